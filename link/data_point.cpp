@@ -1,0 +1,43 @@
+#include "data_point.h"
+
+#include "frames.h"
+
+#include <cstdio>
+
+DecodedRecord decode_record(ByteView record)
+{
+    using namespace record_offset;
+    DecodedRecord decoded;
+    const std::uint16_t sum = frame_checksum(record.subspan(CHECKSUMMED_FROM, CHECKSUM - CHECKSUMMED_FROM));
+    if (sum != read_le(record.subspan(CHECKSUM, 2))) {
+        decoded.fault = RecordFault::checksum;
+        return decoded;
+    }
+    Measurement& m = decoded.measurement;
+    m.date_time = decode_meter_date(record.subspan(DATE, meter_date::SIZE));
+    m.resistance = static_cast<double>(read_le(record.subspan(RESISTANCE, RESISTANCE_SIZE))) / 1000.0;
+    m.period = static_cast<int>(read_le(record.subspan(PERIOD, 2)));
+    m.voltage_code = record[VOLTAGE];
+    if (!m.date_time.is_valid() || m.voltage_code >= voltages.size())
+        decoded.fault = RecordFault::out_of_range;
+    return decoded;
+}
+
+std::string resistance_text(double ohms)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2E", ohms);
+    return buffer;
+}
+
+MeasurementTexts measurement_texts(const Measurement& measurement)
+{
+    return {measurement.date_time.text(), resistance_text(measurement.resistance),
+        std::to_string(measurement.period), measurement.voltage().text};
+}
+
+std::string measurement_line(const Measurement& measurement)
+{
+    const MeasurementTexts t = measurement_texts(measurement);
+    return t.date_time + ',' + t.resistance + ',' + t.period + ',' + t.voltage + ',';
+}

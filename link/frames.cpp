@@ -1,0 +1,53 @@
+#include "frames.h"
+
+std::uint16_t frame_checksum(ByteView id_length_payload)
+{
+    unsigned sum = 0;
+    for (std::uint8_t byte : id_length_payload)
+        sum += byte;
+    return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+Bytes build_frame(std::uint8_t id, ByteView payload, ChecksumOrder order)
+{
+    Bytes frame{START_1, START_2, id, static_cast<std::uint8_t>(payload.size())};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    const std::uint16_t sum = frame_checksum(ByteView(frame).subspan(frame_offset::ID));
+    const auto high = static_cast<std::uint8_t>(sum >> 8);
+    const auto low = static_cast<std::uint8_t>(sum & 0xFF);
+    if (order == ChecksumOrder::high_first)
+        frame.insert(frame.end(), {high, low});
+    else
+        frame.insert(frame.end(), {low, high});
+    return frame;
+}
+
+std::uint16_t received_checksum(ByteView reply)
+{
+    const std::size_t n = reply.size();
+    return static_cast<std::uint16_t>(reply[n - 2] + 256 * reply[n - 1]);
+}
+
+ReplyCheck check_framed_reply(ByteView reply, std::uint8_t expected_id)
+{
+    ReplyCheck check;
+    check.computed_checksum = frame_checksum(reply.subspan(frame_offset::ID, reply.size() - 4));
+    check.received_checksum = received_checksum(reply);
+    if (check.computed_checksum != check.received_checksum)
+        check.fault = ReplyFault::checksum;
+    else if (reply[frame_offset::START_1] != START_1 || reply[frame_offset::START_2] != START_2)
+        check.fault = ReplyFault::start_bytes;
+    else if (reply[frame_offset::ID] != expected_id)
+        check.fault = ReplyFault::message_id;
+    return check;
+}
+
+HandshakeReply check_handshake_reply(ByteView reply, std::uint8_t expected_id)
+{
+    HandshakeReply result;
+    result.id_matches = reply[frame_offset::ID] == expected_id;
+    result.received_checksum = received_checksum(reply);
+    result.envelope_ok = reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2
+        && result.received_checksum == reply[frame_offset::ID];
+    return result;
+}

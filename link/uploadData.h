@@ -1,0 +1,134 @@
+#pragma once
+// The meter link: `Connect` and its process-wide link state.
+//
+// The window and the link never call each other for meter work. The window raises request flags
+// here; the link monitor serves them on its next once-a-second tick and hands results back as
+// flags and values. Flags and whole numbers are atomics: a producer stores what a flag announces
+// before raising it, a consumer reads those values only after seeing the flag. The link-state
+// lock guards model, version, returned_time, num_records and the measurement tables; it is never
+// held during port I/O, a message box or a file write.
+
+#include "bytes.h"
+#include "data_point.h"
+#include "meter_time.h"
+#include "serial_port.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class LinkClock;
+class Notices;
+class TickScheduler;
+
+// What the link's protocol operations report.
+enum class Outcome { pass, fail };
+
+// The seams the link works through. The program passes the real ones; tests pass emulated ones.
+struct LinkDevices {
+    SerialPorts* ports = nullptr;
+    LinkClock* clock = nullptr;
+    Notices* notices = nullptr;
+    TickScheduler* ticks = nullptr;
+};
+
+// The meter's USB serial adapter, as it appears in a port's hardware-ID text.
+inline constexpr const char* ADAPTER_ID = "VID:PID=0403:6015";
+
+// A batch holds at most this many measurements, in slots 1 and up; slot 0 is never used.
+inline constexpr std::size_t TABLE_SLOTS = 1000;
+inline constexpr std::size_t MAX_BATCH = TABLE_SLOTS - 1;
+
+class Connect {
+public:
+    // Runs `startup`, so the first tick happens on the calling thread.
+    explicit Connect(LinkDevices devices);
+    ~Connect();
+    Connect(const Connect&) = delete;
+    Connect& operator=(const Connect&) = delete;
+
+    // ---- Request flags: raised by the window, served and (all but streaming) lowered by the tick.
+    inline static std::atomic<bool> acquire_single_data_points_flag{false};
+    inline static std::atomic<bool> acquire_bulk_data_flag{false};
+    inline static std::atomic<bool> request_clock_reset_flag{false};
+    inline static std::atomic<bool> request_clock_read_flag{false};
+    inline static std::atomic<bool> request_firmware_update_flag{false};
+    inline static std::atomic<bool> exit{false};
+
+    // ---- Results.
+    inline static std::atomic<bool> data_available_flag{false};
+    inline static std::atomic<int> num_records{0};
+    inline static std::array<DateTime, TABLE_SLOTS> date_time_list{};
+    inline static std::array<double, TABLE_SLOTS> resistance_list{};
+    inline static std::array<int, TABLE_SLOTS> period_list{};
+    inline static std::array<std::uint8_t, TABLE_SLOTS> voltage_list{};  // codes into `voltages`
+    inline static std::atomic<bool> clock_read{false};
+    inline static std::atomic<bool> clock_reset{false};
+    inline static std::optional<DateTime> returned_time;
+    inline static std::atomic<bool> kld540c_not_responding{false};
+    inline static std::atomic<int> firmware_update_progress{0};
+
+    // ---- Status.
+    inline static std::atomic<bool> connection{false};
+    inline static std::atomic<bool> kld540c_mismatch{true};
+    inline static std::atomic<bool> kld540c_connected{false};
+    inline static QString model;
+    inline static QString version;
+
+    inline static std::mutex link_state_lock;
+
+    // Puts every member above back to its starting value (tests only; the program never resets).
+    static void reset_link_state();
+    // Copies slots 1..num_records out under the lock.
+    static std::vector<Measurement> copy_batch();
+
+    // ---- Exchanges.
+    // Framed exchange: writes the frame, reads `bytes_expected` bytes (none when 0) and returns
+    // them when they pass the checksum, start-byte and ID tests.
+    std::optional<Bytes> send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
+        std::uint8_t message_id_expected);
+    // Reads byte by byte until 3 s pass without one.
+    Bytes read_until_silence();
+
+    // ---- Link monitor.
+    void startup();
+    void monitor_link();
+    Outcome request_ack();
+    Outcome request_ack_563c();
+    Outcome request_model_info();
+    void close();
+
+    // ---- Measurements.
+    void poll();
+    void bulk();
+
+    // ---- Meter clock.
+    void request_clock_read();
+    void request_clock_reset();
+
+    // Whether the upgrade worker started by a tick is still running.
+    bool upgrade_worker_running() const { return upgrade_worker_running_.load(); }
+
+private:
+    void connection_attempt(const PortInfo& port);
+    void serve_requests();
+    void start_upgrade_worker();
+    void close_port_quietly();
+    void hand_port_to(QThread* thread);
+    void report_not_responding();
+    void publish_batch(const std::vector<Measurement>& batch);
+    Bytes read_handshake_reply(ByteView request);
+    void trace_handshake(ByteView reply, std::uint16_t tested, std::uint16_t received);
+    void tick_failed(const char* where, const std::exception& error);
+
+    LinkDevices devices_;
+    std::unique_ptr<SerialPort> ser;
+    // Raised once the start-streaming request of the current streaming period has been sent.
+    bool acquire_single_data_points_req_flag = false;
+    std::atomic<bool> upgrade_worker_running_{false};
+};
