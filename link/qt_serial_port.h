@@ -1,0 +1,59 @@
+#pragma once
+// The real serial port and port list, on Qt SerialPort. Only the blocking API is used: the port
+// is driven from threads that run no event loop.
+
+#include "serial_port.h"
+
+#include <QSerialPort>
+
+#include <cstdint>
+#include <optional>
+
+// What a USB serial adapter tells about itself; the IDs are missing for other ports.
+struct UsbIdentity {
+    std::optional<std::uint16_t> vendor_id;
+    std::optional<std::uint16_t> product_id;
+    QString serial_number;
+    QString system_location;
+};
+
+// "USB VID:PID=0403:6015 SER=A12B LOCATION=/dev/ttyUSB0" for a USB port, "n/a" otherwise.
+QString hardware_id_text(const UsbIdentity& port);
+
+class QtSerialPort final : public SerialPort {
+public:
+    // Opens `name` (a plain port name or a full device path) with the link's settings; throws
+    // SerialError when it cannot.
+    explicit QtSerialPort(const QString& name);
+
+    void write_all(ByteView bytes) override;
+    Bytes read(std::size_t count) override;
+    void discard_input() override;
+    void discard_output() override;
+    void close() override;
+    void move_to_thread(QThread* thread) override;
+
+private:
+    void apply_settings();
+    void require_open(const char* doing) const;
+    // Waits up to `timeout` for more bytes; throws when the port fails meanwhile.
+    void wait_for_bytes(std::chrono::milliseconds timeout);
+    void discard(QSerialPort::Directions directions, const char* what);
+    [[noreturn]] void fail(const QString& what_happened, const QString& what_to_do) const;
+
+    QString name_;
+    QSerialPort port_;
+};
+
+class QtSerialPorts final : public SerialPorts {
+public:
+    // `extra_ports` are listed after the system's ports: the demo and the end-to-end tests list
+    // a pseudo-terminal as the meter's adapter this way.
+    explicit QtSerialPorts(std::vector<PortInfo> extra_ports = {});
+
+    std::vector<PortInfo> list() override;
+    std::unique_ptr<SerialPort> open(const QString& name) override;
+
+private:
+    std::vector<PortInfo> extra_ports_;
+};

@@ -1,0 +1,180 @@
+#include "pseudo_terminal.h"
+#include "qt_serial_port.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+const Bytes REQUEST{0xAA, 0x55, 0x15, 0x00, 0x00, 0x15};
+const Bytes REPLY{0xAA, 0x55, 0x15, 0x00, 0x15, 0x00};
+
+// Collects Qt's warnings while it lives: Qt reports a port used from the wrong thread that way.
+class QtWarnings {
+public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::collect); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+
+    static QStringList seen()
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard lock(mutex_);
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            seen_.append(message);
+    }
+
+    inline static std::mutex mutex_;
+    inline static QStringList seen_;
+    QtMessageHandler previous_;
+};
+
+class QtSerialPortTest : public testing::Test {
+protected:
+    PseudoTerminal pty;
+    QtSerialPort port{pty.slave_path()};
+};
+
+TEST_F(QtSerialPortTest, writes_a_request_and_reads_the_whole_reply)
+{
+    port.write_all(REQUEST);
+    EXPECT_EQ(pty.receive(REQUEST.size()), REQUEST);
+
+    pty.send(REPLY);
+    EXPECT_EQ(port.read(REPLY.size()), REPLY);
+}
+
+TEST_F(QtSerialPortTest, a_lull_after_some_bytes_ends_the_read_with_what_came)
+{
+    // The rest comes well after the inter-byte time-out but well before the read's own one, so
+    // only a read that ends at the lull returns the first half alone.
+    const ByteView first = ByteView(REPLY).first(3);
+    const ByteView rest = ByteView(REPLY).last(3);
+    pty.send(first);
+    std::jthread late_sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1500});
+        pty.send(rest);
+    });
+
+    EXPECT_EQ(port.read(REPLY.size()), Bytes(first.begin(), first.end()));
+    EXPECT_EQ(port.read(rest.size()), Bytes(rest.begin(), rest.end()));
+}
+
+TEST_F(QtSerialPortTest, bytes_beyond_the_count_wait_for_the_next_read)
+{
+    const Bytes ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    pty.send(ten);
+    pty.wait_until_queued(ten.size());
+
+    EXPECT_EQ(port.read(4), Bytes(ten.begin(), ten.begin() + 4));
+    EXPECT_EQ(port.read(6), Bytes(ten.begin() + 4, ten.end()));
+}
+
+TEST_F(QtSerialPortTest, discarding_input_drops_bytes_already_read_into_the_port_and_those_still_queued)
+{
+    pty.send(Bytes{0xEE, 0xEE, 0xEE, 0xEE});
+    pty.wait_until_queued(4);
+    ASSERT_EQ(port.read(1), Bytes{0xEE});  // pulls every queued byte into the port's own buffer
+    pty.send(Bytes{0xDD, 0xDD});
+    pty.wait_until_queued(2);
+
+    port.discard_input();
+    pty.send(REPLY);
+    EXPECT_EQ(port.read(REPLY.size()), REPLY);
+}
+
+TEST_F(QtSerialPortTest, a_vanished_adapter_is_an_error_naming_the_port)
+{
+    pty.hang_up();
+    try {
+        port.read(REPLY.size());
+        FAIL() << "reading from a hung-up line returned";
+    } catch (const SerialError& error) {
+        EXPECT_NE(std::string(error.what()).find(pty.slave_path().toStdString()), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(QtSerialPortTest, works_on_the_thread_it_was_handed_to_and_back)
+{
+    QtWarnings warnings;
+    QThread* const home = QThread::currentThread();
+    Bytes received;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        port.write_all(REQUEST);
+        received = port.read(REPLY.size());
+        port.move_to_thread(home);
+    }));
+    port.move_to_thread(worker.get());
+    pty.send(REPLY);
+    worker->start();
+    worker->wait();
+
+    EXPECT_EQ(received, REPLY);
+    EXPECT_EQ(pty.receive(REQUEST.size()), REQUEST);
+    port.write_all(REQUEST);
+    EXPECT_EQ(pty.receive(REQUEST.size()), REQUEST);
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
+TEST_F(QtSerialPortTest, a_closed_port_refuses_work)
+{
+    port.close();
+    EXPECT_THROW(port.read(1), SerialError);
+    EXPECT_THROW(port.write_all(REPLY), SerialError);
+    EXPECT_THROW(port.discard_input(), SerialError);
+}
+
+TEST(QtSerialPorts, lists_the_extra_ports_and_opens_them_by_path_or_plain_name)
+{
+    PseudoTerminal pty;
+    const QString path = pty.slave_path();
+    QtSerialPorts ports({{path, "emulated meter", "USB VID:PID=0403:6015 SER=EMU LOCATION=" + path}});
+
+    const auto listed = ports.list();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back().name, path);
+
+    for (const QString& name : {path, path.sliced(QStringLiteral("/dev/").size())}) {
+        auto port = ports.open(name);
+        pty.send(Bytes{0x42});
+        EXPECT_EQ(port->read(1), Bytes{0x42}) << name.toStdString();
+    }
+}
+
+TEST(QtSerialPorts, opening_a_missing_port_is_an_error_naming_it)
+{
+    QtSerialPorts ports;
+    try {
+        ports.open("/dev/no-such-meter-port");
+        FAIL() << "opened a port that does not exist";
+    } catch (const SerialError& error) {
+        EXPECT_NE(std::string(error.what()).find("/dev/no-such-meter-port"), std::string::npos) << error.what();
+    }
+}
+
+TEST(HardwareIdText, usb_ports_carry_their_ids_and_others_none)
+{
+    struct Case {
+        UsbIdentity port;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{0x0403, 0x6015, "DK0ABC12", "/dev/ttyUSB0"}, "USB VID:PID=0403:6015 SER=DK0ABC12 LOCATION=/dev/ttyUSB0"},
+        {{0x1a86, 0x7523, "", "/dev/ttyUSB1"}, "USB VID:PID=1A86:7523 SER= LOCATION=/dev/ttyUSB1"},
+        {{0x0001, 0x000f, "x", "COM3"}, "USB VID:PID=0001:000F SER=x LOCATION=COM3"},
+        {{std::nullopt, std::nullopt, "", "/dev/ttyS0"}, "n/a"},
+        {{0x0403, std::nullopt, "", "/dev/ttyS1"}, "n/a"},
+        {{std::nullopt, 0x6015, "", "/dev/ttyS2"}, "n/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hardware_id_text(c.port), c.expected) << c.expected.toStdString();
+}
+}
