@@ -1,0 +1,215 @@
+#include "pty_meter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::int64_t BITS_PER_BYTE = 10;
+constexpr std::size_t READ_CHUNK = 4096;
+constexpr std::chrono::seconds DRAIN_LIMIT{2};
+constexpr std::chrono::milliseconds DRAIN_POLL{5};
+
+// When the `count`th byte of a burst has gone, counted from the burst's start so it never drifts.
+std::chrono::microseconds line_time(std::size_t count)
+{
+    return std::chrono::microseconds{static_cast<std::int64_t>(count) * BITS_PER_BYTE * 1'000'000 / port_settings::BAUD_RATE};
+}
+
+[[noreturn]] void fail(const char* doing)
+{
+    throw std::runtime_error(std::string("emulated meter: cannot ") + doing + ": " + std::strerror(errno));
+}
+
+void make_raw(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        fail("read the pseudo-terminal settings");
+    cfmakeraw(&settings);
+    if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        fail("set the pseudo-terminal to raw mode");
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+}
+
+PtyMeter::PtyMeter(MeterEmulator& meter, PtyMeterOptions options) : meter_(meter), options_(options)
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0)
+        fail("open a pseudo-terminal");
+    char name[128];
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
+        close_fd(master_);
+        fail("unlock the pseudo-terminal");
+    }
+    slave_path_ = QString::fromLocal8Bit(name);
+    held_slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int wake[2];
+    if (held_slave_ < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close_fd(held_slave_);
+        close_fd(master_);
+        fail("open the pseudo-terminal's slave side");
+    }
+    wake_read_ = wake[0];
+    wake_write_ = wake[1];
+    try {
+        make_raw(master_);
+        make_raw(held_slave_);
+    } catch (...) {
+        close_meter_side();
+        close_fd(wake_read_);
+        close_fd(wake_write_);
+        throw;
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+PtyMeter::~PtyMeter()
+{
+    const char stop = 1;
+    while (::write(wake_write_, &stop, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    close_meter_side();
+    close_fd(wake_read_);
+    close_fd(wake_write_);
+}
+
+QString PtyMeter::slave_path() const
+{
+    return slave_path_;
+}
+
+PortInfo PtyMeter::port_info() const
+{
+    return {slave_path_, "Emulated meter", "USB VID:PID=0403:6015 SER=EMUPTY1 LOCATION=" + slave_path_};
+}
+
+bool PtyMeter::vanished() const
+{
+    return vanished_.load();
+}
+
+void PtyMeter::serve()
+{
+    while (!stopping_ && master_ >= 0) {
+        const Clock::time_point until = next_measurement_.value_or(Clock::time_point::max());
+        if (!wait(until, POLLIN))
+            return;
+        serve_input();
+        follow_streaming();
+        if (next_measurement_ && Clock::now() >= *next_measurement_) {
+            send(meter_.take_new_measurement(), Clock::now());
+            *next_measurement_ += options_.measurement_interval;
+            follow_streaming();
+        }
+    }
+    // Once the meter's side is gone, only a stop remains to wait for.
+    while (!stopping_)
+        wait(Clock::time_point::max(), 0);
+}
+
+void PtyMeter::serve_input()
+{
+    std::uint8_t buffer[READ_CHUNK];
+    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count <= 0)
+        return;
+    const auto received = Clock::now() + (options_.paced ? line_time(static_cast<std::size_t>(count)) : std::chrono::microseconds{0});
+    send(meter_.receive(ByteView(buffer, static_cast<std::size_t>(count))), received);
+}
+
+void PtyMeter::follow_streaming()
+{
+    if (!meter_.streaming())
+        next_measurement_.reset();
+    else if (!next_measurement_)
+        next_measurement_ = Clock::now() + options_.measurement_interval;
+}
+
+bool PtyMeter::send(const Bytes& output, Clock::time_point start)
+{
+    bool sent = true;
+    if (!options_.paced) {
+        sent = write_byte_run(output.data(), output.size());
+    } else {
+        for (std::size_t i = 0; sent && i < output.size(); ++i)
+            sent = wait(start + line_time(i + 1), 0) && write_byte_run(&output[i], 1);
+    }
+    if (meter_.take_vanished())
+        vanish(!output.empty());
+    return sent;
+}
+
+bool PtyMeter::write_byte_run(const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0 && master_ >= 0) {
+        const ssize_t written = ::write(master_, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN || errno == EINTR) {
+            if (!wait(Clock::time_point::max(), POLLOUT))
+                return false;
+        } else {
+            return true;  // the host side is gone; the bytes have nowhere to go
+        }
+    }
+    return !stopping_;
+}
+
+bool PtyMeter::wait(Clock::time_point until, short events)
+{
+    while (true) {
+        pollfd fds[2] = {{wake_read_, POLLIN, 0}, {master_, events, 0}};
+        const nfds_t count = events != 0 && master_ >= 0 ? 2 : 1;
+        int timeout = -1;
+        if (until != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        if (::poll(fds, count, timeout) < 0 && errno != EINTR)
+            return !stopping_;
+        if (fds[0].revents != 0) {
+            stopping_ = true;
+            return false;
+        }
+        if ((count == 2 && fds[1].revents != 0) || Clock::now() >= until)
+            return true;
+    }
+}
+
+// Closing the master side flushes what the host has not read yet, so the bytes sent before the
+// adapter vanished are given a while to reach the host's queue and be read from it.
+void PtyMeter::vanish(bool bytes_sent)
+{
+    const Clock::time_point give_up = Clock::now() + DRAIN_LIMIT;
+    bool seen_queued = false;
+    int queued = 0;
+    while (bytes_sent && ioctl(held_slave_, FIONREAD, &queued) == 0 && Clock::now() < give_up) {
+        seen_queued = seen_queued || queued > 0;
+        if ((seen_queued && queued == 0) || !wait(Clock::now() + DRAIN_POLL, 0))
+            break;
+    }
+    vanished_ = true;
+    close_meter_side();
+}
+
+void PtyMeter::close_meter_side()
+{
+    close_fd(master_);
+    close_fd(held_slave_);
+}
