@@ -17,14 +17,22 @@ void report(const QString& message)
 
 } // namespace
 
+// QDir::tempPath() is empty when the folder named by TMPDIR or TEMP does not exist; the file would
+// then land in the working folder.
 IconFile::IconFile()
-    : file(QDir(QDir::tempPath()).filePath(NAME_TEMPLATE))
 {
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty()) {
+        report(QStringLiteral("Cannot create the icon file: the system's temporary folder does not exist; the "
+                              "window will have no icon. Check the TMPDIR or TEMP setting."));
+        return;
+    }
+    file.setFileTemplate(QDir(folder).filePath(NAME_TEMPLATE));
     file.setAutoRemove(false);
     if (!file.open()) {
         report(QStringLiteral("Cannot create the icon file in the temporary folder %1 (%2); the window will have "
                               "no icon. Check that the temporary folder exists and is writable.")
-                   .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+                   .arg(QDir::toNativeSeparators(folder), file.errorString()));
         return;
     }
     created_path = file.fileName();
