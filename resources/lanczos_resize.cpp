@@ -62,6 +62,9 @@ std::vector<Taps> taps_for_axis(int source_size, int target_size)
 
 Pixel premultiplied(QRgb rgb)
 {
+    if (qAlpha(rgb) == 0) {
+        return {}; // most of a logo is background
+    }
     const float alpha = static_cast<float>(qAlpha(rgb));
     const float factor = alpha / 255.0f;
     return {qRed(rgb) * factor, qGreen(rgb) * factor, qBlue(rgb) * factor, alpha};
@@ -82,6 +85,36 @@ QRgb straight_rgba(const Pixel& pixel)
     return qRgba(colour(pixel[0]), colour(pixel[1]), colour(pixel[2]), clamp_to_byte(alpha));
 }
 
+void add_weighted(Pixel& sum, float weight, const Pixel& pixel)
+{
+    for (int c = 0; c < CHANNELS; ++c) {
+        sum[c] += weight * pixel[c];
+    }
+}
+
+// The taps applied to pixels `stride` apart. Four running sums, so that each addition need not wait
+// for the one before: this loop is where the logo step spends its time.
+Pixel weighted_sum(const Taps& taps, const Pixel* pixels, std::size_t stride)
+{
+    const float* weights = taps.weights.data();
+    const std::size_t count = taps.weights.size();
+    Pixel sum0{}, sum1{}, sum2{}, sum3{};
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        add_weighted(sum0, weights[k], pixels[k * stride]);
+        add_weighted(sum1, weights[k + 1], pixels[(k + 1) * stride]);
+        add_weighted(sum2, weights[k + 2], pixels[(k + 2) * stride]);
+        add_weighted(sum3, weights[k + 3], pixels[(k + 3) * stride]);
+    }
+    for (; k < count; ++k) {
+        add_weighted(sum0, weights[k], pixels[k * stride]);
+    }
+    add_weighted(sum0, 1.0f, sum1);
+    add_weighted(sum2, 1.0f, sum3);
+    add_weighted(sum0, 1.0f, sum2);
+    return sum0;
+}
+
 // Rows of the source resampled to the target width, premultiplied, row after row.
 std::vector<Pixel> resize_rows(const QImage& source, const std::vector<Taps>& columns)
 {
@@ -92,15 +125,8 @@ std::vector<Pixel> resize_rows(const QImage& source, const std::vector<Taps>& co
         const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         std::transform(line, line + source.width(), row.begin(), premultiplied);
         for (int x = 0; x < target_width; ++x) {
-            Pixel sum{};
             const Taps& taps = columns[x];
-            for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-                const Pixel& p = row[taps.first + k];
-                for (int c = 0; c < CHANNELS; ++c) {
-                    sum[c] += taps.weights[k] * p[c];
-                }
-            }
-            result[static_cast<std::size_t>(y) * target_width + x] = sum;
+            result[static_cast<std::size_t>(y) * target_width + x] = weighted_sum(taps, &row[taps.first], 1);
         }
     }
     return result;
@@ -112,15 +138,9 @@ QImage resize_columns(const std::vector<Pixel>& rows, int width, const std::vect
     for (int y = 0; y < result.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         const Taps& taps = lines[y];
+        const Pixel* first_row = &rows[static_cast<std::size_t>(taps.first) * width];
         for (int x = 0; x < width; ++x) {
-            Pixel sum{};
-            for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-                const Pixel& p = rows[(taps.first + k) * width + x];
-                for (int c = 0; c < CHANNELS; ++c) {
-                    sum[c] += taps.weights[k] * p[c];
-                }
-            }
-            out[x] = straight_rgba(sum);
+            out[x] = straight_rgba(weighted_sum(taps, first_row + x, width));
         }
     }
     return result;

@@ -23,7 +23,9 @@ TEST(IconFile, IsAnEmptyIcoFileInTheTemporaryFolder)
     EXPECT_EQ(info.absoluteDir(), QDir(QDir::tempPath()));
     EXPECT_TRUE(info.exists());
     EXPECT_EQ(info.size(), 0);
-    EXPECT_NE(IconFile().path(), icon.path()) << "each file gets its own name";
+    IconFile other;
+    EXPECT_NE(other.path(), icon.path()) << "each file gets its own name";
+    EXPECT_TRUE(other.remove());
     EXPECT_TRUE(icon.remove());
 }
 
