@@ -21,5 +21,7 @@ private:
     QString created_path;
 };
 
-// The icon file of this process, created while the program loads, before any window exists.
+// The icon file of this process. Any executable that calls this gets the file made during static
+// initialisation, before main() and any window; the file stays until remove(), so a test program
+// that links it should remove it when done.
 IconFile& program_icon_file();
