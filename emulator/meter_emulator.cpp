@@ -149,6 +149,7 @@ Bytes MeterEmulator::answer_application(const Frame& frame)
 {
     switch (frame.id) {
     case REQ_ACK_ID:
+        // The KLD-563C answers with its own ID, so the link falls back to its handshake.
         return handshake_reply(model_ == MeterModel::kld_540c ? REQ_ACK_ID : REQ_ACK_563C_ID);
     case REQ_ACK_563C_ID:
         return model_ == MeterModel::kld_563c || faults_.handshake_id ? handshake_reply(REQ_ACK_563C_ID) : Bytes{};
@@ -176,6 +177,7 @@ Bytes MeterEmulator::answer_bootloader(const Frame& frame)
 {
     switch (frame.id) {
     case REQ_ACK_ID:
+        // Both bootloaders acknowledge with ID 21; the model request tells them apart.
         return handshake_reply(REQ_ACK_ID);
     case MODEL_INFO_ID:
         return model_reply();
