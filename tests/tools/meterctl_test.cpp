@@ -1,0 +1,147 @@
+// meterctl run as the operator runs it, against the emulated meter behind a pseudo-terminal.
+
+#include "data_point.h"
+#include "meter_emulator.h"
+#include "pty_meter.h"
+#include "sample_measurements.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The meter's clock runs as an offset from this frozen host time, so it reads what it was set to.
+const QDateTime HOST_TIME(QDate(2024, 3, 9), QTime(14, 5, 30));
+
+struct Finished {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Finished run_meterctl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(METERCTL_PATH), arguments);
+    // A generous bound so that a hung run fails the test instead of stalling it.
+    if (!process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "meterctl " << arguments.join(' ').toStdString() << " did not finish";
+        return {};
+    }
+    Finished finished;
+    finished.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    finished.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return finished;
+}
+
+std::string shown(const Finished& run)
+{
+    return "exit " + std::to_string(run.exit_code) + "\nstdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
+}
+
+class MeterctlTest : public testing::Test {
+protected:
+    explicit MeterctlTest(MeterModel model = MeterModel::kld_540c) : meter(model, [] { return HOST_TIME; }) {}
+
+    Finished run_on_meter(QStringList arguments)
+    {
+        arguments << QStringLiteral("--port") << pty.slave_path();
+        return run_meterctl(arguments);
+    }
+
+    MeterEmulator meter;
+    PtyMeter pty{meter};
+};
+
+TEST_F(MeterctlTest, identify_prints_model_version_and_support)
+{
+    const Finished run = run_on_meter({"identify"});
+    EXPECT_EQ(run.exit_code, 0) << shown(run);
+    EXPECT_EQ(run.out, "Model: KLD-540C\nVersion: 3.15\nSupport: full (KLD-540C)\n") << shown(run);
+}
+
+class UpgradeOnlyMeterctlTest : public MeterctlTest {
+protected:
+    UpgradeOnlyMeterctlTest() : MeterctlTest(MeterModel::kld_563c) {}
+};
+
+TEST_F(UpgradeOnlyMeterctlTest, identify_names_the_upgrade_only_meter_and_refuses_its_downloads)
+{
+    const Finished identified = run_on_meter({"identify"});
+    EXPECT_EQ(identified.exit_code, 0) << shown(identified);
+    EXPECT_EQ(identified.out, "Model: KLD-563C\nVersion: 1.2.13\nSupport: upgrade only (KLD-563C)\n") << shown(identified);
+    EXPECT_TRUE(identified.err.startsWith("Tesmar Connect 2.0: Tesmar Connect can be used to perform firmware upgrades"))
+        << shown(identified);
+
+    const Finished download = run_on_meter({"download"});
+    EXPECT_EQ(download.exit_code, 1) << shown(download);
+    EXPECT_TRUE(download.out.isEmpty()) << shown(download);
+}
+
+TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_one)
+{
+    const auto stored = insulation_test_measurements(5, HOST_TIME.addDays(-1));
+    meter.add_measurements(stored);
+    meter.update_faults([](MeterFaults& faults) { faults.corrupt_bulk_records = {{3, RecordCorruption::checksum}}; });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString csv = folder.filePath("measurements.csv");
+
+    const Finished run = run_on_meter({"download", "--csv", csv});
+
+    EXPECT_EQ(run.exit_code, 0) << shown(run);
+    EXPECT_TRUE(run.out.isEmpty()) << shown(run);
+    EXPECT_TRUE(run.err.contains("Error: Data Point(s) 3, are corrupted and will not be displayed")) << shown(run);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::string expected;
+    for (const std::size_t k : {0, 1, 3, 4})
+        expected += measurement_line(stored[k]) + '\n';
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+}
+
+TEST_F(MeterctlTest, clock_get_prints_the_meter_time_or_fails_on_a_corrupted_reply)
+{
+    meter.set_meter_time(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    const Finished good = run_on_meter({"clock", "get"});
+    EXPECT_EQ(good.exit_code, 0) << shown(good);
+    EXPECT_EQ(good.out, "2031-05-06 07:08:09\n") << shown(good);
+
+    meter.update_faults([](MeterFaults& faults) { faults.clock_bad_checksum = true; });
+    const Finished corrupted = run_on_meter({"clock", "get"});
+    EXPECT_EQ(corrupted.exit_code, 1) << shown(corrupted);
+    EXPECT_TRUE(corrupted.out.isEmpty()) << shown(corrupted);
+    EXPECT_TRUE(corrupted.err.contains("Error: KLD-540C returned corrupted data.  Try resetting the clock")) << shown(corrupted);
+}
+
+TEST(Meterctl, without_a_meter_port_it_fails_with_status_1)
+{
+    const Finished missing = run_meterctl({"identify", "--port", "/dev/no-such-meter-port"});
+    EXPECT_EQ(missing.exit_code, 1) << shown(missing);
+    EXPECT_TRUE(missing.err.contains("/dev/no-such-meter-port")) << shown(missing);
+
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        if (port.vendorIdentifier() == 0x0403 && port.productIdentifier() == 0x6015)
+            GTEST_SKIP() << "a meter adapter is plugged into this machine";
+    const Finished no_adapter = run_meterctl({"identify"});
+    EXPECT_EQ(no_adapter.exit_code, 1) << shown(no_adapter);
+    EXPECT_TRUE(no_adapter.err.contains("no meter adapter found")) << shown(no_adapter);
+}
+
+TEST(Meterctl, a_usage_error_exits_with_status_2_and_points_to_the_help)
+{
+    const Finished run = run_meterctl({"clock", "now"});
+    EXPECT_EQ(run.exit_code, 2) << shown(run);
+    EXPECT_TRUE(run.err.contains("--help")) << shown(run);
+
+    const Finished help = run_meterctl({"--help"});
+    EXPECT_EQ(help.exit_code, 0) << shown(help);
+    EXPECT_TRUE(help.out.contains("Exit status")) << shown(help);
+}
+}

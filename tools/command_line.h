@@ -1,0 +1,35 @@
+#pragma once
+// meterctl's command line: what the operator asked for, or a usage error.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+// Exit statuses.
+inline constexpr int EXIT_DONE = 0;         // the meter answered (bad records are reported, good ones kept)
+inline constexpr int EXIT_NO_METER = 1;     // no adapter, port not opened, meter silent or its reply corrupted
+inline constexpr int EXIT_USAGE_ERROR = 2;
+
+enum class Command { help, list, identify, download, stream, clock_get, clock_set };
+
+struct Invocation {
+    Command command = Command::help;
+    // --port NAME; without it the first of the meter's adapters.
+    std::optional<QString> port;
+    // download --csv FILE; without it the lines go to standard output.
+    std::optional<QString> csv_file;
+    // --verbose: the link's trace lines go to standard error.
+    bool verbose = false;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `arguments` without the program name. Throws UsageError.
+Invocation parse_command_line(const QStringList& arguments);
+
+extern const char* const HELP_TEXT;
