@@ -62,6 +62,9 @@ public:
 
     // ---- Results.
     inline static std::atomic<bool> data_available_flag{false};
+    // Raised by `bulk` when the meter answered but no record was good, so the window can end its
+    // wait; lowered by the window.
+    inline static std::atomic<bool> no_good_records_flag{false};
     inline static std::atomic<int> num_records{0};
     inline static std::array<DateTime, TABLE_SLOTS> date_time_list{};
     inline static std::array<double, TABLE_SLOTS> resistance_list{};
@@ -115,6 +118,8 @@ public:
     bool upgrade_worker_running() const { return upgrade_worker_running_.load(); }
 
 private:
+    // The open port; throws SerialError when there is none.
+    SerialPort& port();
     void connection_attempt(const PortInfo& port);
     void serve_requests();
     void start_upgrade_worker();
@@ -123,11 +128,12 @@ private:
     void report_not_responding();
     void publish_batch(const std::vector<Measurement>& batch);
     Bytes read_handshake_reply(ByteView request);
-    void trace_handshake(ByteView reply, std::uint16_t tested, std::uint16_t received);
-    void tick_failed(const char* where, const std::exception& error);
+    void trace_handshake(ByteView reply);
+    void show_error(const char* text);
 
     LinkDevices devices_;
     std::unique_ptr<SerialPort> ser;
+    QString ser_name;
     // Raised once the start-streaming request of the current streaming period has been sent.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};

@@ -1,0 +1,73 @@
+#include "uploadData.h"
+
+#include "frames.h"
+#include "notices.h"
+
+#include <string>
+
+void Connect::poll()
+{
+    if (!acquire_single_data_points_req_flag) {
+        acquire_single_data_points_req_flag = true;
+        // Whatever the meter says at once is thrown away; records come on later ticks.
+        try {
+            port().write_all(request_single_pt_data);
+            port().discard_input();
+        } catch (const SerialError&) {
+            report_not_responding();
+        }
+        return;
+    }
+
+    const Bytes record = port().read(SIZE_OF_DATA_POINT);
+    if (record.size() < SIZE_OF_DATA_POINT) {
+        port().discard_input();
+        return;
+    }
+    const DecodedRecord decoded = decode_record(record);
+    switch (decoded.fault) {
+    case RecordFault::checksum:
+        break;
+    case RecordFault::out_of_range:
+        show_error("Data was corrupted and not stored");
+        break;
+    case RecordFault::none:
+        publish_batch({decoded.measurement});
+        break;
+    }
+    // Never carry a partial or surplus record into the next step.
+    port().discard_input();
+    if (decoded.fault == RecordFault::none)
+        data_available_flag = true;
+}
+
+void Connect::bulk()
+{
+    port().write_all(request_bulk_data);
+    const Bytes reply = read_until_silence();
+    if (reply.empty()) {
+        report_not_responding();
+        return;
+    }
+
+    std::vector<Measurement> good;
+    std::string bad_records;
+    const std::size_t record_count = reply.size() / SIZE_OF_DATA_POINT;
+    good.reserve(std::min(record_count, MAX_BATCH));
+    for (std::size_t k = 0; k < record_count; ++k) {
+        const DecodedRecord decoded = decode_record(ByteView(reply).subspan(k * SIZE_OF_DATA_POINT, SIZE_OF_DATA_POINT));
+        if (decoded.fault == RecordFault::none && good.size() < MAX_BATCH)
+            good.push_back(decoded.measurement);
+        else
+            bad_records += std::to_string(k + 1) + ',';
+    }
+
+    if (!bad_records.empty())
+        show_error(("Data Point(s) " + bad_records + " are corrupted and will not be displayed").c_str());
+
+    publish_batch(good);
+    if (!good.empty())
+        data_available_flag = true;
+    else
+        no_good_records_flag = true;
+}

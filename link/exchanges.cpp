@@ -1,0 +1,62 @@
+#include "uploadData.h"
+
+#include "frames.h"
+#include "trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+SerialPort& Connect::port()
+{
+    if (!ser)
+        throw SerialError("No serial port is open: plug in the meter's adapter and wait for the link to connect.");
+    return *ser;
+}
+
+std::optional<Bytes> Connect::send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
+    std::uint8_t message_id_expected)
+{
+    port().write_all(message_to_send);
+    if (bytes_expected == 0)
+        return std::nullopt;
+
+    // A short reply leaves the tail zero.
+    Bytes buffer(bytes_expected, 0);
+    const Bytes received = port().read(bytes_expected);
+    std::copy(received.begin(), received.end(), buffer.begin());
+
+    const ReplyCheck check = check_framed_reply(buffer, message_id_expected);
+    kld540c_mismatch = false;
+    switch (check.fault) {
+    case ReplyFault::none:
+        return buffer;
+    case ReplyFault::checksum:
+        trace_line("msg_checksum: " + std::to_string(check.received_checksum));
+        trace_line("checksum: " + std::to_string(check.computed_checksum));
+        break;
+    case ReplyFault::start_bytes:
+        trace_line("Start bytes test failed: want aa 55, got " + hex_string(ByteView(buffer).first(2)));
+        break;
+    case ReplyFault::message_id: {
+        char text[64];
+        std::snprintf(text, sizeof text, "Message ID test failed: want 0x%02x, got 0x%02x", message_id_expected,
+            buffer[frame_offset::ID]);
+        trace_line(text);
+        break;
+    }
+    }
+    kld540c_mismatch = true;
+    return std::nullopt;
+}
+
+Bytes Connect::read_until_silence()
+{
+    Bytes received;
+    for (;;) {
+        const Bytes byte = port().read(1);
+        if (byte.empty())
+            return received;
+        received.push_back(byte.front());
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The meter's model information reply: two 12-byte UTF-8 text fields, each ended by its first
+// zero byte or filling the field.
+
+#include "bytes.h"
+
+#include <QString>
+
+namespace model_info_offset {
+inline constexpr std::size_t MODEL = 4;
+inline constexpr std::size_t VERSION = 16;
+inline constexpr std::size_t FIELD_SIZE = 12;
+}
+
+// Throws std::runtime_error when the field is not valid UTF-8.
+QString decode_text_field(ByteView field);

@@ -1,0 +1,246 @@
+#include "uploadData.h"
+
+#include "frames.h"
+#include "model_info.h"
+#include "notices.h"
+#include "tick_scheduler.h"
+#include "trace.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const char* const NOT_RESPONDING = "KLD-540C is not responding";
+const char* const NOT_COMPATIBLE = "This device is not compatible with Tesmar Connect 2.0";
+const char* const UPGRADE_ONLY = "Tesmar Connect can be used to perform firmware upgrades for this product.\n"
+                                 "Full connectivity features are available for the KLD-540C.";
+
+bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
+}
+
+Connect::Connect(LinkDevices devices) : devices_(devices) { startup(); }
+
+Connect::~Connect() { close_port_quietly(); }
+
+void Connect::startup()
+{
+    connection = false;
+    monitor_link();
+}
+
+void Connect::monitor_link()
+{
+    if (exit) {
+        close_port_quietly();
+        return;
+    }
+    const bool starting_status = connection;
+
+    std::vector<PortInfo> ports;
+    try {
+        ports = devices_.ports->list();
+    } catch (const std::exception& error) {
+        trace_line(std::string("Port scan failed: ") + error.what());
+    }
+    connection = false;
+
+    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
+    for (const PortInfo& port : ports) {
+        if (!is_meter_adapter(port))
+            continue;
+        connection = true;
+        if (upgrade_worker_running())
+            continue;
+        if (!starting_status) {
+            connection_attempt(port);
+            continue;
+        }
+        // A port error inside a service (the adapter pulled out mid-reply) must not stop the
+        // monitor: the next ticks see the adapter gone and reconnect when it returns.
+        try {
+            serve_requests();
+        } catch (const std::exception& error) {
+            connection = false;
+            trace_line(std::string("Link lost while serving a request: ") + error.what());
+        }
+    }
+
+    hand_port_to(devices_.ticks->tick_thread());
+    devices_.ticks->arm_next_tick([this] { monitor_link(); });
+}
+
+void Connect::connection_attempt(const PortInfo& port_info)
+{
+    try {
+        // The same device cannot be opened twice, so a port left from before an unplug goes first.
+        if (ser && ser_name == port_info.name)
+            close_port_quietly();
+        auto opened = devices_.ports->open(port_info.name);
+        close_port_quietly();
+        ser = std::move(opened);
+        ser_name = port_info.name;
+        port().discard_input();
+
+        if (request_ack() == Outcome::fail) {
+            kld540c_not_responding = true;
+            show_error(NOT_RESPONDING);
+            connection = false;
+            kld540c_mismatch = true;
+            close_port_quietly();
+            return;
+        }
+        if (request_model_info() == Outcome::fail)
+            trace_line("Meter is not responding to model info request");
+        kld540c_mismatch = false;
+    } catch (const std::exception& error) {
+        connection = false;
+        trace_line("Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
+        close_port_quietly();
+    }
+}
+
+void Connect::serve_requests()
+{
+    if (acquire_single_data_points_flag)
+        poll();
+    else
+        acquire_single_data_points_req_flag = false;
+
+    if (acquire_bulk_data_flag) {
+        bulk();
+        acquire_bulk_data_flag = false;
+    }
+    if (request_clock_reset_flag) {
+        request_clock_reset();
+        request_clock_reset_flag = false;
+    }
+    if (request_clock_read_flag) {
+        request_clock_read();
+        request_clock_read_flag = false;
+    }
+    if (request_firmware_update_flag) {
+        start_upgrade_worker();
+        request_firmware_update_flag = false;
+    }
+}
+
+void Connect::start_upgrade_worker() { trace_line("Starting the firmware upgrade thread"); }
+
+Bytes Connect::read_handshake_reply(ByteView request)
+{
+    port().write_all(request);
+    Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
+    const Bytes received = port().read(SIZE_OF_REQ_ACK_MSG);
+    std::copy(received.begin(), received.end(), reply.begin());
+    trace_line("Handshake reply: " + hex_list(reply));
+    return reply;
+}
+
+void Connect::trace_handshake(ByteView reply)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "Handshake failed: got %02x %02x %02x, tested checksum 0x%04x, received checksum 0x%04x",
+        reply[0], reply[1], reply[2], reply[frame_offset::ID], received_checksum(reply));
+    trace_line(text);
+}
+
+Outcome Connect::request_ack()
+{
+    const Bytes reply = read_handshake_reply(request_ack_msg);
+    const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_ID);
+    if (!handshake.id_matches) {
+        trace_handshake(reply);
+        return request_ack_563c();
+    }
+    kld540c_mismatch = false;
+    if (!handshake.envelope_ok) {
+        trace_handshake(reply);
+        return Outcome::fail;
+    }
+    kld540c_connected = true;
+    return Outcome::pass;
+}
+
+Outcome Connect::request_ack_563c()
+{
+    const Bytes reply = read_handshake_reply(request_ack_563c_msg);
+    const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_563C_ID);
+    if (!handshake.id_matches) {
+        trace_handshake(reply);
+        kld540c_mismatch = true;
+        devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
+        return Outcome::pass;
+    }
+    kld540c_mismatch = false;
+    if (!handshake.envelope_ok) {
+        trace_handshake(reply);
+        return Outcome::fail;
+    }
+    kld540c_mismatch = true;
+    kld540c_connected = false;
+    devices_.notices->show_box(BoxKind::warning, "Tesmar Connect 2.0", UPGRADE_ONLY);
+    return Outcome::pass;
+}
+
+Outcome Connect::request_model_info()
+{
+    const auto reply = send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID);
+    if (!reply) {
+        std::lock_guard lock(link_state_lock);
+        model.clear();
+        version.clear();
+        return Outcome::fail;
+    }
+    using namespace model_info_offset;
+    const ByteView fields(*reply);
+    const QString decoded_model = decode_text_field(fields.subspan(MODEL, FIELD_SIZE));
+    {
+        std::lock_guard lock(link_state_lock);
+        model = decoded_model;
+    }
+    const QString decoded_version = decode_text_field(fields.subspan(VERSION, FIELD_SIZE));
+    {
+        std::lock_guard lock(link_state_lock);
+        version = decoded_version;
+    }
+    trace_line("Model: " + decoded_model.toStdString() + " Firmware: " + decoded_version.toStdString());
+    return Outcome::pass;
+}
+
+void Connect::close()
+{
+    if (ser)
+        ser->close();
+    ser.reset();
+}
+
+void Connect::close_port_quietly()
+{
+    if (!ser)
+        return;
+    // There may be nothing left to close: the adapter may be gone.
+    try {
+        ser->discard_input();
+        ser->discard_output();
+        ser->close();
+    } catch (const std::exception&) {
+    }
+    ser.reset();
+    ser_name.clear();
+}
+
+void Connect::hand_port_to(QThread* thread)
+{
+    if (ser && thread && QThread::currentThread() != thread)
+        ser->move_to_thread(thread);
+}
+
+void Connect::show_error(const char* text) { devices_.notices->show_box(BoxKind::information, "Error", text); }
+
+void Connect::report_not_responding()
+{
+    kld540c_not_responding = true;
+    show_error(NOT_RESPONDING);
+}

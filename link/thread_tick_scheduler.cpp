@@ -1,0 +1,40 @@
+#include "thread_tick_scheduler.h"
+
+ThreadTickScheduler::ThreadTickScheduler() { thread_.start(); }
+
+ThreadTickScheduler::~ThreadTickScheduler()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.wait();
+}
+
+void ThreadTickScheduler::arm_next_tick(std::function<void()> tick)
+{
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = std::move(tick);
+    }
+    wake_.notify_all();
+}
+
+void ThreadTickScheduler::run_ticks()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || armed_; });
+        if (stopping_)
+            return;
+        // The period runs from the end of the previous tick, when it armed this one.
+        if (wake_.wait_for(lock, TICK_PERIOD, [this] { return stopping_; }))
+            return;
+        auto tick = std::move(armed_);
+        armed_ = nullptr;
+        lock.unlock();
+        tick();
+        lock.lock();
+    }
+}

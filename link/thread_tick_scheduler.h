@@ -1,0 +1,41 @@
+#pragma once
+// Runs each armed tick one second after it was armed, on the link's own tick thread. Ticks never
+// overlap: the next is armed at the very end of the previous one.
+
+#include "tick_scheduler.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class ThreadTickScheduler final : public TickScheduler {
+public:
+    static constexpr std::chrono::milliseconds TICK_PERIOD{1000};
+
+    ThreadTickScheduler();
+    // Stops arming and waits for a running tick to end.
+    ~ThreadTickScheduler() override;
+
+    void arm_next_tick(std::function<void()> tick) override;
+    QThread* tick_thread() override { return &thread_; }
+
+private:
+    class TickThread : public QThread {
+    public:
+        explicit TickThread(ThreadTickScheduler& owner) : owner_(owner) {}
+    protected:
+        void run() override { owner_.run_ticks(); }
+    private:
+        ThreadTickScheduler& owner_;
+    };
+
+    void run_ticks();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> armed_;
+    bool stopping_ = false;
+    TickThread thread_{*this};
+};

@@ -1,0 +1,218 @@
+#include "emulated_link.h"
+#include "frames.h"
+#include "record_encoding.h"
+#include "sample_measurements.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QDateTime FIRST_TAKEN(QDate(2024, 3, 1), QTime(9, 0));
+
+RecordedBox bad_records_box(const std::string& list)
+{
+    return {BoxKind::information, "Error", "Data Point(s) " + list + " are corrupted and will not be displayed"};
+}
+
+// A connected KLD-540C link whose meter holds `stored` measurements.
+struct BulkFixture : EmulatedLink {
+    std::vector<Measurement> stored;
+
+    explicit BulkFixture(std::size_t count) : stored(insulation_test_measurements(count, FIRST_TAKEN))
+    {
+        meter.add_measurements(stored);
+        start();
+    }
+    void download()
+    {
+        Connect::acquire_bulk_data_flag = true;
+        tick();
+    }
+};
+
+TEST(Bulk, CorruptedThirdOfFiveIsListedAndTheRestPublished)
+{
+    BulkFixture f(5);
+    MeterFaults faults;
+    faults.corrupt_bulk_records[3] = RecordCorruption::checksum;
+    f.meter.set_faults(faults);
+    f.download();
+
+    EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("3,")});
+    ASSERT_EQ(Connect::num_records, 4);
+    const std::vector<Measurement> batch = Connect::copy_batch();
+    const std::size_t meter_numbers[] = {1, 2, 4, 5};
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(measurement_line(batch[k]), measurement_line(f.stored[meter_numbers[k] - 1]));
+    EXPECT_TRUE(Connect::data_available_flag);
+}
+
+TEST(Bulk, FieldsOutOfRangeAreCorrupted)
+{
+    BulkFixture f(6);
+    MeterFaults faults;
+    faults.corrupt_bulk_records[2] = RecordCorruption::february_30;
+    faults.corrupt_bulk_records[4] = RecordCorruption::hour_24;
+    faults.corrupt_bulk_records[6] = RecordCorruption::voltage_code_8;
+    f.meter.set_faults(faults);
+    f.download();
+    EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("2,4,6,")});
+    EXPECT_EQ(Connect::num_records, 3);
+}
+
+TEST(Bulk, TrailingRemainderIsIgnoredSilently)
+{
+    for (std::size_t remainder : {1u, 23u}) {
+        BulkFixture f(3);
+        MeterFaults faults;
+        faults.stray_bytes_after = remainder;
+        f.meter.set_faults(faults);
+        f.download();
+        EXPECT_TRUE(f.notices.boxes().empty()) << remainder;
+        EXPECT_EQ(Connect::num_records, 3) << remainder;
+    }
+}
+
+TEST(Bulk, StrayLeadingByteShiftsEveryRecord)
+{
+    BulkFixture f(3);
+    MeterFaults faults;
+    faults.stray_bytes_before = 1;
+    f.meter.set_faults(faults);
+    Connect::num_records = 7;  // a previous batch's count
+    f.download();
+    EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("1,2,3,")});
+    EXPECT_EQ(Connect::num_records, 0);
+    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_TRUE(Connect::no_good_records_flag);
+}
+
+TEST(Bulk, KeepsTheFirst999GoodRecords)
+{
+    BulkFixture f(1001);
+    f.download();
+    EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("1000,1001,")});
+    ASSERT_EQ(Connect::num_records, 999);
+    EXPECT_EQ(measurement_line(Connect::copy_batch().back()), measurement_line(f.stored[998]));
+}
+
+TEST(Bulk, ShortReplyPublishesNothingWithoutABox)
+{
+    EmulatedLink emulated;
+    emulated.meter.add_raw_record(Bytes(10, 0x11));
+    emulated.start();
+    Connect::acquire_bulk_data_flag = true;
+    emulated.tick();
+    EXPECT_TRUE(emulated.notices.boxes().empty());
+    EXPECT_EQ(Connect::num_records, 0);
+    EXPECT_FALSE(Connect::data_available_flag);
+}
+
+TEST(Bulk, SilentMeterLeavesTheTablesAlone)
+{
+    BulkFixture f(2);
+    f.download();
+    Connect::data_available_flag = false;
+    MeterFaults silent;
+    silent.silent = true;
+    f.meter.set_faults(silent);
+    f.notices.clear();
+    f.download();
+    const RecordedBox not_responding{BoxKind::information, "Error", "KLD-540C is not responding"};
+    EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{not_responding});
+    EXPECT_TRUE(Connect::kld540c_not_responding);
+    EXPECT_EQ(Connect::num_records, 2);
+    EXPECT_FALSE(Connect::data_available_flag);
+}
+
+TEST(Bulk, WaitsThreeSecondsAfterTheLastByte)
+{
+    BulkFixture f(2);
+    const auto before = f.clock.elapsed();
+    f.download();
+    EXPECT_EQ(f.clock.elapsed() - before, ManualTicks::TICK_PERIOD + 3s);
+}
+
+// A connected KLD-540C link taking a measurement every two seconds while streaming.
+struct StreamFixture : EmulatedLink {
+    StreamFixture()
+    {
+        ports.set_measurement_interval(2s);
+        start();
+        Connect::acquire_single_data_points_flag = true;
+    }
+};
+
+TEST(Poll, FirstStepSendsTheRequestThenEachStepReadsOneRecord)
+{
+    StreamFixture f;
+    f.tick();
+    EXPECT_EQ(f.ports.writes().back(), request_single_pt_data);
+    EXPECT_FALSE(Connect::data_available_flag);
+
+    f.ports.clear_written();
+    f.tick();
+    EXPECT_TRUE(f.ports.writes().empty());
+    ASSERT_TRUE(Connect::data_available_flag);
+    EXPECT_EQ(Connect::num_records, 1);
+    EXPECT_EQ(Connect::copy_batch().front().date_time.year, 2024);
+}
+
+TEST(Poll, CorruptedStreamedRecords)
+{
+    struct Case {
+        RecordCorruption corruption;
+        std::vector<RecordedBox> boxes;
+    };
+    const Case cases[] = {
+        {RecordCorruption::checksum, {}},
+        {RecordCorruption::hour_24, {{BoxKind::information, "Error", "Data was corrupted and not stored"}}},
+    };
+    for (const Case& c : cases) {
+        StreamFixture f;
+        f.tick();
+        Connect::num_records = 5;
+        MeterFaults faults;
+        faults.corrupt_next_streamed = c.corruption;
+        f.meter.set_faults(faults);
+        f.tick();
+        EXPECT_EQ(f.notices.boxes(), c.boxes);
+        EXPECT_FALSE(Connect::data_available_flag);
+        EXPECT_EQ(Connect::num_records, 5);
+    }
+}
+
+TEST(Poll, TickingAutoConnectAgainSendsANewRequest)
+{
+    StreamFixture f;
+    f.tick();
+    Connect::acquire_single_data_points_flag = false;
+    f.tick();
+    Connect::acquire_single_data_points_flag = true;
+    f.ports.clear_written();
+    f.tick();
+    EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
+}
+
+TEST(Poll, BulkAfterStreamingReplacesTheBatch)
+{
+    StreamFixture f;
+    const auto stored = insulation_test_measurements(3, FIRST_TAKEN);
+    f.meter.add_measurements(stored);
+    f.tick();
+    f.tick();
+    ASSERT_EQ(Connect::num_records, 1);
+    ASSERT_NE(measurement_line(Connect::copy_batch().front()), measurement_line(stored[0]));
+
+    // A meter measuring every two seconds would never let the line fall silent.
+    f.ports.set_measurement_interval(std::chrono::hours(1));
+    Connect::acquire_single_data_points_flag = false;
+    Connect::acquire_bulk_data_flag = true;
+    f.tick();
+    EXPECT_EQ(measurement_line(Connect::copy_batch().front()), measurement_line(stored[0]));
+    EXPECT_EQ(static_cast<std::size_t>(Connect::num_records), f.meter.records().size());
+}
+
+}

@@ -1,0 +1,285 @@
+#include "emulated_link.h"
+#include "frames.h"
+#include "sample_measurements.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const RecordedBox NOT_RESPONDING{BoxKind::information, "Error", "KLD-540C is not responding"};
+const RecordedBox NOT_COMPATIBLE{BoxKind::warning, "Warning", "This device is not compatible with Tesmar Connect 2.0"};
+const RecordedBox UPGRADE_ONLY{BoxKind::warning, "Tesmar Connect 2.0",
+    "Tesmar Connect can be used to perform firmware upgrades for this product.\n"
+    "Full connectivity features are available for the KLD-540C."};
+
+enum class Flag { raised, lowered, unchanged };
+
+bool after(Flag flag, bool before) { return flag == Flag::unchanged ? before : flag == Flag::raised; }
+
+TEST(ConnectionAttempt, HandshakeOutcomes)
+{
+    struct Case {
+        const char* what;
+        MeterModel model;
+        MeterFaults faults;
+        std::vector<RecordedBox> boxes;
+        bool connection;
+        bool mismatch;
+        Flag connected;
+        bool not_responding;
+        const char* model_text;
+    };
+    MeterFaults bad_checksum;
+    bad_checksum.handshake_bad_checksum = true;
+    MeterFaults other_id;
+    other_id.handshake_id = 0x33;
+    MeterFaults silent;
+    silent.silent = true;
+    const Case cases[] = {
+        {"KLD-540C", MeterModel::kld_540c, {}, {}, true, false, Flag::raised, false, "KLD-540C"},
+        {"ID 21, bad checksum", MeterModel::kld_540c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
+        {"KLD-563C", MeterModel::kld_563c, {}, {UPGRADE_ONLY}, true, false, Flag::lowered, false, "KLD-563C"},
+        {"ID 37, bad checksum", MeterModel::kld_563c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
+        {"another device", MeterModel::kld_540c, other_id, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, "KLD-540C"},
+        {"silence", MeterModel::kld_540c, silent, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool connected_before : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (connected_before ? ", KLD-540C seen before" : ""));
+            EmulatedLink emulated(c.model);
+            emulated.meter.set_faults(c.faults);
+            Connect::kld540c_connected = connected_before;
+            emulated.start();
+            EXPECT_EQ(emulated.notices.boxes(), c.boxes);
+            EXPECT_EQ(Connect::connection.load(), c.connection);
+            EXPECT_EQ(Connect::kld540c_mismatch.load(), c.mismatch);
+            EXPECT_EQ(Connect::kld540c_connected.load(), after(c.connected, connected_before));
+            EXPECT_EQ(Connect::kld540c_not_responding.load(), c.not_responding);
+            EXPECT_EQ(Connect::model.toStdString(), c.model_text);
+            EXPECT_TRUE(emulated.ticks.armed());
+        }
+    }
+}
+
+TEST(ConnectionAttempt, BadKld540cReplyEndsWithoutTheSecondHandshake)
+{
+    EmulatedLink emulated;
+    MeterFaults faults;
+    faults.handshake_bad_checksum = true;
+    emulated.meter.set_faults(faults);
+    emulated.start();
+    EXPECT_EQ(emulated.ports.writes(), std::vector<Bytes>{request_ack_msg});
+}
+
+TEST(ConnectionAttempt, SilentMeterCostsThreeReadTimeouts)
+{
+    EmulatedLink emulated;
+    MeterFaults silent;
+    silent.silent = true;
+    emulated.meter.set_faults(silent);
+    emulated.start();
+    EXPECT_EQ(emulated.clock.elapsed(), 9s);  // the first tick runs at once
+    EXPECT_EQ(emulated.ports.writes(), (std::vector<Bytes>{request_ack_msg, request_ack_563c_msg, request_info_msg}));
+    // Connected all the same, so no further attempt while the adapter stays listed.
+    emulated.ports.clear_written();
+    emulated.tick();
+    EXPECT_TRUE(emulated.ports.writes().empty());
+}
+
+TEST(Monitor, NoAdapterOnlyLowersConnection)
+{
+    EmulatedLink emulated;
+    emulated.ports.unplug();
+    emulated.start();
+    Connect::acquire_bulk_data_flag = true;
+    for (int i = 0; i < 3; ++i)
+        emulated.tick();
+    EXPECT_FALSE(Connect::connection);
+    EXPECT_TRUE(Connect::kld540c_mismatch);
+    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+    EXPECT_TRUE(emulated.ports.writes().empty());
+    EXPECT_TRUE(emulated.ticks.armed());
+}
+
+TEST(Monitor, ServesRequestsInFixedOrderFromTheTickAfterConnecting)
+{
+    EmulatedLink emulated;
+    emulated.ports.unplug();
+    emulated.start();
+    Connect::acquire_single_data_points_flag = true;
+    Connect::acquire_bulk_data_flag = true;
+    Connect::request_clock_read_flag = true;
+    Connect::request_clock_reset_flag = true;
+    Connect::request_firmware_update_flag = true;
+
+    emulated.ports.plug();
+    emulated.tick();  // connects, serves nothing
+    EXPECT_TRUE(Connect::connection);
+    EXPECT_EQ(emulated.ports.writes(), (std::vector<Bytes>{request_ack_msg, request_info_msg}));
+
+    emulated.ports.clear_written();
+    emulated.tick();
+    const std::vector<Bytes> writes = emulated.ports.writes();
+    ASSERT_EQ(writes.size(), 4u);
+    EXPECT_EQ(writes[0], request_single_pt_data);
+    EXPECT_EQ(writes[1], request_bulk_data);
+    EXPECT_EQ(writes[2][frame_offset::ID], CLOCK_ID);
+    EXPECT_EQ(writes[3], request_clock_data);
+    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
+    EXPECT_FALSE(Connect::request_clock_reset_flag);
+    EXPECT_FALSE(Connect::request_clock_read_flag);
+    EXPECT_FALSE(Connect::request_firmware_update_flag);
+    EXPECT_TRUE(Connect::acquire_single_data_points_flag);
+}
+
+TEST(Monitor, UnplugAndReplug)
+{
+    EmulatedLink emulated;
+    emulated.meter.add_measurements(insulation_test_measurements(2, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+    emulated.start();
+    ASSERT_TRUE(Connect::connection);
+
+    emulated.ports.unplug();
+    emulated.tick();
+    EXPECT_FALSE(Connect::connection);
+    EXPECT_TRUE(Connect::kld540c_connected);
+    EXPECT_EQ(Connect::model, "KLD-540C");
+
+    Connect::acquire_bulk_data_flag = true;
+    emulated.ports.clear_written();
+    emulated.tick();
+    EXPECT_TRUE(emulated.ports.writes().empty());
+
+    emulated.ports.plug();
+    emulated.tick();
+    EXPECT_TRUE(Connect::connection);
+    EXPECT_EQ(emulated.ports.writes(), (std::vector<Bytes>{request_ack_msg, request_info_msg}));
+    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+
+    emulated.tick();
+    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
+    EXPECT_TRUE(Connect::data_available_flag);
+}
+
+TEST(Monitor, AdapterVanishingMidServiceKeepsTheMonitorTicking)
+{
+    EmulatedLink emulated;
+    emulated.meter.add_measurements(insulation_test_measurements(20, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+    emulated.start();
+    MeterFaults vanish;
+    vanish.vanish_after_bytes = 100;
+    emulated.meter.set_faults(vanish);
+    Connect::acquire_bulk_data_flag = true;
+
+    emulated.tick();
+    EXPECT_FALSE(Connect::connection);
+    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_TRUE(Connect::acquire_bulk_data_flag);  // still wanted
+    ASSERT_TRUE(emulated.ticks.armed());
+
+    emulated.tick();
+    EXPECT_FALSE(Connect::connection);
+    emulated.ports.plug();
+    emulated.tick();  // reconnects
+    EXPECT_TRUE(Connect::connection);
+    emulated.tick();  // serves the waiting download
+    EXPECT_TRUE(Connect::data_available_flag);
+    EXPECT_EQ(Connect::num_records, 20);
+}
+
+TEST(Monitor, FailedAttemptClosesItsPortSoTheNextCanOpenIt)
+{
+    EmulatedLink emulated;
+    MeterFaults bad_checksum;
+    bad_checksum.handshake_bad_checksum = true;
+    emulated.meter.set_faults(bad_checksum);
+    emulated.start();
+    ASSERT_FALSE(Connect::connection);
+
+    emulated.meter.set_faults({});
+    emulated.notices.clear();
+    emulated.tick();
+    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(Connect::kld540c_connected);
+    EXPECT_TRUE(emulated.notices.boxes().empty());
+}
+
+TEST(Monitor, ExitClosesThePortAndStops)
+{
+    EmulatedLink emulated;
+    emulated.start();
+    Connect::exit = true;
+    emulated.tick();
+    EXPECT_FALSE(emulated.ticks.armed());
+}
+
+TEST(Monitor, ExitBeforeAnyPortWasOpened)
+{
+    EmulatedLink emulated;
+    emulated.ports.unplug();
+    Connect::exit = true;
+    emulated.start();
+    EXPECT_FALSE(emulated.ticks.armed());
+}
+
+TEST(ModelRequest, FieldsOfTwelveBytesAndEmptyOnes)
+{
+    EmulatedLink emulated;
+    emulated.meter.set_identity(MeterMode::application,
+        {{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 'Y', 'Z'}, {0, '3', '.', '1', '6'}});
+    emulated.start();
+    EXPECT_EQ(Connect::model, "KLD-540C-XYZ");
+    EXPECT_EQ(Connect::version, "");
+}
+
+TEST(ModelRequest, InvalidUtf8FailsTheAttemptWithoutABox)
+{
+    EmulatedLink emulated;
+    emulated.meter.set_identity(MeterMode::application, {{'K', 0xFF, 0xFE}, {'1'}});
+    emulated.start();
+    EXPECT_FALSE(Connect::connection);
+    EXPECT_TRUE(emulated.notices.boxes().empty());
+    EXPECT_TRUE(emulated.ticks.armed());
+}
+
+TEST(FramedExchange, ExpectingNothingReadsNothing)
+{
+    EmulatedLink emulated;
+    Connect& link = emulated.start();
+    Connect::kld540c_mismatch = true;
+    const auto before = emulated.clock.elapsed();
+    EXPECT_FALSE(link.send_and_receive_message(request_ack_msg, 0, REQ_ACK_ID));
+    EXPECT_EQ(emulated.clock.elapsed(), before);
+    EXPECT_TRUE(Connect::kld540c_mismatch);
+}
+
+TEST(FramedExchange, SilentMeterFailsTheStartByteTestAfterThreeSeconds)
+{
+    EmulatedLink emulated;
+    Connect& link = emulated.start();
+    MeterFaults silent;
+    silent.silent = true;
+    emulated.meter.set_faults(silent);
+    const auto before = emulated.clock.elapsed();
+    EXPECT_FALSE(link.send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID));
+    EXPECT_EQ(emulated.clock.elapsed() - before, 3s);
+    EXPECT_TRUE(Connect::kld540c_mismatch);
+}
+
+TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
+{
+    EmulatedLink emulated;
+    Connect& link = emulated.start();
+    MeterFaults stray;
+    stray.stray_bytes_before = 1;
+    emulated.meter.set_faults(stray);
+    EXPECT_FALSE(link.send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID));
+    EXPECT_TRUE(Connect::kld540c_mismatch);
+    emulated.meter.set_faults({});
+    const Bytes rest = link.read_until_silence();
+    ASSERT_EQ(rest.size(), 1u);
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A link to the emulated meter in virtual time, with recorded boxes and hand-run ticks.
+
+#include "emulated_port.h"
+#include "manual_ticks.h"
+#include "meter_emulator.h"
+#include "recording_notices.h"
+#include "uploadData.h"
+#include "virtual_clock.h"
+
+#include <optional>
+
+struct EmulatedLink {
+    VirtualClock clock;
+    MeterEmulator meter;
+    EmulatedPorts ports;
+    RecordingNotices notices;
+    ManualTicks ticks{clock};
+    std::optional<Connect> link;
+
+    explicit EmulatedLink(MeterModel model = MeterModel::kld_540c)
+        : meter(model, [this] { return clock.local_now(); }), ports(meter, clock)
+    {
+        Connect::reset_link_state();
+    }
+
+    LinkDevices devices() { return {&ports, &clock, &notices, &ticks}; }
+    // Builds the link, which runs its first tick at once.
+    Connect& start()
+    {
+        link.emplace(devices());
+        return *link;
+    }
+    void tick() { ticks.run_next(); }
+};

@@ -1,0 +1,56 @@
+#pragma once
+// Notices for tests: records every box and answers questions with a preset answer.
+
+#include "notices.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct RecordedBox {
+    BoxKind kind;
+    std::string title;
+    std::string text;
+
+    bool operator==(const RecordedBox&) const = default;
+};
+
+class RecordingNotices final : public Notices {
+public:
+    void show_box(BoxKind kind, const QString& title, const QString& text) override
+    {
+        std::lock_guard lock(mutex_);
+        boxes_.push_back({kind, title.toStdString(), text.toStdString()});
+    }
+
+    bool ask_yes_no(const QString& title, const QString& text) override
+    {
+        std::lock_guard lock(mutex_);
+        questions_.push_back({BoxKind::information, title.toStdString(), text.toStdString()});
+        return answer_;
+    }
+
+    std::vector<RecordedBox> boxes() const
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    std::vector<RecordedBox> questions() const
+    {
+        std::lock_guard lock(mutex_);
+        return questions_;
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        boxes_.clear();
+        questions_.clear();
+    }
+    void answer_questions(bool yes) { answer_ = yes; }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<RecordedBox> boxes_;
+    std::vector<RecordedBox> questions_;
+    bool answer_ = true;
+};
