@@ -1,0 +1,177 @@
+// The backup file: its name, its exact bytes, and what happens when it cannot be made or written.
+
+#include "backup_file.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const PROMPT = "Enter optional header information here";
+
+QString recorded_on(const VirtualClock& clock)
+{
+    return clock.local_now().toString("yyyy-MM-dd HH:mm:ss");
+}
+
+TEST(BackupFile, IsNamedAfterTheStartDateAndMadeEmptyAtStart)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program(f.folder.filePath("Tesmar/KLD-540C"));
+
+    const QString expected = QDir::toNativeSeparators(f.folder.filePath("Tesmar/KLD-540C/Backup 2024-03-09.csv"));
+    EXPECT_EQ(w.backup_file().name(), expected);
+    EXPECT_EQ(w.labelFileName->text(), expected);
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_EQ(QFileInfo(expected).size(), 0);
+}
+
+TEST(BackupFile, ABatchAppendsAHeaderBlockAndOneLinePerNewMeasurement)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0, 5, 250, 30, 7), taken_at(1, 0, 0.5, 600, 1), taken_at(0, 5, 1)});
+    f.start_program();
+    f.download();
+    const QString first_time = recorded_on(f.clock);
+
+    f.meter.add_measurement(taken_at(2));
+    f.download();
+    const QString second_time = recorded_on(f.clock);
+
+    const QByteArray expected = QString(PROMPT + QString("\nRecorded on: ") + first_time + "\n\n"
+        "2024-03-01 09:00:05,2.50E+02,30,100,\n"
+        "2024-03-01 09:01:00,5.00E-01,600,0.0001,\n"
+        + PROMPT + "\nRecorded on: " + second_time + "\n\n"
+        "2024-03-01 09:02:00,1.00E+05,15,10,\n").toUtf8();
+    EXPECT_EQ(f.backup_bytes(), expected);
+}
+
+TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
+{
+    struct Case {
+        const char* name;
+        int clicks;
+        const char* typed;
+        const char* first_line;
+    };
+    const Case cases[] = {
+        {"never touched", 0, "", PROMPT},
+        {"cleared by a click", 1, "", ""},
+        {"typed", 1, "Bay 4, cable 7 \xc2\xb5\xce\xa9", "Bay 4, cable 7 \xc2\xb5\xce\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.meter.add_measurement(taken_at(0));
+        guiMain& w = f.start_program();
+        for (int k = 0; k < c.clicks; ++k)
+            QTest::mouseClick(w.enterDescription, Qt::LeftButton);
+        w.enterDescription->insert(QString::fromUtf8(c.typed));
+        f.download();
+
+        EXPECT_EQ(f.backup_bytes().split('\n').first().toStdString(), c.first_line);
+    }
+}
+
+// Backups are off: later batches still reach the table, and nothing more is written or reported.
+void expect_backups_stay_off(WindowFixture& f, const QByteArray& file_bytes)
+{
+    const std::size_t boxes = f.notices.boxes().size();
+    f.meter.add_measurement(taken_at(40));
+    f.download();
+    EXPECT_FALSE(f.window->backup_file().exists());
+    EXPECT_TRUE(f.window->datatreeRows->holds_date_time("2024-03-01 09:40:00"));
+    EXPECT_EQ(f.backup_bytes(), file_bytes);
+    EXPECT_EQ(f.notices.boxes().size(), boxes);
+}
+
+TEST(BackupFile, AFolderOrFileThatCannotBeMadeTurnsBackupsOffAtStart)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(const QTemporaryDir& folder);
+    };
+    const Case cases[] = {
+        {"a file where the folder belongs",
+            [](const QTemporaryDir& folder) {
+                QFile blocker(folder.filePath("Tesmar"));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            }},
+        {"a folder where the file belongs",
+            [](const QTemporaryDir& folder) {
+                ASSERT_TRUE(QDir(folder.path()).mkpath("Tesmar/KLD-540C/Backup 2024-03-09.csv"));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.meter.add_measurement(taken_at(0));
+        c.spoil(f.folder);
+        guiMain& w = f.start_program(f.folder.filePath("Tesmar/KLD-540C"));
+
+        EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
+                                         {BoxKind::error, "Failed to Create a Backup File", "No Backups will be Performed"}}));
+        EXPECT_FALSE(w.backup_file().exists());
+        EXPECT_TRUE(w.labelFileName->text().endsWith("Backup 2024-03-09.csv"));
+        f.download();
+        EXPECT_EQ(f.rows(), 1);
+        EXPECT_EQ(f.notices.boxes().size(), 1u);
+        expect_backups_stay_off(f, {});
+    }
+}
+
+TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1)});
+    guiMain& w = f.start_program();
+    QTest::mouseClick(w.enterDescription, Qt::LeftButton);
+    // A lone surrogate has no form in any code page.
+    w.enterDescription->setText(QString("Bay ") + QChar(0xD800));
+    f.download();
+
+    EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
+                                     {BoxKind::error, "Failed to Write to the Backup File", "No Backups will be Performed"}}));
+    EXPECT_EQ(f.rows(), 2);
+    EXPECT_EQ(w.labelMeas->text(), "2 Measurements Received");
+    EXPECT_EQ(f.backup_bytes(), QByteArray());
+    expect_backups_stay_off(f, {});
+}
+
+TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
+    guiMain& w = f.start_program();
+    const QString path = f.backup_path();
+    const QString kept = path + ".kept";
+    // While the first measurement is exported, the file is swapped for a device that takes nothing.
+    f.during_export = [&](const QVariantList&) {
+        if (QFileInfo::exists(kept))
+            return;
+        ASSERT_TRUE(QFile::rename(path, kept));
+        ASSERT_TRUE(QFile::link("/dev/full", path));
+    };
+    w.chkAuto->click();
+    f.download();
+
+    EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
+                                     {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
+    EXPECT_EQ(f.rows(), 3);
+    EXPECT_EQ(f.exported.size(), 3u);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(kept, path));
+    w.chkAuto->click();
+    const QByteArray written = f.backup_bytes();
+    EXPECT_TRUE(written.endsWith("\n\n2024-03-01 09:00:00,1.00E+05,15,10,\n"));
+    expect_backups_stay_off(f, written);
+}
+
+}

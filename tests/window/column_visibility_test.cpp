@@ -1,0 +1,88 @@
+// The three column switches and the columns the table displays.
+
+#include "measurement_table_model.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList displayed_keys(const QTreeView* table)
+{
+    const QHeaderView* header = table->header();
+    QStringList keys;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            keys << MeasurementTableModel::column_keys()[logical];
+    }
+    return keys;
+}
+
+int displayed_width(const QTreeView* table)
+{
+    int width = 0;
+    for (int logical = 0; logical < table->header()->count(); ++logical)
+        if (!table->header()->isSectionHidden(logical))
+            width += table->header()->sectionSize(logical);
+    return width;
+}
+
+QString row_values(const guiMain& w, int row)
+{
+    const RowTexts& texts = w.datatreeRows->row(row);
+    return QStringList(texts.begin(), texts.end()).join(',');
+}
+
+void set_switch(QCheckBox* box, bool ticked)
+{
+    if (box->isChecked() != ticked)
+        box->click();
+}
+
+struct Combination {
+    bool date_and_time, period, voltage;
+    QStringList displayed;
+};
+
+TEST(ColumnVisibility, EverySwitchCombinationDisplaysFourColumns)
+{
+    const Combination combinations[] = {
+        {true, true, true, {"Time", "Data", "Period", "Voltage"}},
+        {true, true, false, {"Time", "Data", "Period", "Blank1"}},
+        {true, false, true, {"Time", "Data", "Voltage", "Blank1"}},
+        {true, false, false, {"Time", "Data", "Blank2", "Blank1"}},
+        {false, true, true, {"Data", "Period", "Voltage", "Blank1"}},
+        {false, true, false, {"Data", "Period", "Blank2", "Blank1"}},
+        {false, false, true, {"Data", "Voltage", "Blank2", "Blank1"}},
+        {false, false, false, {"Data", "Blank2", "Blank1", "Blank3"}},
+        {true, true, true, {"Time", "Data", "Period", "Voltage"}},
+    };
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1)});
+    guiMain& w = f.start_program();
+    f.download();
+    const QString stored_row = row_values(w, 1);
+
+    EXPECT_EQ(displayed_keys(w.datatree), combinations[0].displayed);
+    for (const Combination& c : combinations) {
+        SCOPED_TRACE(c.displayed.join(' ').toStdString());
+        set_switch(w.checkboxTimestamp, c.date_and_time);
+        set_switch(w.checkboxEp, c.period);
+        set_switch(w.checkboxVoltages, c.voltage);
+
+        EXPECT_EQ(displayed_keys(w.datatree), c.displayed);
+        EXPECT_EQ(displayed_width(w.datatree), 4 * 130);
+        EXPECT_EQ(w.checkboxTimestampVal, c.date_and_time ? "ON" : "OFF");
+        EXPECT_EQ(w.checkboxEpVal, c.period ? "ON" : "OFF");
+        EXPECT_EQ(w.checkboxVoltagesVal, c.voltage ? "ON" : "OFF");
+        // Hiding a column leaves every value in the rows.
+        EXPECT_EQ(row_values(w, 1), stored_row);
+    }
+}
+
+}

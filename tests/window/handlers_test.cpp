@@ -1,0 +1,136 @@
+// The window's controls: what each raises, the boxes of the Help menu, the description entry,
+// and the texts and sizes the window is built with.
+
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Handlers, AcquireAndAutoConnectRaiseTheirRequests)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    Connect::kld540c_not_responding = true;
+    w.buttonAcquire->click();
+    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+    EXPECT_FALSE(Connect::kld540c_not_responding);
+    EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+
+    w.chkAuto->click();
+    EXPECT_EQ(w.autoconnect, 1);
+    EXPECT_TRUE(Connect::acquire_single_data_points_flag);
+    w.chkAuto->click();
+    EXPECT_EQ(w.autoconnect, 0);
+    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
+
+    w.radioHorizontal->click();
+    EXPECT_EQ(w.fillVar, "Horiz");
+    w.radioVertical->click();
+    EXPECT_EQ(w.fillVar, "Vert");
+    EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+TEST(Handlers, HelpBoxes)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.aboutEntry->trigger();
+    w.contentsEntry->trigger();
+
+    EXPECT_EQ(f.notices.boxes(),
+        (std::vector<RecordedBox>{{BoxKind::information, "About", "Version 2.0.10  09/14/2023"},
+            {BoxKind::information, "Contents ", "Please visit www.tesmar.example for more information."}}));
+}
+
+TEST(Handlers, EveryClickIntoTheDescriptionErasesIt)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    QLineEdit* entry = w.enterDescription;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Enter optional header information here");
+    EXPECT_TRUE(entry->font().italic());
+    EXPECT_FALSE(entry->isEnabled());
+
+    for (const char* typed : {"Bay 4", "Bay 5"}) {
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_EQ(entry->text(), "");
+        EXPECT_TRUE(entry->isEnabled());
+        EXPECT_FALSE(entry->font().italic());
+        QTest::keyClicks(entry, typed);
+        EXPECT_EQ(entry->text(), typed);
+    }
+    QTest::mouseClick(entry, Qt::RightButton);
+    EXPECT_EQ(entry->text(), "Bay 5");
+}
+
+TEST(Handlers, ClearListOnAnEmptyTableOnlyResetsTheCount)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.labelMeas->setText("stale");
+    w.clearButton->click();
+    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
+    EXPECT_EQ(w.datapoints, 0);
+    EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+TEST(Layout, TextsAndSizes)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.master->show();
+
+    EXPECT_EQ(w.master->windowTitle(), "Tesmar Connect 2.0");
+    EXPECT_EQ(w.master->centralWidget()->size(), QSize(950, 380));
+    EXPECT_EQ(w.master->minimumSize(), w.master->maximumSize());
+    EXPECT_FALSE(w.master->windowIcon().isNull());
+    EXPECT_EQ(w.labelLogo->pixmap().size(), QSize(146, 20));
+    EXPECT_EQ(w.FrameLower->title(), " Backup File");
+    EXPECT_EQ(w.FrameLower->size(), QSize(500, 90));
+
+    QStringList menus;
+    for (QAction* menu : w.master->menuBar()->actions()) {
+        QStringList entries;
+        for (QAction* entry : menu->menu()->actions())
+            entries << entry->text();
+        menus << menu->text() + ": " + entries.join(", ");
+    }
+    EXPECT_EQ(menus, (QStringList{"File: Exit", "Setup: Read KLD-540C Clock, Set KLD-540C Clock",
+                         "Help: Firmware Upgrade, About, Contents"}));
+
+    QStringList controls;
+    for (const QAbstractButton* button : {static_cast<QAbstractButton*>(w.chkAuto), static_cast<QAbstractButton*>(w.buttonAcquire),
+             static_cast<QAbstractButton*>(w.radioHorizontal), static_cast<QAbstractButton*>(w.radioVertical),
+             static_cast<QAbstractButton*>(w.buttonCopy), static_cast<QAbstractButton*>(w.checkboxTimestamp),
+             static_cast<QAbstractButton*>(w.checkboxEp), static_cast<QAbstractButton*>(w.checkboxVoltages),
+             static_cast<QAbstractButton*>(w.clearButton)})
+        controls << button->text() + (button->isCheckable() && button->isChecked() ? "*" : "");
+    EXPECT_EQ(controls, (QStringList{"Auto Connect", "Acquire All Data", "Horizontal Fill", "Vertical Fill*",
+                            "Copy to Excel", "Date and Time*", "Electrification Period*", "Test Voltage*", "Clear List"}));
+    EXPECT_EQ(w.labelStatus->text(), "Communication Status:");
+    EXPECT_EQ(w.labelDescription->text(), "Measurement Description:");
+    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
+
+    QStringList headings;
+    for (int column = 0; column < w.datatreeRows->columnCount(); ++column)
+        headings << w.datatreeRows->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, (QStringList{"Date and Time", QString("Resistance (") + QChar(0x03A9) + ")", " EP (Sec) ",
+                            " Test Voltage (V)  ", "          ", "          ", "          "}));
+    EXPECT_EQ(w.buttonAcquire->font().family(), "Helvetica");
+    EXPECT_EQ(w.buttonAcquire->font().pointSize(), 10);
+}
+
+}

@@ -1,0 +1,221 @@
+// The intake: batches into the table without duplicates, the count, the status line, the cursor
+// and the streamed export.
+
+#include "intake.h"
+#include "trace.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QStringList backup_lines(const WindowFixture& f)
+{
+    return QString::fromUtf8(f.backup_bytes()).split('\n', Qt::SkipEmptyParts);
+}
+
+int measurement_lines(const WindowFixture& f)
+{
+    int count = 0;
+    for (const QString& line : backup_lines(f))
+        count += line.endsWith(',');
+    return count;
+}
+
+TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1, 0, 2.0e5), taken_at(1, 0, 9.0e9), taken_at(2)});
+    guiMain& w = f.start_program();
+
+    f.download();
+    ASSERT_EQ(f.rows(), 3);
+    EXPECT_EQ(f.cell(1, 1), "2.00E+05");  // the first of the two 09:01:00 measurements
+    EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
+    EXPECT_EQ(measurement_lines(f), 3);
+    EXPECT_FALSE(Connect::data_available_flag);
+
+    // The meter's memory again, one newer measurement added.
+    f.meter.add_measurement(taken_at(3));
+    f.download();
+    EXPECT_EQ(f.rows(), 4);
+    EXPECT_EQ(f.cell(3, 0), "2024-03-01 09:03:00");
+    EXPECT_EQ(w.labelMeas->text(), "4 Measurements Received");
+    EXPECT_EQ(measurement_lines(f), 4);
+
+    // Nothing new: the batch is consumed, one more header block and nothing under it.
+    const QByteArray before = f.backup_bytes();
+    f.download();
+    EXPECT_EQ(f.rows(), 4);
+    const QByteArray after = f.backup_bytes();
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_EQ(after.mid(before.size()).count('\n'), 3);
+    EXPECT_TRUE(after.endsWith("\n\n"));
+    EXPECT_FALSE(Connect::data_available_flag);
+
+    // After "Clear List" the same measurements count as new.
+    w.clearButton->click();
+    EXPECT_EQ(f.rows(), 0);
+    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
+    f.download();
+    EXPECT_EQ(f.rows(), 4);
+    EXPECT_EQ(w.labelMeas->text(), "4 Measurements Received");
+    EXPECT_EQ(measurement_lines(f), 8);
+}
+
+TEST(Intake, RowsHoldTheMeasurementTexts)
+{
+    // Resistances lie between 0.001 ohm (one thousandth, the meter's unit) and about 1.8E+16 ohm
+    // (eight bytes of thousandths), so the exponent never needs a third digit.
+    struct Case {
+        double ohms;
+        int period;
+        std::uint8_t voltage_code;
+        const char* resistance;
+        const char* period_text;
+        const char* voltage;
+    };
+    const Case cases[] = {
+        {250, 15, 7, "2.50E+02", "15", "100"},
+        {0.5, 600, 1, "5.00E-01", "600", "0.0001"},
+        {0, 0, 0, "0.00E+00", "0", "0"},
+        {0.001, 65535, 4, "1.00E-03", "65535", "0.1"},
+        {9.0e15, 30, 6, "9.00E+15", "30", "10"},
+    };
+    WindowFixture f;
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        f.meter.add_measurement(taken_at(static_cast<int>(k), 59, cases[k].ohms, cases[k].period, cases[k].voltage_code));
+    f.start_program();
+    f.download();
+
+    ASSERT_EQ(f.rows(), static_cast<int>(std::size(cases)));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const int row = static_cast<int>(k);
+        EXPECT_EQ(f.cell(row, 0), QString("2024-03-01 09:%1:59").arg(k, 2, 10, QChar('0')));
+        EXPECT_EQ(f.cell(row, 1), cases[k].resistance);
+        EXPECT_EQ(f.cell(row, 2), cases[k].period_text);
+        EXPECT_EQ(f.cell(row, 3), cases[k].voltage);
+    }
+}
+
+TEST(Intake, StatusLine)
+{
+    struct Case {
+        int progress;
+        bool connection, mismatch;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {100, false, true, "Restart  "},
+        {100, true, false, "Restart  "},
+        {1, false, true, "Connected  "},
+        {99, true, false, "Connected  "},
+        {0, true, false, "Connected KLD-540C 3.15"},
+        {0, true, true, "Not Connected  "},
+        {0, false, false, "Not Connected  "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(status_text(c.progress, c.connection, c.mismatch, "KLD-540C", "3.15").toStdString(), c.expected)
+            << c.progress << c.connection << c.mismatch;
+}
+
+TEST(Intake, NotConnectedWritesItsDiagnosticLines)
+{
+    WindowFixture f;
+    f.ports.unplug();
+    guiMain& w = f.start_program();
+    std::vector<std::string> lines;
+    set_trace_sink([&](std::string_view line) { lines.emplace_back(line); });
+    w.insert_data();
+    set_trace_sink({});
+
+    EXPECT_EQ(lines, (std::vector<std::string>{"Connect.connection=False", "Connect.kld540c_mismatch=True"}));
+}
+
+enum class Answer { batch, silent_meter, only_corrupted_records, no_adapter };
+
+TEST(Intake, TheBusyCursorEndsWhenTheDownloadIsAnswered)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool busy_after;
+    };
+    const Case cases[] = {
+        {"a batch", Answer::batch, false},
+        {"a silent meter", Answer::silent_meter, false},
+        {"only corrupted records", Answer::only_corrupted_records, false},
+        {"no adapter: the request waits", Answer::no_adapter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.meter.add_measurements({taken_at(0), taken_at(1)});
+        guiMain& w = f.start_program();
+        MeterFaults faults;
+        if (c.answer == Answer::silent_meter)
+            faults.silent = true;
+        if (c.answer == Answer::only_corrupted_records)
+            faults.corrupt_bulk_records = {{1, RecordCorruption::checksum}, {2, RecordCorruption::hour_24}};
+        f.meter.set_faults(faults);
+        if (c.answer == Answer::no_adapter)
+            f.ports.unplug();
+
+        w.buttonAcquire->click();
+        EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+        f.tick();
+        w.insert_data();
+        EXPECT_EQ(w.master->cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
+        w.insert_data();
+        EXPECT_EQ(w.master->cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
+    }
+}
+
+TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(1, 0, 3e3)});
+    guiMain& w = f.start_program();
+    w.chkAuto->click();
+    ASSERT_TRUE(Connect::acquire_single_data_points_flag);
+    f.download();
+
+    ASSERT_EQ(f.exported.size(), 2u);
+    EXPECT_EQ(f.exported[0], (QVariantList{"2024-03-01 09:00:00", "2.50E+02", 30, 100.0}));
+    EXPECT_EQ(f.exported[1], (QVariantList{"2024-03-01 09:01:00", "1.00E+05", 15, 10.0}));
+
+    w.chkAuto->click();
+    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
+    f.meter.add_measurement(taken_at(2));
+    f.download();
+    EXPECT_EQ(f.exported.size(), 2u);
+    EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnce)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
+    guiMain& w = f.start_program();
+    w.chkAuto->click();
+    f.during_export = [](const QVariantList&) { throw std::runtime_error("no spreadsheet application is running"); };
+    f.download();
+
+    EXPECT_EQ(f.rows(), 3);
+    EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
+    EXPECT_EQ(measurement_lines(f), 3);
+    EXPECT_EQ(f.exported.size(), 1u);
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::warning);
+    EXPECT_EQ(boxes[0].title, "Copy to Excel Failed");
+    EXPECT_NE(boxes[0].text.find("no spreadsheet application is running"), std::string::npos);
+}
+
+}

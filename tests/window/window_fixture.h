@@ -1,0 +1,79 @@
+#pragma once
+// A main window built over the emulated link in virtual time: boxes recorded, the backup file in a
+// temporary folder, streamed exports recorded.
+
+#include "emulated_link.h"
+#include "gui_main.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const RecordedBox& box, std::ostream* out)
+{
+    *out << "{" << static_cast<int>(box.kind) << ", \"" << box.title << "\", \"" << box.text << "\"}";
+}
+
+// A measurement of 1 March 2024, at 09:mm:ss.
+inline Measurement taken_at(int minute, int second = 0, double ohms = 1.0e5, int period = 15,
+    std::uint8_t voltage_code = 6)
+{
+    return {DateTime{2024, 3, 1, 9, minute, second}, ohms, period, voltage_code};
+}
+
+struct WindowFixture : EmulatedLink {
+    QTemporaryDir folder;
+    QMainWindow root;
+    std::unique_ptr<guiMain> window;
+    std::vector<QVariantList> exported;
+    // Runs inside each streamed export, after it has been recorded; may throw.
+    std::function<void(const QVariantList&)> during_export;
+
+    explicit WindowFixture(MeterModel model = MeterModel::kld_540c) : EmulatedLink(model) {}
+
+    // The link's first tick, then the window, as the program starts them.
+    guiMain& start_program(const QString& backup_folder = {})
+    {
+        start();
+        return build_window(backup_folder);
+    }
+    guiMain& build_window(const QString& backup_folder = {})
+    {
+        window = std::make_unique<guiMain>(&root,
+            WindowSeams{&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder,
+                [this](const QVariantList& values) {
+                    exported.push_back(values);
+                    if (during_export)
+                        during_export(values);
+                }});
+        return *window;
+    }
+
+    // "Acquire All Data", the tick that serves it, and the intake run that takes the batch in.
+    void download()
+    {
+        window->buttonAcquire->click();
+        tick();
+        window->insert_data();
+    }
+
+    QString backup_path() const { return window->backup_file().name(); }
+    QByteArray backup_bytes() const
+    {
+        QFile file(backup_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int rows() const { return window->datatreeRows->rowCount(); }
+    QString cell(int row, int column) const { return window->datatreeRows->row(row)[static_cast<std::size_t>(column)]; }
+};

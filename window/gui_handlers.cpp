@@ -1,0 +1,98 @@
+// The window's handlers. None of them talks to the meter: each raises request flags for the
+// link's next tick and, where an answer is awaited, shows the busy cursor until the intake has it.
+
+#include "gui_main.h"
+
+#include "column_visibility.h"
+#include "intake.h"
+#include "link_clock.h"
+#include "notices.h"
+#include "startup.h"
+#include "uploadData.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <chrono>
+
+namespace {
+// Our own address: the meter maker's is not ours to give.
+const QString WEB_ADDRESS = QStringLiteral("www.tesmar.example");
+const QString ABOUT_TEXT = QStringLiteral("Version 2.0.10  09/14/2023");
+const QString CLOCK_QUESTION_TITLE = QStringLiteral("KLD-540C Clock");
+// Time the next tick needs to see the exit flag and close the port.
+constexpr std::chrono::seconds EXIT_GRACE{2};
+}
+
+void guiMain::click_acquire_data()
+{
+    Connect::acquire_bulk_data_flag = true;
+    Connect::kld540c_not_responding = false;
+    show_busy_cursor();
+}
+
+void guiMain::click_auto_connect()
+{
+    Connect::acquire_single_data_points_flag = autoconnect == 1;
+}
+
+void guiMain::read_clock_window()
+{
+    Connect::kld540c_not_responding = false;
+    Connect::request_clock_read_flag = true;
+    Connect::clock_read = false;
+    show_busy_cursor();
+}
+
+void guiMain::write_clock_window()
+{
+    const DateTime now = DateTime::from_qt(seams_.clock->local_now());
+    const QString question = QStringLiteral("The Current Date/Time is:  ") + QString::fromStdString(now.clock_text())
+        + QStringLiteral("\nDo you want to reset the KLD-540C clock?");
+    if (!seams_.notices->ask_yes_no(CLOCK_QUESTION_TITLE, question))
+        return;
+    Connect::kld540c_not_responding = false;
+    Connect::request_clock_reset_flag = true;
+    Connect::clock_reset = false;
+    show_busy_cursor();
+}
+
+void guiMain::clear_tree()
+{
+    datatreeRows->clear();
+    datapoints = 0;
+    labelMeas->setText(measurement_count_text(datapoints));
+}
+
+void guiMain::contents_window()
+{
+    seams_.notices->show_box(BoxKind::information, QStringLiteral("Contents "),
+        QStringLiteral("Please visit ") + WEB_ADDRESS + QStringLiteral(" for more information."));
+}
+
+void guiMain::about_window()
+{
+    seams_.notices->show_box(BoxKind::information, QStringLiteral("About"), ABOUT_TEXT);
+}
+
+void guiMain::clear_search()
+{
+    QFont upright = enterDescription->font();
+    upright.setItalic(false);
+    enterDescription->setFont(upright);
+    enterDescription->setEnabled(true);
+    enterDescription->clear();
+}
+
+void guiMain::updateDataTree()
+{
+    set_displayed_columns(datatree, displayed_columns(checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal));
+}
+
+void guiMain::close()
+{
+    Connect::exit = true;
+    seams_.clock->sleep_for(EXIT_GRACE);
+    on_closing();
+}

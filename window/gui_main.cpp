@@ -1,0 +1,343 @@
+#include "gui_main.h"
+
+#include "artwork.h"
+#include "column_visibility.h"
+#include "grid_placement.h"
+#include "icon_file.h"
+#include "intake.h"
+#include "link_clock.h"
+#include "logo_image.h"
+#include "notices.h"
+#include "uploadData.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Tesmar Connect 2.0");
+constexpr int WINDOW_WIDTH = 950;
+constexpr int WINDOW_HEIGHT = 380;
+const QColor BACKGROUND(0xd3, 0xd3, 0xd3);
+const QColor HEADING_TEXT(0, 0, 0);
+const QString FONT_FAMILY = QStringLiteral("Helvetica");
+constexpr int FONT_POINTS = 10;
+constexpr int LOWER_FRAME_WIDTH = 500;
+constexpr int LOWER_FRAME_HEIGHT = 90;
+constexpr int TABLE_ROWS = 9;
+constexpr int DISPLAYED_COLUMNS = 4;
+constexpr int DESCRIPTION_CHARACTERS = 32;
+// Room around a row's text, as the item delegate draws it.
+constexpr int ROW_TEXT_MARGIN = 2;
+// Room the line edit keeps between its frame and its text.
+constexpr int ENTRY_TEXT_MARGIN = 2;
+const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
+
+QFont window_font()
+{
+    return QFont(FONT_FAMILY, FONT_POINTS);
+}
+
+// Left clicks into the description entry, which is disabled until the first of them.
+class LeftClickFilter final : public QObject {
+public:
+    LeftClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            on_click_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_click_;
+};
+
+QFrame* plain_frame(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    bare_grid(frame);
+    return frame;
+}
+
+QGridLayout* grid_of(QWidget* frame)
+{
+    return static_cast<QGridLayout*>(frame->layout());
+}
+
+}
+
+guiMain::guiMain(QMainWindow* master_window, WindowSeams seams)
+    : master(master_window), seams_(std::move(seams))
+{
+    enable = Connect::kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
+    write_program_icon();
+    QApplication::setFont(window_font());
+    set_up_top_level_window();
+    open_backup_file();
+    build_menus();
+    build_frames();
+    build_left_frame();
+    build_center_frame();
+    build_right_frame();
+    build_lower_frame();
+    apply_meter_rule();
+    intake_timer_.setSingleShot(true);
+    connect(&intake_timer_, &QTimer::timeout, this, &guiMain::insert_data);
+    insert_data();
+}
+
+guiMain::~guiMain() = default;
+
+void guiMain::write_program_icon()
+{
+    iconfile.write_and_close(decode_image(icon::image_base64));
+    master->setWindowIcon(QIcon(iconfile.path()));
+}
+
+void guiMain::set_up_top_level_window()
+{
+    auto* body = new QWidget(master);
+    body->setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    master->setCentralWidget(body);
+    // The menu bar sits above the 950 by 380 body, as a menu does outside a window's client area.
+    master->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    master->setWindowTitle(TITLE);
+    QPalette palette = master->palette();
+    palette.setColor(QPalette::Window, BACKGROUND);
+    palette.setColor(QPalette::Button, BACKGROUND);
+    master->setPalette(palette);
+    master->setAutoFillBackground(true);
+}
+
+void guiMain::open_backup_file()
+{
+    backup_ = std::make_unique<BackupFile>(seams_.backup_folder, seams_.clock->local_now().date());
+    if (!backup_->exists())
+        seams_.notices->show_box(BoxKind::error, BACKUP_CREATE_FAILED, NO_BACKUPS);
+}
+
+void guiMain::build_menus()
+{
+    QMenuBar* bar = master->menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
+    QMenu* setup = bar->addMenu(QStringLiteral("Setup"));
+    readClockEntry = setup->addAction(QStringLiteral("Read KLD-540C Clock"), this, &guiMain::read_clock_window);
+    setClockEntry = setup->addAction(QStringLiteral("Set KLD-540C Clock"), this, &guiMain::write_clock_window);
+    readClockEntry->setEnabled(enabled_at_creation());
+    setClockEntry->setEnabled(enabled_at_creation());
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    firmwareUpgradeEntry = help->addAction(QStringLiteral("Firmware Upgrade"));
+    aboutEntry = help->addAction(QStringLiteral("About"), this, &guiMain::about_window);
+    contentsEntry = help->addAction(QStringLiteral("Contents"), this, &guiMain::contents_window);
+}
+
+void guiMain::build_frames()
+{
+    QWidget* body = master->centralWidget();
+    QGridLayout* grid = bare_grid(body);
+    using namespace sticky;
+    FrameLeft = plain_frame(body);
+    place(grid, FrameLeft, {0, 0, 5, 1}, N | S | E | W);
+    FrameCenter = plain_frame(body);
+    place(grid, FrameCenter, {0, 1, 3, 1}, N | S | E | W);
+    FrameLower = new QGroupBox(QStringLiteral(" Backup File"), body);
+    FrameLower->setFixedSize(LOWER_FRAME_WIDTH, LOWER_FRAME_HEIGHT);
+    bare_grid(FrameLower);
+    place(grid, FrameLower, {3, 1, 2, 1}, NONE, Padding::both(10, 10));
+    FrameRight = plain_frame(body);
+    place(grid, FrameRight, {0, 2, 4, 1}, N | S | E | W);
+    // Space the frames do not ask for stays at the right and bottom.
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(5, 1);
+}
+
+void guiMain::build_left_frame()
+{
+    using namespace sticky;
+    QGridLayout* grid = grid_of(FrameLeft);
+    labelLogo = new QLabel(FrameLeft);
+    labelLogo->setPixmap(QPixmap::fromImage(make_logo_image()));
+    place(grid, labelLogo, {0, 0}, NONE, Padding::both(30, 25));
+
+    chkAuto = new QCheckBox(QStringLiteral("Auto Connect"), FrameLeft);
+    connect(chkAuto, &QCheckBox::clicked, this, [this](bool ticked) {
+        autoconnect = ticked ? 1 : 0;
+        click_auto_connect();
+    });
+    place(grid, chkAuto, {1, 0}, E | W, {20, 20, 10, 5});
+
+    buttonAcquire = new QPushButton(QStringLiteral("Acquire All Data"), FrameLeft);
+    connect(buttonAcquire, &QPushButton::clicked, this, &guiMain::click_acquire_data);
+    place(grid, buttonAcquire, {2, 0}, E | W, Padding::both(25, 0));
+
+    radioHorizontal = new QRadioButton(QStringLiteral("Horizontal Fill"), FrameLeft);
+    connect(radioHorizontal, &QRadioButton::clicked, this, [this] { fillVar = QStringLiteral("Horiz"); });
+    place(grid, radioHorizontal, {3, 0}, W, {20, 20, 120, 0});
+
+    radioVertical = new QRadioButton(QStringLiteral("Vertical Fill"), FrameLeft);
+    radioVertical->setChecked(true);
+    connect(radioVertical, &QRadioButton::clicked, this, [this] { fillVar = QStringLiteral("Vert"); });
+    place(grid, radioVertical, {4, 0}, W, Padding::both(20, 0));
+
+    // "Copy to Excel" gets its handler with the spreadsheet export.
+    buttonCopy = new QPushButton(QStringLiteral("Copy to Excel"), FrameLeft);
+    place(grid, buttonCopy, {5, 0}, E | W, Padding::both(25, 5));
+
+    for (QWidget* control : {static_cast<QWidget*>(chkAuto), static_cast<QWidget*>(buttonAcquire),
+             static_cast<QWidget*>(radioHorizontal), static_cast<QWidget*>(radioVertical),
+             static_cast<QWidget*>(buttonCopy)})
+        control->setEnabled(enabled_at_creation());
+}
+
+void guiMain::build_center_frame()
+{
+    using namespace sticky;
+    QGridLayout* grid = grid_of(FrameCenter);
+    labelMeas = new QLabel(measurement_count_text(datapoints), FrameCenter);
+    labelMeas->setAlignment(Qt::AlignCenter);
+    place(grid, labelMeas, {1, 0}, N | S | E | W, {0, 0, 10, 0});
+
+    datatreeRows = new MeasurementTableModel(this);
+    datatree = new QTreeView(FrameCenter);
+    datatree->setModel(datatreeRows);
+    datatree->setRootIsDecorated(false);
+    datatree->setItemsExpandable(false);
+    datatree->setUniformRowHeights(true);
+    datatree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    datatree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    datatree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    style_table();
+    updateDataTree();
+    place(grid, datatree, {2, 0}, W, Padding::both(20, 10));
+
+    // The table's own scrollbar is replaced by one standing at the right-hand end of four columns.
+    yscroll = new QScrollBar(Qt::Vertical, FrameCenter);
+    QScrollBar* inner = datatree->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, yscroll, &QScrollBar::setRange);
+    connect(inner, &QScrollBar::valueChanged, yscroll, &QScrollBar::setValue);
+    connect(yscroll, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    yscroll->setRange(inner->minimum(), inner->maximum());
+    place(grid, yscroll, {2, 0}, W | N | S, {dataTreeScrollbarPos, 0, 11, 11});
+}
+
+void guiMain::style_table()
+{
+    QHeaderView* header = datatree->header();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    for (int column = 0; column < MeasurementTableModel::COLUMN_COUNT; ++column)
+        header->resizeSection(column, dataTreeColWidth);
+    header->setFont(window_font());
+    QPalette heading = header->palette();
+    heading.setColor(QPalette::ButtonText, HEADING_TEXT);
+    header->setPalette(heading);
+
+    const int row_height = datatree->fontMetrics().height() + 2 * ROW_TEXT_MARGIN;
+    const int frame = 2 * datatree->frameWidth();
+    datatree->setFixedSize(DISPLAYED_COLUMNS * dataTreeColWidth + frame,
+        header->sizeHint().height() + TABLE_ROWS * row_height + frame);
+}
+
+void guiMain::build_right_frame()
+{
+    using namespace sticky;
+    QGridLayout* grid = grid_of(FrameRight);
+    auto column_switch = [this](const QString& text, QString& value) {
+        auto* box = new QCheckBox(text, FrameRight);
+        box->setChecked(true);
+        connect(box, &QCheckBox::clicked, this, [this, &value](bool ticked) {
+            value = ticked ? QStringLiteral("ON") : QStringLiteral("OFF");
+            updateDataTree();
+        });
+        return box;
+    };
+    checkboxTimestamp = column_switch(QStringLiteral("Date and Time"), checkboxTimestampVal);
+    place(grid, checkboxTimestamp, {0, 0}, W, {0, 0, 80, 0});
+    checkboxEp = column_switch(QStringLiteral("Electrification Period"), checkboxEpVal);
+    place(grid, checkboxEp, {1, 0}, W);
+    checkboxVoltages = column_switch(QStringLiteral("Test Voltage"), checkboxVoltagesVal);
+    place(grid, checkboxVoltages, {2, 0}, W);
+
+    clearButton = new QPushButton(QStringLiteral("Clear List"), FrameRight);
+    connect(clearButton, &QPushButton::clicked, this, &guiMain::clear_tree);
+    place(grid, clearButton, {3, 0}, N | E | W, Padding::both(5, 10));
+
+    labelStatus = new QLabel(QStringLiteral("Communication Status:"), FrameRight);
+    place(grid, labelStatus, {4, 0}, N | W, {0, 0, 80, 0});
+    label_connection = new QLabel(QStringLiteral("Not Connected"), FrameRight);
+    place(grid, label_connection, {5, 0}, N | W);
+
+    for (QWidget* control : {static_cast<QWidget*>(checkboxTimestamp), static_cast<QWidget*>(checkboxEp),
+             static_cast<QWidget*>(checkboxVoltages), static_cast<QWidget*>(clearButton),
+             static_cast<QWidget*>(labelStatus), static_cast<QWidget*>(label_connection)})
+        control->setEnabled(enabled_at_creation());
+}
+
+void guiMain::build_lower_frame()
+{
+    using namespace sticky;
+    QGridLayout* grid = grid_of(FrameLower);
+    labelFileName = new QLabel(backup_->name(), FrameLower);
+    labelFileName->setEnabled(enabled_at_creation());
+    place(grid, labelFileName, {1, 0}, S | W | N, {10, 240, 5, 0});
+    labelDescription = new QLabel(QStringLiteral("Measurement Description:"), FrameLower);
+    labelDescription->setEnabled(enabled_at_creation());
+    place(grid, labelDescription, {2, 0}, S | N | W, Padding::both(10, 0));
+    if (!enabled_at_creation())
+        return;
+    enterDescription = new QLineEdit(DESCRIPTION_PROMPT, FrameLower);
+    QFont italic = window_font();
+    italic.setItalic(true);
+    enterDescription->setFont(italic);
+    enterDescription->setEnabled(false);
+    const int frame = enterDescription->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    enterDescription->setFixedWidth(
+        enterDescription->fontMetrics().horizontalAdvance(QString(DESCRIPTION_CHARACTERS, QLatin1Char('0')))
+        + 2 * (frame + ENTRY_TEXT_MARGIN));
+    enterDescription->installEventFilter(new LeftClickFilter(enterDescription, [this] { clear_search(); }));
+    place(grid, enterDescription, {2, 0}, S | N | W, {180, 0, 10, 10});
+}
+
+// A meter that only takes firmware upgrades gets no download, streaming or clock controls.
+void guiMain::apply_meter_rule()
+{
+    if (Connect::kld540c_connected.load())
+        return;
+    readClockEntry->setEnabled(false);
+    setClockEntry->setEnabled(false);
+    buttonAcquire->setEnabled(false);
+    chkAuto->setEnabled(false);
+}
+
+void guiMain::show_busy_cursor()
+{
+    master->setCursor(Qt::WaitCursor);
+}
+
+void guiMain::show_normal_cursor()
+{
+    master->unsetCursor();
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The main window `guiMain`: built once inside the top-level window, with its controls enabled
+// from the link state the first tick left behind. Its handlers only raise request flags in the
+// link state; the intake picks the answers up every 500 ms.
+
+#include "backup_file.h"
+#include "icon_file.h"
+#include "measurement_table_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LinkClock;
+struct Measurement;
+class Notices;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTreeView;
+class QWidget;
+
+// What the window works through; the program passes the real ones, tests their own.
+struct WindowSeams {
+    Notices* notices = nullptr;
+    LinkClock* clock = nullptr;
+    QString backup_folder;
+    // Hands one new measurement's four values to the spreadsheet export; empty for the real
+    // export. A failure is thrown as std::exception.
+    std::function<void(const QVariantList& values)> streamed_export;
+};
+
+// The creation state of the controls that depend on a meter being there.
+enum class ControlState { disabled, normal };
+
+class guiMain final : public QObject {
+    Q_OBJECT
+public:
+    guiMain(QMainWindow* master, WindowSeams seams);
+    ~guiMain() override;
+
+    // ---- Handlers (main thread).
+    void click_acquire_data();
+    void click_auto_connect();
+    void read_clock_window();
+    void write_clock_window();
+    void clear_tree();
+    void contents_window();
+    void about_window();
+    void clear_search();
+    void updateDataTree();
+    // File > Exit: raises the link's exit flag, gives the tick 2 s to close the port, then ends
+    // the process. Never returns.
+    void close();
+
+    // ---- Intake, every 500 ms from the end of construction.
+    void insert_data();
+
+    // The temporary ".ico" file, made at program load and removed only when the process ends.
+    inline static IconFile& iconfile = program_icon_file();
+
+    static constexpr int dataTreeColWidth = 130;
+    static constexpr int dataTreeScrollbarPos = 525;
+
+    QMainWindow* master;
+    ControlState enable = ControlState::disabled;
+    int datapoints = 0;
+    int autoconnect = 0;
+    // Switch values, read by the export when it runs.
+    QString fillVar = QStringLiteral("Vert");
+    QString checkboxTimestampVal = QStringLiteral("ON");
+    QString checkboxEpVal = QStringLiteral("ON");
+    QString checkboxVoltagesVal = QStringLiteral("ON");
+
+    // ---- Widgets.
+    QFrame* FrameLeft = nullptr;
+    QFrame* FrameCenter = nullptr;
+    QGroupBox* FrameLower = nullptr;
+    QFrame* FrameRight = nullptr;
+    QLabel* labelLogo = nullptr;
+    QCheckBox* chkAuto = nullptr;
+    QPushButton* buttonAcquire = nullptr;
+    QRadioButton* radioHorizontal = nullptr;
+    QRadioButton* radioVertical = nullptr;
+    QPushButton* buttonCopy = nullptr;
+    QLabel* labelMeas = nullptr;
+    QTreeView* datatree = nullptr;
+    MeasurementTableModel* datatreeRows = nullptr;
+    QScrollBar* yscroll = nullptr;
+    QCheckBox* checkboxTimestamp = nullptr;
+    QCheckBox* checkboxEp = nullptr;
+    QCheckBox* checkboxVoltages = nullptr;
+    QPushButton* clearButton = nullptr;
+    QLabel* labelStatus = nullptr;
+    QLabel* label_connection = nullptr;
+    QLabel* labelFileName = nullptr;
+    QLabel* labelDescription = nullptr;
+    QLineEdit* enterDescription = nullptr;  // only when `enable` is normal
+    QAction* exitEntry = nullptr;
+    QAction* readClockEntry = nullptr;
+    QAction* setClockEntry = nullptr;
+    QAction* firmwareUpgradeEntry = nullptr;  // its handler comes with the firmware upgrade
+    QAction* aboutEntry = nullptr;
+    QAction* contentsEntry = nullptr;
+
+    const BackupFile& backup_file() const { return *backup_; }
+
+private:
+    void write_program_icon();
+    void set_up_top_level_window();
+    void open_backup_file();
+    void build_menus();
+    void build_frames();
+    void build_left_frame();
+    void build_center_frame();
+    void style_table();
+    void build_right_frame();
+    void build_lower_frame();
+    void apply_meter_rule();
+
+    void show_busy_cursor();
+    void show_normal_cursor();
+    bool enabled_at_creation() const { return enable == ControlState::normal; }
+
+    void write_status_line();
+    void take_in_batch();
+    void take_in_measurement(const Measurement& measurement, std::optional<QString>& export_error);
+    void report_clock_read();
+    void report_clock_reset();
+    void export_measurement(const QVariantList& values);
+
+    WindowSeams seams_;
+    std::unique_ptr<BackupFile> backup_;
+    QTimer intake_timer_;
+    bool intake_running_ = false;
+};

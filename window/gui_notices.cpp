@@ -1,0 +1,45 @@
+#include "gui_notices.h"
+
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+QMessageBox::Icon icon_for(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::information: return QMessageBox::Information;
+    case BoxKind::warning: return QMessageBox::Warning;
+    case BoxKind::error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+}
+
+GuiNotices::GuiNotices(QWidget* parent) : parent_(parent) {}
+
+void GuiNotices::show_box(BoxKind kind, const QString& title, const QString& text)
+{
+    run_on_gui_thread([&] {
+        QMessageBox box(icon_for(kind), title, text, QMessageBox::Ok, parent_);
+        box.exec();
+    });
+}
+
+bool GuiNotices::ask_yes_no(const QString& title, const QString& text)
+{
+    bool yes = false;
+    run_on_gui_thread([&] {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+        box.setDefaultButton(QMessageBox::Yes);
+        yes = box.exec() == QMessageBox::Yes;
+    });
+    return yes;
+}
+
+void GuiNotices::run_on_gui_thread(const std::function<void()>& work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}

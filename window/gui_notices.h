@@ -1,0 +1,27 @@
+#pragma once
+// Message boxes and questions on the window's event loop. A call from another thread (the link's
+// tick, the upgrade worker) waits until the operator has dismissed the box, as a call on the GUI
+// thread does.
+
+#include "notices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class GuiNotices final : public QObject, public Notices {
+    Q_OBJECT
+public:
+    // Must be made on the GUI thread. Boxes are shown over `parent`, which may still be hidden.
+    explicit GuiNotices(QWidget* parent);
+
+    void show_box(BoxKind kind, const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text) override;
+
+private:
+    void run_on_gui_thread(const std::function<void()>& work);
+
+    QPointer<QWidget> parent_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The parts of the measurement intake that need no window.
+
+#include "measurement_table_model.h"
+
+#include <QString>
+
+// The duplicate test: whether a row of the table has the candidate's date-and-time text. The other
+// three values play no part.
+bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item);
+
+// "1 Measurements Received", plural and all.
+QString measurement_count_text(int datapoints);
+
+// What the communication status line says.
+QString status_text(int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model,
+    const QString& version);

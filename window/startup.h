@@ -1,0 +1,20 @@
+#pragma once
+// The program's one top-level window, `root`, and the two ways the process ends: File > Exit
+// (guiMain::close) and the window's close button. The process has no other orderly end.
+
+class QMainWindow;
+class QWidget;
+
+// Creates `root` hidden, so nothing shows before the main window is built.
+QMainWindow* create_root();
+
+// Hides the window, lets pending layout work finish, and shows it again where the window system
+// places it.
+void center(QWidget* window);
+
+// Makes the window's close button end the process through on_closing.
+void bind_close_button(QWidget* window);
+
+// Removes the icon file, ends the event loop, destroys `root` and kills the process itself (exit
+// code 9 on Windows, signal 9 elsewhere). Nothing of the link is closed: the kill ends every thread.
+void on_closing();
