@@ -10,7 +10,12 @@ std::uint16_t frame_checksum(ByteView id_length_payload)
 
 Bytes build_frame(std::uint8_t id, ByteView payload, ChecksumOrder order)
 {
-    Bytes frame{START_1, START_2, id, static_cast<std::uint8_t>(payload.size())};
+    Bytes frame;
+    frame.reserve(payload.size() + FRAME_OVERHEAD);
+    frame.push_back(START_1);
+    frame.push_back(START_2);
+    frame.push_back(id);
+    frame.push_back(static_cast<std::uint8_t>(payload.size()));
     frame.insert(frame.end(), payload.begin(), payload.end());
     const std::uint16_t sum = frame_checksum(ByteView(frame).subspan(frame_offset::ID));
     const auto high = static_cast<std::uint8_t>(sum >> 8);
