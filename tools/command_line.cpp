@@ -120,7 +120,8 @@ to standard error as "TITLE: TEXT".
 Exit status:
   0  the meter answered (records that failed their checks are reported on standard
      error; the good ones are still written)
-  1  no meter adapter, the port could not be opened, the meter did not answer, or it
-     answered corrupted data to an identify or clock request
+  1  no meter adapter, the port could not be opened, the meter did not answer, it
+     answered corrupted data to an identify or clock request, or FILE could not be
+     written
   2  usage error
 )help";

@@ -9,7 +9,7 @@
 
 // Exit statuses.
 inline constexpr int EXIT_DONE = 0;         // the meter answered (bad records are reported, good ones kept)
-inline constexpr int EXIT_NO_METER = 1;     // no adapter, port not opened, meter silent or its reply corrupted
+inline constexpr int EXIT_FAILED = 1;       // no adapter, port not opened, meter silent or its reply corrupted, file not written
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
 enum class Command { help, list, identify, download, stream, clock_get, clock_set };

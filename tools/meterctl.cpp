@@ -80,7 +80,7 @@ int identify(const Invocation& invocation, Notices& notices)
 {
     const auto session = open_session(invocation, notices);
     if (!session)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     QString model;
     QString version;
     {
@@ -91,7 +91,7 @@ int identify(const Invocation& invocation, Notices& notices)
     // A failed model request leaves both texts empty; so does a device that is no meter of ours.
     if (model.isEmpty() && version.isEmpty()) {
         report("the meter did not answer the model request");
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     }
     std::cout << "Model: " << text_of(model) << "\nVersion: " << text_of(version) << "\nSupport: "
               << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
@@ -143,19 +143,19 @@ int download(const Invocation& invocation, Notices& notices)
     LineOutput output(invocation.csv_file);
     if (!output.failure().empty()) {
         report(output.failure());
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     }
     const auto session = open_kld540c_session(invocation, notices);
     if (!session)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     Connect::kld540c_not_responding = false;
     session->link().bulk();
     if (Connect::kld540c_not_responding)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     write_new_measurements(output);
     if (!output.failure().empty()) {
         report(output.failure());
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     }
     return EXIT_DONE;
 }
@@ -164,14 +164,14 @@ int stream(const Invocation& invocation, Notices& notices)
 {
     const auto session = open_kld540c_session(invocation, notices);
     if (!session)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     LineOutput output(std::nullopt);
     Connect::kld540c_not_responding = false;
     Connect::acquire_single_data_points_flag = true;
     for (;;) {
         session->link().poll();
         if (Connect::kld540c_not_responding)
-            return EXIT_NO_METER;
+            return EXIT_FAILED;
         write_new_measurements(output);
         // The window's link polls once a tick; so does this loop.
         std::this_thread::sleep_for(ThreadTickScheduler::TICK_PERIOD);
@@ -188,12 +188,12 @@ int clock_get(const Invocation& invocation, Notices& notices)
 {
     const auto session = open_kld540c_session(invocation, notices);
     if (!session)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     Connect::kld540c_not_responding = false;
     session->link().request_clock_read();
     const auto time = meter_clock();
     if (Connect::kld540c_not_responding || !time)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     std::cout << time->text() << std::endl;
     return EXIT_DONE;
 }
@@ -202,13 +202,13 @@ int clock_set(const Invocation& invocation, Notices& notices)
 {
     const auto session = open_kld540c_session(invocation, notices);
     if (!session)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     Connect::kld540c_not_responding = false;
     Connect::clock_reset = false;
     session->link().request_clock_reset();
     const auto time = meter_clock();
     if (!Connect::clock_reset || Connect::kld540c_not_responding || !time)
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     std::cout << time->text() << std::endl;
     return EXIT_DONE;
 }
@@ -257,6 +257,6 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         // Port errors (an adapter pulled out mid-reply) and undecodable replies end the command.
         report(error.what());
-        return EXIT_NO_METER;
+        return EXIT_FAILED;
     }
 }
