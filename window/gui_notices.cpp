@@ -15,24 +15,29 @@ QMessageBox::Icon icon_for(BoxKind kind)
 }
 }
 
+std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent)
+{
+    return std::make_unique<QMessageBox>(icon_for(kind), title, text, QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
 GuiNotices::GuiNotices(QWidget* parent) : parent_(parent) {}
 
 void GuiNotices::show_box(BoxKind kind, const QString& title, const QString& text)
 {
-    run_on_gui_thread([&] {
-        QMessageBox box(icon_for(kind), title, text, QMessageBox::Ok, parent_);
-        box.exec();
-    });
+    run_on_gui_thread([&] { message_box(kind, title, text, parent_)->exec(); });
 }
 
 bool GuiNotices::ask_yes_no(const QString& title, const QString& text)
 {
     bool yes = false;
-    run_on_gui_thread([&] {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
-        box.setDefaultButton(QMessageBox::Yes);
-        yes = box.exec() == QMessageBox::Yes;
-    });
+    run_on_gui_thread([&] { yes = question_box(title, text, parent_)->exec() == QMessageBox::Yes; });
     return yes;
 }
 

@@ -10,6 +10,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QMessageBox;
+
+// The boxes as the operator sees them, not yet shown.
+std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent);
+std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent);
 
 class GuiNotices final : public QObject, public Notices {
     Q_OBJECT

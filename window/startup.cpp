@@ -1,8 +1,13 @@
 #include "startup.h"
 
+#include "gui_main.h"
+#include "gui_notices.h"
 #include "icon_file.h"
+#include "link_clock.h"
+#include "thread_tick_scheduler.h"
+#include "uploadData.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 
@@ -46,6 +51,22 @@ ProcessId own_process_id() { return getpid(); }
 void kill_process(ProcessId id) { kill(id, SIGKILL); }
 #endif
 
+}
+
+int run_program(SerialPorts& ports, const QString& backup_folder, const std::function<void(guiMain&)>& when_shown)
+{
+    QMainWindow* top_level = create_root();
+    SystemClock clock;
+    GuiNotices notices(top_level);
+    ThreadTickScheduler ticks;
+    // The first tick runs here, on this thread, before any window is visible.
+    Connect link(LinkDevices{&ports, &clock, &notices, &ticks});
+    guiMain window(top_level, WindowSeams{&notices, &clock, backup_folder, {}});
+    center(top_level);
+    bind_close_button(top_level);
+    if (when_shown)
+        when_shown(window);
+    return QApplication::exec();
 }
 
 QMainWindow* create_root()

@@ -2,8 +2,19 @@
 // The program's one top-level window, `root`, and the two ways the process ends: File > Exit
 // (guiMain::close) and the window's close button. The process has no other orderly end.
 
+#include <QString>
+
+#include <functional>
+
 class QMainWindow;
 class QWidget;
+class SerialPorts;
+class guiMain;
+
+// The start-up sequence over the given ports, then the event loop until the process is killed.
+// `when_shown` runs once the window is visible (the demo's scripted operator).
+int run_program(SerialPorts& ports, const QString& backup_folder,
+    const std::function<void(guiMain&)>& when_shown = {});
 
 // Creates `root` hidden, so nothing shows before the main window is built.
 QMainWindow* create_root();

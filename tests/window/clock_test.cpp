@@ -70,8 +70,9 @@ TEST(Clock, ResultBoxes)
         const std::vector<RecordedBox> link_boxes = f.notices.boxes();
         w.insert_data();
 
-        if (c.reply_date)
+        if (c.reply_date) {
             EXPECT_EQ(reply_time().substr(0, 10), c.reply_date);
+        }
         std::vector<RecordedBox> expected = link_boxes;
         for (RecordedBox box : c.window_boxes) {
             if (const auto at = box.text.find(REPLY_TIME); at != std::string::npos)

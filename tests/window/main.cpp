@@ -1,3 +1,5 @@
+#include "icon_file.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,5 +11,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The program removes its icon file only as it kills itself.
+    program_icon_file().remove();
+    return result;
 }

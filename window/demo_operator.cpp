@@ -1,0 +1,90 @@
+#include "demo_operator.h"
+
+#include "gui_main.h"
+#include "trace.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <chrono>
+#include <iostream>
+
+namespace {
+
+constexpr std::chrono::milliseconds TURN{100};
+
+QAbstractButton* button_labelled(QWidget* window, const QString& text)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+QAction* menu_entry_labelled(QMainWindow* window, const QString& text)
+{
+    for (QAction* menu : window->menuBar()->actions())
+        for (QAction* entry : menu->menu()->actions())
+            if (entry->text() == text)
+                return entry;
+    return nullptr;
+}
+
+}
+
+DemoOperator::DemoOperator(guiMain& window, QStringList steps)
+    : QObject(window.master), window_(window), steps_(std::move(steps))
+{
+    connect(&turn_, &QTimer::timeout, this, &DemoOperator::run_steps);
+    turn_.start(TURN);
+}
+
+void DemoOperator::run_steps()
+{
+    while (!stopped_ && !steps_.isEmpty() && run_step(steps_.first()))
+        steps_.removeFirst();
+    if (stopped_ || steps_.isEmpty())
+        turn_.stop();
+}
+
+bool DemoOperator::run_step(const QString& step)
+{
+    const QString verb = step.section(' ', 0, 0);
+    const QString argument = step.section(' ', 1);
+    if (verb == "press") {
+        if (QAbstractButton* button = button_labelled(window_.master, argument))
+            button->click();
+        else
+            give_up("no button labelled \"" + argument + "\"");
+    } else if (verb == "choose") {
+        if (QAction* entry = menu_entry_labelled(window_.master, argument))
+            entry->trigger();
+        else
+            give_up("no menu entry labelled \"" + argument + "\"");
+    } else if (verb == "wait-rows") {
+        bool valid = false;
+        const int wanted = argument.toInt(&valid);
+        if (!valid) {
+            give_up("\"" + argument + "\" is not a number of rows");
+            return true;
+        }
+        const int rows = window_.datatreeRows->rowCount();
+        if (rows < wanted)
+            return false;
+        trace_line("rows " + std::to_string(rows));
+    } else if (verb == "close-window") {
+        window_.master->close();
+    } else {
+        give_up("unknown step \"" + step + "\"");
+    }
+    return true;
+}
+
+void DemoOperator::give_up(const QString& why)
+{
+    std::cerr << "operator: " << why.toStdString() << "; the remaining steps are not run" << std::endl;
+    stopped_ = true;
+}
