@@ -16,9 +16,9 @@ const char* const NOT_RESPONDING = "KLD-540C is not responding";
 const char* const NOT_COMPATIBLE = "This device is not compatible with Tesmar Connect 2.0";
 const char* const UPGRADE_ONLY = "Tesmar Connect can be used to perform firmware upgrades for this product.\n"
                                  "Full connectivity features are available for the KLD-540C.";
+}
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
-}
 
 Connect::Connect(LinkDevices devices) : devices_(devices) { startup(); }
 

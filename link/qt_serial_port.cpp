@@ -1,5 +1,7 @@
 #include "qt_serial_port.h"
 
+#include "device_fingerprint.h"
+
 #include <QSerialPortInfo>
 #include <QThread>
 
@@ -162,9 +164,14 @@ QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports)
 
 std::vector<PortInfo> QtSerialPorts::list()
 {
-    std::vector<PortInfo> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.push_back({info.portName(), info.description(), hardware_id_text(usb_identity(info))});
+    const std::optional<std::string> fingerprint = serial_device_fingerprint();
+    if (!fingerprint || fingerprint != listed_fingerprint_) {
+        system_ports_.clear();
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            system_ports_.push_back({info.portName(), info.description(), hardware_id_text(usb_identity(info))});
+        listed_fingerprint_ = fingerprint;
+    }
+    std::vector<PortInfo> ports = system_ports_;
     ports.insert(ports.end(), extra_ports_.begin(), extra_ports_.end());
     return ports;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // What a USB serial adapter tells about itself; the IDs are missing for other ports.
 struct UsbIdentity {
@@ -56,4 +57,7 @@ public:
 
 private:
     std::vector<PortInfo> extra_ports_;
+    // The system's ports as last listed, and the device nodes they were listed from.
+    std::vector<PortInfo> system_ports_;
+    std::optional<std::string> listed_fingerprint_;
 };

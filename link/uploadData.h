@@ -39,6 +39,7 @@ struct LinkDevices {
 
 // The meter's USB serial adapter, as it appears in a port's hardware-ID text.
 inline constexpr const char* ADAPTER_ID = "VID:PID=0403:6015";
+bool is_meter_adapter(const PortInfo& port);
 
 // A batch holds at most this many measurements, in slots 1 and up; slot 0 is never used.
 inline constexpr std::size_t TABLE_SLOTS = 1000;

@@ -20,8 +20,6 @@ void report(const std::string& message) { std::cerr << "meterctl: " << message <
 
 std::string text_of(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
-bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
-
 std::vector<PortInfo> ports_by_name()
 {
     auto ports = QtSerialPorts().list();

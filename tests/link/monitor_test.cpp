@@ -23,7 +23,7 @@ TEST(ConnectionAttempt, HandshakeOutcomes)
     struct Case {
         const char* what;
         MeterModel model;
-        MeterFaults faults;
+        const MeterFaults& faults;
         std::vector<RecordedBox> boxes;
         bool connection;
         bool mismatch;
@@ -31,6 +31,7 @@ TEST(ConnectionAttempt, HandshakeOutcomes)
         bool not_responding;
         const char* model_text;
     };
+    const MeterFaults none;
     MeterFaults bad_checksum;
     bad_checksum.handshake_bad_checksum = true;
     MeterFaults other_id;
@@ -38,9 +39,9 @@ TEST(ConnectionAttempt, HandshakeOutcomes)
     MeterFaults silent;
     silent.silent = true;
     const Case cases[] = {
-        {"KLD-540C", MeterModel::kld_540c, {}, {}, true, false, Flag::raised, false, "KLD-540C"},
+        {"KLD-540C", MeterModel::kld_540c, none, {}, true, false, Flag::raised, false, "KLD-540C"},
         {"ID 21, bad checksum", MeterModel::kld_540c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
-        {"KLD-563C", MeterModel::kld_563c, {}, {UPGRADE_ONLY}, true, false, Flag::lowered, false, "KLD-563C"},
+        {"KLD-563C", MeterModel::kld_563c, none, {UPGRADE_ONLY}, true, false, Flag::lowered, false, "KLD-563C"},
         {"ID 37, bad checksum", MeterModel::kld_563c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
         {"another device", MeterModel::kld_540c, other_id, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, "KLD-540C"},
         {"silence", MeterModel::kld_540c, silent, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, ""},
