@@ -1,0 +1,99 @@
+// The link as the program runs it: the first tick on the main thread, later ticks on the tick
+// thread, the real serial port handed between them, the meter on a pseudo-terminal.
+
+#include "link_clock.h"
+#include "meter_emulator.h"
+#include "pty_meter.h"
+#include "qt_serial_port.h"
+#include "recording_notices.h"
+#include "sample_measurements.h"
+#include "thread_tick_scheduler.h"
+#include "trace.h"
+#include "uploadData.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for a link-state condition the tick thread brings about; false after `limit`.
+bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+struct ThreadedLink : testing::Test {
+    SystemClock clock;
+    MeterEmulator meter{MeterModel::kld_540c, [this] { return clock.local_now(); }};
+    std::unique_ptr<PtyMeter> pty;
+    std::unique_ptr<QtSerialPorts> ports;
+    RecordingNotices notices;
+    std::unique_ptr<ThreadTickScheduler> ticks;
+    std::unique_ptr<Connect> link;
+
+    void SetUp() override
+    {
+        set_trace_sink([](std::string_view) {});
+        Connect::reset_link_state();
+        meter.add_measurements(insulation_test_measurements(30, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+        pty = std::make_unique<PtyMeter>(meter, PtyMeterOptions{.measurement_interval = 1500ms});
+        ports = std::make_unique<QtSerialPorts>(std::vector<PortInfo>{pty->port_info()});
+        ticks = std::make_unique<ThreadTickScheduler>();
+        link = std::make_unique<Connect>(LinkDevices{ports.get(), &clock, &notices, ticks.get()});
+    }
+
+    void TearDown() override
+    {
+        Connect::exit = true;
+        ticks.reset();  // waits for the exit tick, or for a tick still running
+        link.reset();
+        set_trace_sink({});
+    }
+};
+
+TEST_F(ThreadedLink, ConnectsOnTheMainThreadThenServesRequestsOnTheTickThread)
+{
+    ASSERT_TRUE(Connect::connection);
+    ASSERT_TRUE(Connect::kld540c_connected);
+
+    Connect::acquire_bulk_data_flag = true;
+    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
+    EXPECT_EQ(Connect::num_records, 30);
+    Connect::data_available_flag = false;
+
+    Connect::request_clock_read_flag = true;
+    ASSERT_TRUE(wait_for([] { return Connect::clock_read.load(); }, 15s));
+    EXPECT_FALSE(Connect::kld540c_not_responding);
+    EXPECT_TRUE(Connect::returned_time.has_value());
+
+    Connect::acquire_single_data_points_flag = true;
+    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
+    EXPECT_EQ(Connect::num_records, 1);
+    EXPECT_TRUE(notices.boxes().empty());
+}
+
+TEST_F(ThreadedLink, AdapterVanishingMidDownloadLeavesTheMonitorRunning)
+{
+    MeterFaults vanish;
+    vanish.vanish_after_bytes = 100;
+    meter.set_faults(vanish);
+    Connect::acquire_bulk_data_flag = true;
+    ASSERT_TRUE(wait_for([this] { return pty->vanished(); }, 15s));
+    ASSERT_TRUE(wait_for([] { return !Connect::connection.load(); }, 15s));
+    EXPECT_FALSE(Connect::data_available_flag);
+    // Still ticking: a request raised now is picked up once the adapter is back, not lost.
+    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+}
+
+}
