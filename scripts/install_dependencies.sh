@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  qt6-qpa-plugins fonts-dejavu-core fontconfig
+  qt6-qpa-plugins fonts-dejavu-core fontconfig fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

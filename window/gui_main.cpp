@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 namespace {
@@ -44,8 +45,6 @@ constexpr int LOWER_FRAME_HEIGHT = 90;
 constexpr int TABLE_ROWS = 9;
 constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
-// Room around a row's text, as the item delegate draws it.
-constexpr int ROW_TEXT_MARGIN = 2;
 // Room the line edit keeps between its frame and its text.
 constexpr int ENTRY_TEXT_MARGIN = 2;
 const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
@@ -71,6 +70,18 @@ protected:
 private:
     std::function<void()> on_click_;
 };
+
+// The height the view's style gives a row of text, as its item delegate asks for it.
+int table_row_height(const QTreeView* table)
+{
+    QStyleOptionViewItem row;
+    row.initFrom(table);
+    row.font = table->font();
+    row.fontMetrics = table->fontMetrics();
+    row.features = QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("0");
+    return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), table).height();
+}
 
 QFrame* plain_frame(QWidget* parent)
 {
@@ -163,7 +174,6 @@ void guiMain::build_frames()
     place(grid, FrameCenter, {0, 1, 3, 1}, N | S | E | W);
     FrameLower = new QGroupBox(QStringLiteral(" Backup File"), body);
     FrameLower->setFixedSize(LOWER_FRAME_WIDTH, LOWER_FRAME_HEIGHT);
-    bare_grid(FrameLower);
     place(grid, FrameLower, {3, 1, 2, 1}, NONE, Padding::both(10, 10));
     FrameRight = plain_frame(body);
     place(grid, FrameRight, {0, 2, 4, 1}, N | S | E | W);
@@ -255,10 +265,9 @@ void guiMain::style_table()
     heading.setColor(QPalette::ButtonText, HEADING_TEXT);
     header->setPalette(heading);
 
-    const int row_height = datatree->fontMetrics().height() + 2 * ROW_TEXT_MARGIN;
     const int frame = 2 * datatree->frameWidth();
     datatree->setFixedSize(DISPLAYED_COLUMNS * dataTreeColWidth + frame,
-        header->sizeHint().height() + TABLE_ROWS * row_height + frame);
+        header->sizeHint().height() + TABLE_ROWS * table_row_height(datatree) + frame);
 }
 
 void guiMain::build_right_frame()
@@ -296,19 +305,29 @@ void guiMain::build_right_frame()
         control->setEnabled(enabled_at_creation());
 }
 
+// The frame keeps its size whatever its contents ask for: they get their own size and the frame
+// cuts off what does not fit, so a long file name shows as far as the frame's edge.
 void guiMain::build_lower_frame()
 {
     using namespace sticky;
-    QGridLayout* grid = grid_of(FrameLower);
-    labelFileName = new QLabel(backup_->name(), FrameLower);
+    auto* contents = new QWidget(FrameLower);
+    QGridLayout* grid = bare_grid(contents);
+    labelFileName = new QLabel(backup_->name(), contents);
     labelFileName->setEnabled(enabled_at_creation());
     place(grid, labelFileName, {1, 0}, S | W | N, {10, 240, 5, 0});
-    labelDescription = new QLabel(QStringLiteral("Measurement Description:"), FrameLower);
+    labelDescription = new QLabel(QStringLiteral("Measurement Description:"), contents);
     labelDescription->setEnabled(enabled_at_creation());
     place(grid, labelDescription, {2, 0}, S | N | W, Padding::both(10, 0));
-    if (!enabled_at_creation())
-        return;
-    enterDescription = new QLineEdit(DESCRIPTION_PROMPT, FrameLower);
+    if (enabled_at_creation())
+        build_description_entry(contents, grid);
+    contents->adjustSize();
+    contents->move(FrameLower->contentsRect().topLeft());
+}
+
+void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
+{
+    using namespace sticky;
+    enterDescription = new QLineEdit(DESCRIPTION_PROMPT, contents);
     QFont italic = window_font();
     italic.setItalic(true);
     enterDescription->setFont(italic);

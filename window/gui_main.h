@@ -22,6 +22,7 @@ class Notices;
 class QAction;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -128,6 +129,7 @@ private:
     void style_table();
     void build_right_frame();
     void build_lower_frame();
+    void build_description_entry(QWidget* contents, QGridLayout* grid);
     void apply_meter_rule();
 
     void show_busy_cursor();

@@ -1,0 +1,106 @@
+// Renders the main window in its states to PNG files, so a person can look at them: built with no
+// meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
+// columns hidden, and the clock question box. The meter is the emulated one, in virtual time.
+
+#include "emulated_link.h"
+#include "gui_main.h"
+#include "gui_notices.h"
+#include "sample_measurements.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+namespace {
+
+constexpr std::size_t MEASUREMENTS_SHOWN = 40;
+
+enum class Meter { none, kld_563c, kld_540c };
+
+// Question boxes are rendered instead of asked, and answered no.
+class RenderingNotices final : public Notices {
+public:
+    RenderingNotices(QWidget* parent, QString question_file) : parent_(parent), question_file_(std::move(question_file)) {}
+
+    void show_box(BoxKind, const QString&, const QString&) override {}
+    bool ask_yes_no(const QString& title, const QString& text) override
+    {
+        auto box = question_box(title, text, parent_);
+        box->show();
+        save(box->grab(), question_file_);
+        return false;
+    }
+
+    static void save(const QPixmap& picture, const QString& file)
+    {
+        if (!picture.save(file))
+            throw std::runtime_error("cannot write " + file.toStdString());
+        std::cout << file.toStdString() << '\n';
+    }
+
+private:
+    QWidget* parent_;
+    QString question_file_;
+};
+
+struct Scene {
+    EmulatedLink link;
+    QTemporaryDir home;
+    QMainWindow root;
+    RenderingNotices notices;
+    std::unique_ptr<guiMain> window;
+
+    Scene(Meter meter, const QString& question_file)
+        : link(meter == Meter::kld_563c ? MeterModel::kld_563c : MeterModel::kld_540c), notices(&root, question_file)
+    {
+        if (meter == Meter::none)
+            link.ports.unplug();
+        link.start();
+        window = std::make_unique<guiMain>(
+            &root, WindowSeams{&notices, &link.clock, QDir(home.path()).filePath("Tesmar/KLD-540C"), {}});
+        root.show();
+    }
+
+    void download(std::size_t count)
+    {
+        link.meter.add_measurements(insulation_test_measurements(count, link.clock.local_now().addDays(-1)));
+        window->buttonAcquire->click();
+        link.tick();
+        window->insert_data();
+    }
+
+    void save(const QString& file) { RenderingNotices::save(root.grab(), file); }
+};
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
+    if (!out.mkpath("."))
+        std::cerr << "cannot make the folder " << out.path().toStdString() << '\n';
+    try {
+        const QString question_file = out.filePath("5-clock-question.png");
+        Scene(Meter::none, question_file).save(out.filePath("1-no-meter.png"));
+        Scene(Meter::kld_563c, question_file).save(out.filePath("2-upgrade-only-meter.png"));
+        Scene with_table(Meter::kld_540c, question_file);
+        with_table.download(MEASUREMENTS_SHOWN);
+        with_table.save(out.filePath("3-kld540c-measurements.png"));
+        with_table.window->checkboxEp->click();
+        with_table.window->checkboxVoltages->click();
+        with_table.save(out.filePath("4-two-columns-hidden.png"));
+        with_table.window->setClockEntry->trigger();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
