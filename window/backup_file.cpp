@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -18,10 +19,18 @@ constexpr char LINE_END[] = "\n";
 #endif
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 
+bool is_ascii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // The text in the system's 8-bit code page (UTF-8 off Windows); nothing when a character has no
 // form there. A round trip catches the characters an encoder silently replaces.
 std::optional<QByteArray> encode(const QString& text)
 {
+    // Plain ASCII, as every measurement line is, reads the same in every code page.
+    if (is_ascii(text))
+        return text.toLatin1();
     QStringEncoder encoder(QStringConverter::System);
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
@@ -35,7 +44,8 @@ std::optional<QByteArray> encode(const QString& text)
 
 bool open_for_appending(QFile& file)
 {
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    // Unbuffered, so a failing write shows in write() itself.
+    return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
 }
@@ -70,7 +80,7 @@ bool BackupFile::append(const QStringList& lines)
         text += line + QLatin1String(LINE_END);
     const std::optional<QByteArray> bytes = encode(text);
     QFile file(name_);
-    exists_ = bytes && open_for_appending(file) && file.write(*bytes) == bytes->size() && file.flush();
+    exists_ = bytes && open_for_appending(file) && file.write(*bytes) == bytes->size();
     return exists_;
 }
 

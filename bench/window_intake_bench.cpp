@@ -1,0 +1,116 @@
+// Main-window figures: the intake of a 999-measurement batch into a table that already holds
+// 100,000 rows, backup lines included, and the resident memory with those rows. Run on the
+// offscreen platform unless told otherwise.
+
+#include "gui_main.h"
+#include "recording_notices.h"
+#include "uploadData.h"
+#include "virtual_clock.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int BATCH = 999;
+constexpr int TABLE_ROWS = 100'000;
+constexpr int TIMED_BATCHES = 20;
+
+double milliseconds_since(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+long resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Publishes measurements first_second, first_second + 1, ... as the link does a batch.
+void publish_batch(int first_second)
+{
+    const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
+    {
+        std::lock_guard lock(Connect::link_state_lock);
+        for (int k = 1; k <= BATCH; ++k) {
+            Connect::date_time_list[k] = DateTime::from_qt(base.addSecs(first_second + k));
+            Connect::resistance_list[k] = 1.0e5 * k;
+            Connect::period_list[k] = 60;
+            Connect::voltage_list[k] = 6;
+        }
+        Connect::num_records = BATCH;
+    }
+    Connect::data_available_flag = true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    Connect::reset_link_state();
+    Connect::kld540c_mismatch = false;
+    Connect::kld540c_connected = true;
+    Connect::connection = true;
+    VirtualClock clock;
+    RecordingNotices notices;
+    QTemporaryDir folder;
+    QMainWindow root;
+    guiMain window(&root, WindowSeams{&notices, &clock, folder.path(), {}});
+    root.show();
+    QApplication::processEvents();
+
+    int next_second = 0;
+    while (window.datatreeRows->rowCount() < TABLE_ROWS) {
+        publish_batch(next_second);
+        next_second += BATCH;
+        window.insert_data();
+    }
+    QApplication::processEvents();
+    std::printf("table rows before timing: %d\n", window.datatreeRows->rowCount());
+    std::printf("resident memory with the rows: %.1f MiB\n", resident_kib() / 1024.0);
+
+    std::vector<double> intake, view;
+    for (int round = 0; round < TIMED_BATCHES; ++round) {
+        publish_batch(next_second);
+        next_second += BATCH;
+        auto start = SteadyClock::now();
+        window.insert_data();
+        intake.push_back(milliseconds_since(start));
+        start = SteadyClock::now();
+        QApplication::processEvents();
+        view.push_back(milliseconds_since(start));
+    }
+    std::printf("intake of %d new measurements (rows, count, %d backup lines and a header block): "
+                "median %.2f ms, worst %.2f ms over %d batches\n",
+        BATCH, BATCH, median(intake), *std::max_element(intake.begin(), intake.end()), TIMED_BATCHES);
+    std::printf("the view catching up afterwards: median %.2f ms, worst %.2f ms\n", median(view),
+        *std::max_element(view.begin(), view.end()));
+    std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n",
+        window.datatreeRows->rowCount(), static_cast<long long>(QFile(window.backup_file().name()).size()),
+        notices.boxes().size());
+    return 0;
+}
