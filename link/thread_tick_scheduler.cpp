@@ -1,6 +1,12 @@
 #include "thread_tick_scheduler.h"
 
-ThreadTickScheduler::ThreadTickScheduler() { thread_.start(); }
+ThreadTickScheduler::ThreadTickScheduler()
+{
+    thread_.start();
+    // Only a running thread (with its event dispatcher made) can take the port over.
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return running_; });
+}
 
 ThreadTickScheduler::~ThreadTickScheduler()
 {
@@ -24,6 +30,8 @@ void ThreadTickScheduler::arm_next_tick(std::function<void()> tick)
 void ThreadTickScheduler::run_ticks()
 {
     std::unique_lock lock(mutex_);
+    running_ = true;
+    wake_.notify_all();
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || armed_; });
         if (stopping_)

@@ -36,6 +36,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::function<void()> armed_;
+    bool running_ = false;
     bool stopping_ = false;
     TickThread thread_{*this};
 };
