@@ -3,7 +3,7 @@
 #include "measurement_table_model.h"
 
 #include <QHeaderView>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 const QString ON = QStringLiteral("ON");
@@ -29,9 +29,9 @@ QStringList displayed_columns(
     return keys;
 }
 
-void set_displayed_columns(QTreeView* table, const QStringList& keys)
+void set_displayed_columns(QTableView* table, const QStringList& keys)
 {
-    QHeaderView* header = table->header();
+    QHeaderView* header = table->horizontalHeader();
     const QStringList& all = MeasurementTableModel::column_keys();
     for (int logical = 0; logical < all.size(); ++logical)
         header->setSectionHidden(logical, !keys.contains(all[logical]));

@@ -5,11 +5,11 @@
 
 #include <QStringList>
 
-class QTreeView;
+class QTableView;
 
 // The displayed column keys, left to right, for switch values "ON" or "OFF".
 QStringList displayed_columns(
     const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal);
 
 // Shows exactly the keyed columns of the measurement table, in the order given.
-void set_displayed_columns(QTreeView* table, const QStringList& keys);
+void set_displayed_columns(QTableView* table, const QStringList& keys);

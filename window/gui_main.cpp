@@ -29,7 +29,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 
@@ -72,7 +72,7 @@ private:
 };
 
 // The height the view's style gives a row of text, as its item delegate asks for it.
-int table_row_height(const QTreeView* table)
+int table_row_height(const QTableView* table)
 {
     QStyleOptionViewItem row;
     row.initFrom(table);
@@ -229,11 +229,12 @@ void guiMain::build_center_frame()
     place(grid, labelMeas, {1, 0}, N | S | E | W, {0, 0, 10, 0});
 
     datatreeRows = new MeasurementTableModel(this);
-    datatree = new QTreeView(FrameCenter);
+    datatree = new QTableView(FrameCenter);
     datatree->setModel(datatreeRows);
-    datatree->setRootIsDecorated(false);
-    datatree->setItemsExpandable(false);
-    datatree->setUniformRowHeights(true);
+    datatree->verticalHeader()->hide();
+    datatree->setShowGrid(false);
+    datatree->setWordWrap(false);
+    datatree->setSelectionBehavior(QAbstractItemView::SelectRows);
     datatree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     datatree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     datatree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,7 +254,7 @@ void guiMain::build_center_frame()
 
 void guiMain::style_table()
 {
-    QHeaderView* header = datatree->header();
+    QHeaderView* header = datatree->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
@@ -265,9 +266,14 @@ void guiMain::style_table()
     heading.setColor(QPalette::ButtonText, HEADING_TEXT);
     header->setPalette(heading);
 
+    const int row_height = table_row_height(datatree);
+    QHeaderView* rows = datatree->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(row_height);
+    rows->setDefaultSectionSize(row_height);
     const int frame = 2 * datatree->frameWidth();
     datatree->setFixedSize(DISPLAYED_COLUMNS * dataTreeColWidth + frame,
-        header->sizeHint().height() + TABLE_ROWS * table_row_height(datatree) + frame);
+        header->sizeHint().height() + TABLE_ROWS * row_height + frame);
 }
 
 void guiMain::build_right_frame()

@@ -30,7 +30,7 @@ class QMainWindow;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QTreeView;
+class QTableView;
 class QWidget;
 
 // What the window works through; the program passes the real ones, tests their own.
@@ -97,7 +97,7 @@ public:
     QRadioButton* radioVertical = nullptr;
     QPushButton* buttonCopy = nullptr;
     QLabel* labelMeas = nullptr;
-    QTreeView* datatree = nullptr;
+    QTableView* datatree = nullptr;
     MeasurementTableModel* datatreeRows = nullptr;
     QScrollBar* yscroll = nullptr;
     QCheckBox* checkboxTimestamp = nullptr;

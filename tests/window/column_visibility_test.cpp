@@ -5,15 +5,15 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList displayed_keys(const QTreeView* table)
+QStringList displayed_keys(const QTableView* table)
 {
-    const QHeaderView* header = table->header();
+    const QHeaderView* header = table->horizontalHeader();
     QStringList keys;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
@@ -23,12 +23,12 @@ QStringList displayed_keys(const QTreeView* table)
     return keys;
 }
 
-int displayed_width(const QTreeView* table)
+int displayed_width(const QTableView* table)
 {
     int width = 0;
-    for (int logical = 0; logical < table->header()->count(); ++logical)
-        if (!table->header()->isSectionHidden(logical))
-            width += table->header()->sectionSize(logical);
+    for (int logical = 0; logical < table->horizontalHeader()->count(); ++logical)
+        if (!table->horizontalHeader()->isSectionHidden(logical))
+            width += table->horizontalHeader()->sectionSize(logical);
     return width;
 }
 

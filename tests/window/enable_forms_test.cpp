@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
