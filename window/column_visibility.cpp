@@ -5,20 +5,16 @@
 #include <QHeaderView>
 #include <QTableView>
 
-namespace {
-const QString ON = QStringLiteral("ON");
-}
-
 QStringList displayed_columns(
     const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal)
 {
     QStringList keys;
-    if (checkboxTimestampVal == ON)
+    if (checkboxTimestampVal == SWITCH_ON)
         keys << "Time";
     keys << "Data";
-    if (checkboxEpVal == ON)
+    if (checkboxEpVal == SWITCH_ON)
         keys << "Period";
-    if (checkboxVoltagesVal == ON)
+    if (checkboxVoltagesVal == SWITCH_ON)
         keys << "Voltage";
     // Fillers in the order "Blank2", "Blank1", "Blank3"; with one column hidden only "Blank1".
     static const QStringList fillers_for_one{"Blank1"};

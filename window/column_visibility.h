@@ -5,6 +5,10 @@
 
 #include <QStringList>
 
+// The values of a column switch.
+inline const QString SWITCH_ON = QStringLiteral("ON");
+inline const QString SWITCH_OFF = QStringLiteral("OFF");
+
 class QTableView;
 
 // The displayed column keys, left to right, for switch values "ON" or "OFF".

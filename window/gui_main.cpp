@@ -10,7 +10,6 @@
 #include "notices.h"
 #include "uploadData.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -37,7 +36,6 @@ const QString TITLE = QStringLiteral("Tesmar Connect 2.0");
 constexpr int WINDOW_WIDTH = 950;
 constexpr int WINDOW_HEIGHT = 380;
 const QColor BACKGROUND(0xd3, 0xd3, 0xd3);
-const QColor HEADING_TEXT(0, 0, 0);
 const QString FONT_FAMILY = QStringLiteral("Helvetica");
 constexpr int FONT_POINTS = 10;
 constexpr int LOWER_FRAME_WIDTH = 500;
@@ -202,12 +200,12 @@ void guiMain::build_left_frame()
     place(grid, buttonAcquire, {2, 0}, E | W, Padding::both(25, 0));
 
     radioHorizontal = new QRadioButton(QStringLiteral("Horizontal Fill"), FrameLeft);
-    connect(radioHorizontal, &QRadioButton::clicked, this, [this] { fillVar = QStringLiteral("Horiz"); });
+    connect(radioHorizontal, &QRadioButton::clicked, this, [this] { fillVar = FILL_HORIZONTAL; });
     place(grid, radioHorizontal, {3, 0}, W, {20, 20, 120, 0});
 
     radioVertical = new QRadioButton(QStringLiteral("Vertical Fill"), FrameLeft);
     radioVertical->setChecked(true);
-    connect(radioVertical, &QRadioButton::clicked, this, [this] { fillVar = QStringLiteral("Vert"); });
+    connect(radioVertical, &QRadioButton::clicked, this, [this] { fillVar = FILL_VERTICAL; });
     place(grid, radioVertical, {4, 0}, W, Padding::both(20, 0));
 
     // "Copy to Excel" gets its handler with the spreadsheet export.
@@ -258,13 +256,9 @@ void guiMain::style_table()
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
-    header->setDefaultAlignment(Qt::AlignCenter);
     for (int column = 0; column < MeasurementTableModel::COLUMN_COUNT; ++column)
         header->resizeSection(column, dataTreeColWidth);
     header->setFont(window_font());
-    QPalette heading = header->palette();
-    heading.setColor(QPalette::ButtonText, HEADING_TEXT);
-    header->setPalette(heading);
 
     const int row_height = table_row_height(datatree);
     QHeaderView* rows = datatree->verticalHeader();
@@ -284,7 +278,7 @@ void guiMain::build_right_frame()
         auto* box = new QCheckBox(text, FrameRight);
         box->setChecked(true);
         connect(box, &QCheckBox::clicked, this, [this, &value](bool ticked) {
-            value = ticked ? QStringLiteral("ON") : QStringLiteral("OFF");
+            value = ticked ? SWITCH_ON : SWITCH_OFF;
             updateDataTree();
         });
         return box;

@@ -4,6 +4,7 @@
 // link state; the intake picks the answers up every 500 ms.
 
 #include "backup_file.h"
+#include "column_visibility.h"
 #include "icon_file.h"
 #include "measurement_table_model.h"
 
@@ -43,6 +44,10 @@ struct WindowSeams {
     std::function<void(const QVariantList& values)> streamed_export;
 };
 
+// The values of `fillVar`: each measurement in a row, or in a column, of the spreadsheet.
+inline const QString FILL_VERTICAL = QStringLiteral("Vert");
+inline const QString FILL_HORIZONTAL = QStringLiteral("Horiz");
+
 // The creation state of the controls that depend on a meter being there.
 enum class ControlState { disabled, normal };
 
@@ -80,10 +85,10 @@ public:
     int datapoints = 0;
     int autoconnect = 0;
     // Switch values, read by the export when it runs.
-    QString fillVar = QStringLiteral("Vert");
-    QString checkboxTimestampVal = QStringLiteral("ON");
-    QString checkboxEpVal = QStringLiteral("ON");
-    QString checkboxVoltagesVal = QStringLiteral("ON");
+    QString fillVar = FILL_VERTICAL;
+    QString checkboxTimestampVal = SWITCH_ON;
+    QString checkboxEpVal = SWITCH_ON;
+    QString checkboxVoltagesVal = SWITCH_ON;
 
     // ---- Widgets.
     QFrame* FrameLeft = nullptr;

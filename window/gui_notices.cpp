@@ -27,7 +27,10 @@ std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& t
     return box;
 }
 
-GuiNotices::GuiNotices(QWidget* parent) : parent_(parent) {}
+GuiNotices::GuiNotices(QWidget* parent) : parent_(parent)
+{
+    connect(this, &GuiNotices::work_posted, this, &GuiNotices::run_posted_work, Qt::QueuedConnection);
+}
 
 void GuiNotices::show_box(BoxKind kind, const QString& title, const QString& text)
 {
@@ -43,8 +46,27 @@ bool GuiNotices::ask_yes_no(const QString& title, const QString& text)
 
 void GuiNotices::run_on_gui_thread(const std::function<void()>& work)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         work();
-    else
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+        return;
+    }
+    Handover handover{work};
+    std::unique_lock lock(posted_mutex_);
+    posted_.push_back(&handover);
+    emit work_posted();
+    work_done_.wait(lock, [&] { return handover.done; });
+}
+
+void GuiNotices::run_posted_work()
+{
+    std::unique_lock lock(posted_mutex_);
+    while (!posted_.empty()) {
+        Handover* handover = posted_.front();
+        posted_.pop_front();
+        lock.unlock();
+        handover->work();
+        lock.lock();
+        handover->done = true;
+        work_done_.notify_all();
+    }
 }

@@ -9,8 +9,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QMessageBox;
 
@@ -27,8 +30,22 @@ public:
     void show_box(BoxKind kind, const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
 
+signals:
+    void work_posted();
+
 private:
+    struct Handover {
+        std::function<void()> work;
+        bool done = false;
+    };
+
     void run_on_gui_thread(const std::function<void()>& work);
+    void run_posted_work();
 
     QPointer<QWidget> parent_;
+    // Work handed over by other threads, guarded by our own mutex so that each hand-over is
+    // ordered for the thread sanitizer too.
+    std::mutex posted_mutex_;
+    std::condition_variable work_done_;
+    std::deque<Handover*> posted_;
 };

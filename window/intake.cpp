@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
 constexpr int UPGRADE_ENDED = 100;
+const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 const QString EXPORT_FAILED = QStringLiteral("Copy to Excel Failed");
 
 const char* true_false(bool value)
@@ -67,7 +68,7 @@ QString status_text(
         return QStringLiteral("Connected  ");
     if (connection && !kld540c_mismatch)
         return QStringLiteral("Connected ") + model + QLatin1Char(' ') + version;
-    return QStringLiteral("Not Connected  ");
+    return NOT_CONNECTED;
 }
 
 void guiMain::insert_data()
@@ -104,7 +105,7 @@ void guiMain::write_status_line()
     }
     const QString status = status_text(progress, connection, mismatch, model, version);
     label_connection->setText(status);
-    if (progress == 0 && !(connection && !mismatch)) {
+    if (status == NOT_CONNECTED) {
         trace_line(std::string("Connect.connection=") + true_false(connection));
         trace_line(std::string("Connect.kld540c_mismatch=") + true_false(mismatch));
     }
