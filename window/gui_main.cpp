@@ -100,7 +100,7 @@ guiMain::guiMain(QMainWindow* master_window, WindowSeams seams)
 {
     enable = Connect::kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
     write_program_icon();
-    QApplication::setFont(window_font());
+    use_window_font();
     set_up_top_level_window();
     open_backup_file();
     build_menus();
@@ -121,6 +121,13 @@ void guiMain::write_program_icon()
 {
     iconfile.write_and_close(decode_image(icon::image_base64));
     master->setWindowIcon(QIcon(iconfile.path()));
+}
+
+// The top-level window already exists and keeps the font it was made with unless told.
+void guiMain::use_window_font()
+{
+    QApplication::setFont(window_font());
+    master->setFont(window_font());
 }
 
 void guiMain::set_up_top_level_window()

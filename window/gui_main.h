@@ -125,6 +125,7 @@ public:
 
 private:
     void write_program_icon();
+    void use_window_font();
     void set_up_top_level_window();
     void open_backup_file();
     void build_menus();
