@@ -112,5 +112,7 @@ int main(int argc, char* argv[])
     std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n",
         window.datatreeRows->rowCount(), static_cast<long long>(QFile(window.backup_file().name()).size()),
         notices.boxes().size());
+    // The program removes its icon file only as it kills itself.
+    guiMain::iconfile.remove();
     return 0;
 }

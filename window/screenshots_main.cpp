@@ -100,7 +100,10 @@ int main(int argc, char* argv[])
         with_table.window->setClockEntry->trigger();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
+        guiMain::iconfile.remove();
         return 1;
     }
+    // The program removes its icon file only as it kills itself.
+    guiMain::iconfile.remove();
     return 0;
 }
