@@ -1,7 +1,7 @@
 #pragma once
-// Grid placement in the manner the window's layout is described: padding outside the widget, and
-// stickiness naming the cell edges a widget is pinned or stretched to. A widget with no
-// stickiness sits centred in its cell at its own size. Several widgets may share one cell.
+// Grid placement with padding outside the widget and stickiness naming the cell edges a widget is
+// pinned or stretched to. A widget with no stickiness sits centred in its cell at its own size.
+// Several widgets may share one cell.
 
 #include <QMargins>
 
