@@ -1,5 +1,7 @@
 #include "pty_meter.h"
 
+#include "raw_pseudo_terminal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,54 +28,21 @@ std::chrono::microseconds line_time(std::size_t count)
 {
     throw std::runtime_error(std::string("emulated meter: cannot ") + doing + ": " + std::strerror(errno));
 }
-
-void make_raw(int fd)
-{
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0)
-        fail("read the pseudo-terminal settings");
-    cfmakeraw(&settings);
-    if (tcsetattr(fd, TCSANOW, &settings) != 0)
-        fail("set the pseudo-terminal to raw mode");
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
 }
 
 PtyMeter::PtyMeter(MeterEmulator& meter, PtyMeterOptions options) : meter_(meter), options_(options)
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0)
-        fail("open a pseudo-terminal");
-    char name[128];
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
-        close_fd(master_);
-        fail("unlock the pseudo-terminal");
-    }
-    slave_path_ = QString::fromLocal8Bit(name);
-    held_slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const RawPseudoTerminal ends = open_raw_pseudo_terminal(MasterMode::non_blocking);
+    master_ = ends.master;
+    held_slave_ = ends.slave;
+    slave_path_ = ends.slave_path;
     int wake[2];
-    if (held_slave_ < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        close_fd(held_slave_);
-        close_fd(master_);
-        fail("open the pseudo-terminal's slave side");
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close_meter_side();
+        fail("make its wake-up pipe");
     }
     wake_read_ = wake[0];
     wake_write_ = wake[1];
-    try {
-        make_raw(master_);
-        make_raw(held_slave_);
-    } catch (...) {
-        close_meter_side();
-        close_fd(wake_read_);
-        close_fd(wake_write_);
-        throw;
-    }
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -84,8 +53,8 @@ PtyMeter::~PtyMeter()
     }
     thread_.join();
     close_meter_side();
-    close_fd(wake_read_);
-    close_fd(wake_write_);
+    close_descriptor(wake_read_);
+    close_descriptor(wake_write_);
 }
 
 QString PtyMeter::slave_path() const
@@ -210,6 +179,6 @@ void PtyMeter::vanish(bool bytes_sent)
 
 void PtyMeter::close_meter_side()
 {
-    close_fd(master_);
-    close_fd(held_slave_);
+    close_descriptor(master_);
+    close_descriptor(held_slave_);
 }

@@ -9,24 +9,29 @@ const char* const CORRUPTED_READ = "KLD-540C returned corrupted data.  Try reset
 const char* const CORRUPTED_SET = "KLD-540C returned corrupted data.  Try resetting the KLD-540C";
 }
 
-void Connect::request_clock_read()
+bool Connect::take_clock_reply(const char* corrupted_text)
 {
-    port().write_all(request_clock_data);
     const ClockReply reply = check_clock_reply(read_until_silence());
     switch (reply.fault) {
     case ClockReplyFault::wrong_length:
         report_not_responding();
-        break;
+        return false;
     case ClockReplyFault::corrupted:
         kld540c_not_responding = true;
-        show_error(CORRUPTED_READ);
-        break;
-    case ClockReplyFault::none: {
-        std::lock_guard lock(link_state_lock);
-        returned_time = reply.time;
+        show_error(corrupted_text);
+        return true;
+    case ClockReplyFault::none:
         break;
     }
-    }
+    std::lock_guard lock(link_state_lock);
+    returned_time = reply.time;
+    return true;
+}
+
+void Connect::request_clock_read()
+{
+    port().write_all(request_clock_data);
+    take_clock_reply(CORRUPTED_READ);
     clock_read = true;
 }
 
@@ -36,20 +41,6 @@ void Connect::request_clock_reset()
     // Bytes left over from before would lengthen the reply.
     port().discard_input();
     port().write_all(frame);
-    const ClockReply reply = check_clock_reply(read_until_silence());
-    switch (reply.fault) {
-    case ClockReplyFault::wrong_length:
-        report_not_responding();
-        return;
-    case ClockReplyFault::corrupted:
-        kld540c_not_responding = true;
-        show_error(CORRUPTED_SET);
-        break;
-    case ClockReplyFault::none: {
-        std::lock_guard lock(link_state_lock);
-        returned_time = reply.time;
-        break;
-    }
-    }
-    clock_reset = true;
+    if (take_clock_reply(CORRUPTED_SET))
+        clock_reset = true;
 }

@@ -128,6 +128,8 @@ private:
     void hand_port_to(QThread* thread);
     void report_not_responding();
     void publish_batch(const std::vector<Measurement>& batch);
+    // Reads a clock reply and reports a bad one; false when no whole reply came.
+    bool take_clock_reply(const char* corrupted_text);
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);

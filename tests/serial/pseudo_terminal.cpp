@@ -1,5 +1,7 @@
 #include "pseudo_terminal.h"
 
+#include "raw_pseudo_terminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,49 +20,20 @@ namespace {
 {
     throw std::runtime_error("pseudo-terminal: " + what + ": " + std::strerror(errno));
 }
-
-void make_raw(int fd)
-{
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0)
-        fail("tcgetattr");
-    cfmakeraw(&settings);
-    if (tcsetattr(fd, TCSANOW, &settings) != 0)
-        fail("tcsetattr");
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
 }
 
 PseudoTerminal::PseudoTerminal()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
-        fail("posix_openpt");
-    char name[128];
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
-        close_fd(master_);
-        fail("grantpt/unlockpt/ptsname_r");
-    }
-    slave_path_ = QString::fromLocal8Bit(name);
-    slave_ = ::open(name, O_RDWR | O_NOCTTY);
-    if (slave_ < 0) {
-        close_fd(master_);
-        fail(std::string("open ") + name);
-    }
-    make_raw(master_);
-    make_raw(slave_);
+    const RawPseudoTerminal ends = open_raw_pseudo_terminal(MasterMode::blocking);
+    master_ = ends.master;
+    slave_ = ends.slave;
+    slave_path_ = ends.slave_path;
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
-    close_fd(slave_);
-    close_fd(master_);
+    close_descriptor(slave_);
+    close_descriptor(master_);
 }
 
 void PseudoTerminal::send(ByteView bytes)
@@ -107,4 +80,4 @@ void PseudoTerminal::wait_until_queued(std::size_t count)
     throw std::runtime_error("pseudo-terminal: " + std::to_string(count) + " bytes never reached the slave");
 }
 
-void PseudoTerminal::hang_up() { close_fd(master_); }
+void PseudoTerminal::hang_up() { close_descriptor(master_); }
