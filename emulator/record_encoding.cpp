@@ -41,7 +41,7 @@ Bytes encode_record(const Measurement& measurement, std::uint8_t id)
     payload[date + meter_date::WEEKDAY] = weekday_from_sunday(t);
     payload[date + meter_date::MONTH] = static_cast<std::uint8_t>(t.month);
     payload[date + meter_date::YEAR] = static_cast<std::uint8_t>(t.year - meter_date::BASE_YEAR);
-    const auto milliohms = static_cast<std::uint64_t>(std::llround(measurement.resistance * 1000.0));
+    const auto milliohms = static_cast<std::uint64_t>(std::round(measurement.resistance * 1000.0));
     put_le(payload, record_offset::RESISTANCE - frame_offset::PAYLOAD, milliohms, record_offset::RESISTANCE_SIZE);
     put_le(payload, record_offset::PERIOD - frame_offset::PAYLOAD, static_cast<std::uint64_t>(measurement.period), 2);
     payload[record_offset::VOLTAGE - frame_offset::PAYLOAD] = measurement.voltage_code;
