@@ -5,4 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_dependencies.sh
 bash scripts/build.sh
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display here: run this in a desktop session, or as QT_QPA_PLATFORM=vnc bash scripts/demo.sh and connect a VNC viewer to port 5900." >&2
+  exit 1
+fi
 exec "${BUILD_DIR:-build}/window/tesmar-connect-demo" "$@"

@@ -5,7 +5,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  qt6-qpa-plugins fonts-dejavu-core fontconfig fonts-liberation
+  # qt6-qpa-plugins also brings Qt's VNC platform, for a machine without a display.
+  qt6-qpa-plugins fonts-dejavu-core fontconfig
+  # Two metric twins of Helvetica, so the window is checked with each.
+  fonts-liberation fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -1,6 +1,7 @@
 #include "grid_placement.h"
 
 #include <QGridLayout>
+#include <QStyle>
 #include <QWidget>
 #include <QWidgetItem>
 
@@ -14,7 +15,19 @@ public:
     QSize sizeHint() const override { return grown(QWidgetItem::sizeHint()); }
     QSize minimumSize() const override { return grown(QWidgetItem::minimumSize()); }
     QSize maximumSize() const override { return grown(QWidgetItem::maximumSize()); }
-    void setGeometry(const QRect& cell) override { QWidgetItem::setGeometry(cell.marginsRemoved(padding_)); }
+    // The base class would align the widget by the padded sizes above, widening it by its own
+    // padding; so the widget's own sizes place it, and the base class gets a rect it keeps as it is.
+    void setGeometry(const QRect& cell) override
+    {
+        const QRect room = cell.marginsRemoved(padding_);
+        QSize size = room.size().boundedTo(QWidgetItem::maximumSize());
+        const QSize natural = QWidgetItem::sizeHint();
+        if (alignment() & Qt::AlignHorizontal_Mask)
+            size.setWidth(qMin(size.width(), natural.width()));
+        if (alignment() & Qt::AlignVertical_Mask)
+            size.setHeight(qMin(size.height(), natural.height()));
+        QWidgetItem::setGeometry(QStyle::alignedRect(widget()->layoutDirection(), alignment(), size, room));
+    }
 
 private:
     QSize grown(QSize size) const

@@ -82,6 +82,8 @@ void guiMain::clear_search()
     enterDescription->setFont(upright);
     enterDescription->setEnabled(true);
     enterDescription->clear();
+    // The click that enables the entry found it disabled, so the keyboard stayed where it was.
+    enterDescription->setFocus(Qt::MouseFocusReason);
 }
 
 void guiMain::updateDataTree()

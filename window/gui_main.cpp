@@ -8,6 +8,7 @@
 #include "link_clock.h"
 #include "logo_image.h"
 #include "notices.h"
+#include "text_line_height.h"
 #include "uploadData.h"
 
 #include <QApplication>
@@ -140,7 +141,6 @@ void guiMain::set_up_top_level_window()
     master->setWindowTitle(TITLE);
     QPalette palette = master->palette();
     palette.setColor(QPalette::Window, BACKGROUND);
-    palette.setColor(QPalette::Button, BACKGROUND);
     master->setPalette(palette);
     master->setAutoFillBackground(true);
 }
@@ -218,6 +218,7 @@ void guiMain::build_left_frame()
     // "Copy to Excel" gets its handler with the spreadsheet export.
     buttonCopy = new QPushButton(QStringLiteral("Copy to Excel"), FrameLeft);
     place(grid, buttonCopy, {5, 0}, E | W, Padding::both(25, 5));
+    hold_to_twin_line_height({chkAuto, buttonAcquire, radioHorizontal, radioVertical, buttonCopy});
 
     for (QWidget* control : {static_cast<QWidget*>(chkAuto), static_cast<QWidget*>(buttonAcquire),
              static_cast<QWidget*>(radioHorizontal), static_cast<QWidget*>(radioVertical),
@@ -263,18 +264,23 @@ void guiMain::style_table()
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
+    // Selected rows cover every column; the headings would turn bold with them.
+    header->setHighlightSections(false);
     for (int column = 0; column < MeasurementTableModel::COLUMN_COUNT; ++column)
         header->resizeSection(column, dataTreeColWidth);
     header->setFont(window_font());
 
-    const int row_height = table_row_height(datatree);
+    const int surplus = line_height_surplus(datatree->font());
+    const int row_height = table_row_height(datatree) - surplus;
+    const int heading_height = header->sizeHint().height() - surplus;
+    header->setFixedHeight(heading_height);
     QHeaderView* rows = datatree->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(row_height);
     rows->setDefaultSectionSize(row_height);
     const int frame = 2 * datatree->frameWidth();
     datatree->setFixedSize(DISPLAYED_COLUMNS * dataTreeColWidth + frame,
-        header->sizeHint().height() + TABLE_ROWS * row_height + frame);
+        heading_height + TABLE_ROWS * row_height + frame);
 }
 
 void guiMain::build_right_frame()
@@ -305,6 +311,8 @@ void guiMain::build_right_frame()
     place(grid, labelStatus, {4, 0}, N | W, {0, 0, 80, 0});
     label_connection = new QLabel(QStringLiteral("Not Connected"), FrameRight);
     place(grid, label_connection, {5, 0}, N | W);
+    hold_to_twin_line_height(
+        {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
 
     for (QWidget* control : {static_cast<QWidget*>(checkboxTimestamp), static_cast<QWidget*>(checkboxEp),
              static_cast<QWidget*>(checkboxVoltages), static_cast<QWidget*>(clearButton),
@@ -343,6 +351,7 @@ void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
     enterDescription->setFixedWidth(
         enterDescription->fontMetrics().horizontalAdvance(QString(DESCRIPTION_CHARACTERS, QLatin1Char('0')))
         + 2 * (frame + ENTRY_TEXT_MARGIN));
+    hold_to_twin_line_height({enterDescription});
     enterDescription->installEventFilter(new LeftClickFilter(enterDescription, [this] { clear_search(); }));
     place(grid, enterDescription, {2, 0}, S | N | W, {180, 0, 10, 10});
 }

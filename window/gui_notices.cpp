@@ -1,6 +1,9 @@
 #include "gui_notices.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QThread>
 
 namespace {
@@ -13,17 +16,38 @@ QMessageBox::Icon icon_for(BoxKind kind)
     }
     return QMessageBox::NoIcon;
 }
+
+// The window manager draws a box's title itself, commonly in bold, between the window menu's icon
+// and three buttons; a box narrower than that cuts the title in the middle.
+constexpr int TITLE_BAR_ROOM_IN_LINES = 5;
+
+// A box sizes itself to its contents when shown; a spacer across its grid makes the title one of them.
+void widen_for_title(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const QFontMetrics title(title_font);
+    const int width = title.horizontalAdvance(box.windowTitle()) + TITLE_BAR_ROOM_IN_LINES * title.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+        grid->columnCount());
+}
 }
 
 std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent)
 {
-    return std::make_unique<QMessageBox>(icon_for(kind), title, text, QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(icon_for(kind), title, text, QMessageBox::Ok, parent);
+    widen_for_title(*box);
+    return box;
 }
 
 std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
+    widen_for_title(*box);
     return box;
 }
 
