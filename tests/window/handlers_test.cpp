@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTableView>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,37 @@ TEST(Handlers, EveryClickIntoTheDescriptionErasesIt)
     }
     QTest::mouseClick(entry, Qt::RightButton);
     EXPECT_EQ(entry->text(), "Bay 5");
+}
+
+// Clicks and keys go to the window as the window system delivers them, so the keyboard goes
+// wherever the application's focus is.
+TEST(Handlers, TheClickThatEnablesTheDescriptionGivesItTheKeyboard)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.master->show();
+    w.master->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.master));
+    QWindow* window = w.master->windowHandle();
+    auto click = [&](QWidget* widget) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(w.master, widget->rect().center()));
+    };
+    // Ticked and unticked: the keyboard is on "Auto Connect", as after an operator's two clicks.
+    click(w.chkAuto);
+    click(w.chkAuto);
+    ASSERT_EQ(QApplication::focusWidget(), w.chkAuto);
+
+    click(w.enterDescription);
+    EXPECT_EQ(QApplication::focusWidget(), w.enterDescription);
+    const QString typed = "Transformer T3 winding A";
+    for (const QChar character : typed)
+        QTest::keyClick(window, character.toLatin1());
+
+    EXPECT_EQ(w.enterDescription->text(), typed);
+    EXPECT_EQ(w.autoconnect, 0);
+    EXPECT_FALSE(w.chkAuto->isChecked());
+    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
+    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
 }
 
 TEST(Handlers, ClearListOnAnEmptyTableOnlyResetsTheCount)
