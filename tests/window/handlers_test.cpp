@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPushButton>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -164,6 +168,97 @@ TEST(Layout, TextsAndSizes)
                             " Test Voltage (V)  ", "          ", "          ", "          "}));
     EXPECT_EQ(w.buttonAcquire->font().family(), "Helvetica");
     EXPECT_EQ(w.buttonAcquire->font().pointSize(), 10);
+}
+
+TEST(Layout, ScrollbarStandsAtItsOwnWidthAtTheTablesRightHandEnd)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.master->show();
+    const QRect table = w.datatree->geometry();
+    const QRect scrollbar = w.yscroll->geometry();
+
+    EXPECT_EQ(scrollbar.width(), w.yscroll->sizeHint().width());
+    EXPECT_EQ(scrollbar.left(), table.left() - 20 + guiMain::dataTreeScrollbarPos);
+    EXPECT_LE(scrollbar.right(), table.right());
+}
+
+TEST(Layout, HeadingsDoNotChangeWhenARowIsSelected)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(1), taken_at(2)});
+    guiMain& w = f.start_program();
+    w.master->show();
+    f.download();
+    const QImage unselected = w.datatree->horizontalHeader()->grab().toImage();
+    w.datatree->selectRow(0);
+
+    EXPECT_EQ(w.datatree->horizontalHeader()->grab().toImage(), unselected);
+}
+
+TEST(Layout, ButtonsShowTheStylesOwnFace)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.master->show();
+    for (QPushButton* button : {w.buttonAcquire, w.buttonCopy, w.clearButton}) {
+        SCOPED_TRACE(button->text().toStdString());
+        // The style draws a button's outline from the window's colour: only the face may differ.
+        QPalette window_colour = QApplication::palette();
+        window_colour.setColor(QPalette::Window, w.master->palette().color(QPalette::Window));
+        QPushButton plain(button->text());
+        plain.setPalette(window_colour);
+        plain.resize(button->size());
+        const auto picture = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        EXPECT_TRUE(picture(button) == picture(&plain));
+    }
+}
+
+// Whichever twin of Helvetica the system gives, rows and controls are as tall as with Liberation
+// Sans, whose line is Arial's: the window is laid out for that line.
+TEST(Layout, RowsAndControlsAreAsTallAsWithArialsLine)
+{
+    const QFont twin(QStringLiteral("Liberation Sans"), 10);
+    if (QFontInfo(twin).family() != twin.family())
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(1)});
+    guiMain& w = f.start_program();
+    w.master->show();
+    f.download();
+    auto with_twin = [&twin](QWidget* widget) {
+        widget->setFont(twin);
+        return widget->sizeHint().height();
+    };
+    QPushButton button(w.buttonCopy->text());
+    QCheckBox check(w.chkAuto->text());
+    QRadioButton radio(w.radioVertical->text());
+    QLineEdit entry;
+    QTableView table;
+    MeasurementTableModel rows;
+    rows.append_row({"2024-03-01 09:01:00", "1.00E+05", "15", "1"});
+    table.setModel(&rows);
+    table.setFont(twin);
+    table.horizontalHeader()->setFont(twin);
+    QStyleOptionViewItem row;
+    row.initFrom(&table);
+    row.font = twin;
+    row.fontMetrics = QFontMetrics(twin);
+    const int row_with_twin = table.itemDelegate()->sizeHint(row, rows.index(0, 0)).height();
+    struct Case {
+        const char* what;
+        int height;
+        int expected;
+    };
+    for (const Case& c : {Case{"button", w.buttonCopy->height(), with_twin(&button)},
+             Case{"check button", w.chkAuto->height(), with_twin(&check)},
+             Case{"radio button", w.radioVertical->height(), with_twin(&radio)},
+             Case{"entry", w.enterDescription->height(), with_twin(&entry)},
+             Case{"row", w.datatree->rowHeight(0), row_with_twin},
+             Case{"headings", w.datatree->horizontalHeader()->height(), table.horizontalHeader()->sizeHint().height()}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.height, c.expected);
+    }
 }
 
 }
