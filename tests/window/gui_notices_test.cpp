@@ -102,4 +102,30 @@ TEST(GuiNotices, QuestionsReturnTheAnswerOnEitherThread)
     }
 }
 
+// The window manager draws the title in its own bar, commonly bold, beside an icon and three
+// buttons about a line high each; a box only as wide as its text gets its title cut.
+TEST(GuiNotices, BoxesAreWideEnoughForTheirTitles)
+{
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const QFontMetrics title_bar(title_font);
+    for (const QString& title : {QString("Failed to Create a Backup File"), QString("Error")}) {
+        SCOPED_TRACE(title.toStdString());
+        for (const auto& box : {message_box(BoxKind::error, title, "No Backups will be Performed", nullptr),
+                 question_box(title, "Yes?", nullptr)}) {
+            box->show();
+            EXPECT_GE(box->width(), title_bar.horizontalAdvance(title) + 4 * title_bar.height());
+        }
+    }
+}
+
+TEST(GuiNotices, BoxesWithShortTitlesKeepTheirWidth)
+{
+    auto box = message_box(BoxKind::information, "About", "Version 2.0.10  09/14/2023", nullptr);
+    QMessageBox plain(QMessageBox::Information, "About", "Version 2.0.10  09/14/2023", QMessageBox::Ok);
+    box->show();
+    plain.show();
+    EXPECT_EQ(box->width(), plain.width());
+}
+
 }

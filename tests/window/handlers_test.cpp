@@ -193,7 +193,7 @@ TEST(Layout, HeadingsDoNotChangeWhenARowIsSelected)
     const QImage unselected = w.datatree->horizontalHeader()->grab().toImage();
     w.datatree->selectRow(0);
 
-    EXPECT_EQ(w.datatree->horizontalHeader()->grab().toImage(), unselected);
+    EXPECT_TRUE(w.datatree->horizontalHeader()->grab().toImage() == unselected);
 }
 
 TEST(Layout, ButtonsShowTheStylesOwnFace)
