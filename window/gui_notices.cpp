@@ -18,8 +18,10 @@ QMessageBox::Icon icon_for(BoxKind kind)
 }
 
 // The window manager draws a box's title itself, commonly in bold, between the window menu's icon
-// and three buttons; a box narrower than that cuts the title in the middle.
-constexpr int TITLE_BAR_ROOM_IN_LINES = 5;
+// and three buttons, with padding around each; a box narrower than all that cuts the title in the
+// middle. Openbox's usual theme takes about seven lines of the title font for them; one more
+// leaves a margin.
+constexpr int TITLE_BAR_ROOM_IN_LINES = 8;
 
 // A box sizes itself to its contents when shown; a spacer across its grid makes the title one of them.
 void widen_for_title(QMessageBox& box)
