@@ -17,7 +17,7 @@
 
 class QMessageBox;
 
-// The boxes as the operator sees them, not yet shown.
+// The boxes as the operator sees them, not yet shown; each wide enough for its title.
 std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent);
 std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent);
 
