@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -180,9 +181,10 @@ TEST_F(MeterctlTest, identify_shows_control_characters_from_the_meter_escaped)
     EXPECT_EQ(run.out, "Model: KLD\\x1b[2J\\n5ü\nVersion: 3.1\\x07\\x7f\nSupport: full (KLD-540C)\n") << shown(run);
     // The trace line of the model reply, on standard error with --verbose.
     EXPECT_TRUE(run.err.contains("Model: KLD\\x1b[2J\\n5ü Firmware: 3.1\\x07\\x7f")) << shown(run);
-    for (const QString& output : {run.out, run.err})
-        for (const QChar character : output)
-            EXPECT_TRUE(character == '\n' || character.category() != QChar::Other_Control) << shown(run);
+    const QString output = run.out + run.err;
+    EXPECT_TRUE(std::none_of(output.begin(), output.end(),
+        [](QChar character) { return character != '\n' && character.category() == QChar::Other_Control; }))
+        << shown(run);
 }
 
 TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)
@@ -234,6 +236,21 @@ TEST(Meterctl, a_device_that_keeps_sending_is_stopped_at_the_time_limit)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+}
+
+// The stream has no end of its own: its limit bounds each step, so it outlives the limit.
+TEST(Meterctl, stream_runs_past_its_step_limit)
+{
+    MeterEmulator meter(MeterModel::kld_540c, [] { return HOST_TIME; });
+    PtyMeter pty(meter, PtyMeterOptions{.measurement_interval = std::chrono::milliseconds(1000)});
+    QProcess process;
+    process.start(QStringLiteral(METERCTL_PATH), {"stream", "--timeout", "4", "--port", pty.slave_path()});
+    ASSERT_TRUE(process.waitForStarted());
+
+    EXPECT_FALSE(process.waitForFinished(10'000)) << process.readAllStandardError().toStdString();
+    process.kill();
+    process.waitForFinished();
+    EXPECT_GE(process.readAllStandardOutput().count('\n'), 4);
 }
 
 TEST(Meterctl, without_a_meter_port_it_fails_with_status_1)
