@@ -8,8 +8,8 @@ namespace {
 void print_box(const QString& title, const QString& text, const char* ending)
 {
     // One line a box, whatever the text holds, so that scripts can read standard error by lines.
-    std::cerr << printable_text(title).toLocal8Bit().constData() << ": " << printable_text(text).toLocal8Bit().constData()
-              << ending << std::flush;
+    std::cerr << printable_text(title).toLocal8Bit().constData() << ": "
+              << printable_text(text).toLocal8Bit().constData() << ending << std::flush;
 }
 }
 

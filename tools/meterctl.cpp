@@ -109,7 +109,8 @@ int identify(const Invocation& invocation, Notices& notices)
         version = Connect::version;
     }
     if (model.isEmpty() && version.isEmpty()) {
-        report(text_of(session->port_name()) + ": the meter answered the model request with empty model and version fields");
+        report(text_of(session->port_name())
+            + ": the meter answered the model request with empty model and version fields");
         return EXIT_FAILED;
     }
     std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version) << "\nSupport: "
