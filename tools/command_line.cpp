@@ -151,10 +151,10 @@ Options:
   --verbose             Write the link's trace lines (bytes received, checksums, model)
                         to standard error.
   --timeout SECONDS     Stop the command with status 1 when it has not finished after
-                        SECONDS: a device that keeps sending never ends a download on its
-                        own. Defaults: identify 20, download 60, clock get and clock set
-                        30; for stream each step (identifying the meter, then each wait
-                        for a measurement) 20.
+                        SECONDS, so that a device that keeps sending or a port that hangs
+                        cannot keep it running. Defaults: identify 20, download 60,
+                        clock get and clock set 30; for stream each step (identifying the
+                        meter, then each wait for a measurement) 20.
   -h, --help            Show this text.
 
 Every command but list first identifies the meter; download, stream and the clock
