@@ -3,6 +3,7 @@
 #include "frames.h"
 #include "model_info.h"
 #include "notices.h"
+#include "printable_text.h"
 #include "tick_scheduler.h"
 #include "trace.h"
 
@@ -16,6 +17,11 @@ const char* const NOT_RESPONDING = "KLD-540C is not responding";
 const char* const NOT_COMPATIBLE = "This device is not compatible with Tesmar Connect 2.0";
 const char* const UPGRADE_ONLY = "Tesmar Connect can be used to perform firmware upgrades for this product.\n"
                                  "Full connectivity features are available for the KLD-540C.";
+// Causes for attempt_problem().
+const char* const CORRUPTED_HANDSHAKE = "the meter's handshake reply was corrupted";
+const char* const NO_HANDSHAKE_REPLY = "nothing answered the handshake requests; check that the meter is switched on";
+const char* const FOREIGN_DEVICE = "the device is not compatible: it answered neither handshake request";
+const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model request";
 }
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
@@ -73,6 +79,8 @@ void Connect::monitor_link()
 
 void Connect::connection_attempt(const PortInfo& port_info)
 {
+    attempt_problem_.clear();
+    handshake_heard_ = false;
     try {
         // The same device cannot be opened twice, so a port left from before an unplug goes first.
         if (ser && ser_name == port_info.name)
@@ -84,6 +92,7 @@ void Connect::connection_attempt(const PortInfo& port_info)
         port().discard_input();
 
         if (request_ack() == Outcome::fail) {
+            note_attempt_problem(CORRUPTED_HANDSHAKE);
             kld540c_not_responding = true;
             show_error(NOT_RESPONDING);
             connection = false;
@@ -91,11 +100,14 @@ void Connect::connection_attempt(const PortInfo& port_info)
             close_port_quietly();
             return;
         }
-        if (request_model_info() == Outcome::fail)
+        if (request_model_info() == Outcome::fail) {
             trace_line("Meter is not responding to model info request");
+            note_attempt_problem(NO_MODEL_REPLY);
+        }
         kld540c_mismatch = false;
     } catch (const std::exception& error) {
         connection = false;
+        note_attempt_problem(error.what());
         trace_line("Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
         close_port_quietly();
     }
@@ -133,6 +145,7 @@ Bytes Connect::read_handshake_reply(ByteView request)
     port().write_all(request);
     Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
     const Bytes received = port().read(SIZE_OF_REQ_ACK_MSG);
+    handshake_heard_ = handshake_heard_ || !received.empty();
     std::copy(received.begin(), received.end(), reply.begin());
     trace_line("Handshake reply: " + hex_list(reply));
     return reply;
@@ -169,6 +182,7 @@ Outcome Connect::request_ack_563c()
     const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_563C_ID);
     if (!handshake.id_matches) {
         trace_handshake(reply);
+        note_attempt_problem(handshake_heard_ ? FOREIGN_DEVICE : NO_HANDSHAKE_REPLY);
         kld540c_mismatch = true;
         devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
         return Outcome::pass;
@@ -205,7 +219,8 @@ Outcome Connect::request_model_info()
         std::lock_guard lock(link_state_lock);
         version = decoded_version;
     }
-    trace_line("Model: " + decoded_model.toStdString() + " Firmware: " + decoded_version.toStdString());
+    trace_line("Model: " + printable_text(decoded_model).toStdString() + " Firmware: "
+        + printable_text(decoded_version).toStdString());
     return Outcome::pass;
 }
 
@@ -238,6 +253,13 @@ void Connect::hand_port_to(QThread* thread)
 }
 
 void Connect::show_error(const char* text) { devices_.notices->show_box(BoxKind::information, "Error", text); }
+
+void Connect::note_attempt_problem(const std::string& problem)
+{
+    // The first problem is the cause; what follows from it (a model request after silence) is not.
+    if (attempt_problem_.empty())
+        attempt_problem_ = problem;
+}
 
 void Connect::report_not_responding()
 {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class LinkClock;
 class Notices;
@@ -118,6 +119,13 @@ public:
     // Whether the upgrade worker started by a tick is still running.
     bool upgrade_worker_running() const { return upgrade_worker_running_.load(); }
 
+    // Why the last connection attempt found no usable meter, in words for the operator: a port
+    // error, a corrupted handshake reply, a device that answered neither handshake or nothing at
+    // all, no reply to the model request. Empty when a meter answered both. The link acts on its
+    // flags; this is for a tool that must name the cause. Written by the tick: read it on the
+    // thread that ran the tick, once the tick has ended.
+    const std::string& attempt_problem() const { return attempt_problem_; }
+
 private:
     // The open port; throws SerialError when there is none.
     SerialPort& port();
@@ -133,6 +141,7 @@ private:
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);
+    void note_attempt_problem(const std::string& problem);
 
     LinkDevices devices_;
     std::unique_ptr<SerialPort> ser;
@@ -140,4 +149,7 @@ private:
     // Raised once the start-streaming request of the current streaming period has been sent.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};
+    // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.
+    std::string attempt_problem_;
+    bool handshake_heard_ = false;
 };

@@ -3,6 +3,7 @@
 namespace {
 const QString PORT_OPTION = QStringLiteral("--port");
 const QString CSV_OPTION = QStringLiteral("--csv");
+const QString TIMEOUT_OPTION = QStringLiteral("--timeout");
 
 [[noreturn]] void usage_error(const QString& message) { throw UsageError(message.toStdString()); }
 
@@ -26,6 +27,15 @@ void set_once(std::optional<QString>& field, const QString& option, const QStrin
     if (value.isEmpty())
         usage_error(option + QStringLiteral(" needs a value"));
     field = value;
+}
+
+std::chrono::seconds seconds_from(const QString& value)
+{
+    bool is_number = false;
+    const int seconds = value.toInt(&is_number);
+    if (!is_number || seconds <= 0)
+        usage_error(TIMEOUT_OPTION + QStringLiteral(" takes a whole number of seconds above 0, not '%1'").arg(value));
+    return std::chrono::seconds(seconds);
 }
 
 Command command_from(const QStringList& words)
@@ -71,6 +81,11 @@ Invocation parse_command_line(const QStringList& arguments)
             set_once(invocation.port, PORT_OPTION, *port);
         else if (auto csv = option_value(CSV_OPTION, arguments, at))
             set_once(invocation.csv_file, CSV_OPTION, *csv);
+        else if (auto timeout = option_value(TIMEOUT_OPTION, arguments, at)) {
+            if (invocation.time_limit)
+                usage_error(TIMEOUT_OPTION + QStringLiteral(" given twice"));
+            invocation.time_limit = seconds_from(*timeout);
+        }
         else if (argument.startsWith(QLatin1Char('-')))
             usage_error(QStringLiteral("unknown option '%1'").arg(argument));
         else
@@ -81,11 +96,32 @@ Invocation parse_command_line(const QStringList& arguments)
         usage_error(QStringLiteral("--csv goes with download only"));
     if (invocation.port && invocation.command == Command::list)
         usage_error(QStringLiteral("list takes no --port"));
+    if (invocation.time_limit && invocation.command == Command::list)
+        usage_error(QStringLiteral("list takes no --timeout"));
     return invocation;
 }
 
+std::chrono::seconds default_time_limit(Command command)
+{
+    using std::chrono::seconds;
+    switch (command) {
+    case Command::identify:
+    case Command::stream:
+        return seconds(20);
+    case Command::download:
+        return seconds(60);
+    case Command::clock_get:
+    case Command::clock_set:
+        return seconds(30);
+    case Command::help:
+    case Command::list:
+        break;
+    }
+    return seconds(0);
+}
+
 const char* const HELP_TEXT = R"help(Usage: meterctl [--verbose] list
-       meterctl [--port NAME] [--verbose] COMMAND
+       meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
@@ -96,9 +132,12 @@ Commands:
                         separated by tabs.
   identify              Handshake and model request. Prints "Model: ...", "Version: ..."
                         and "Support: full (KLD-540C)" or "Support: upgrade only (KLD-563C)".
+                        A device that answers neither handshake is not compatible: status 1.
   download [--csv FILE] Download every measurement stored in the meter. Prints, or writes
-                        to FILE (replacing it), one line per good measurement, as in the
-                        backup file: 2023-09-14 10:15:00,1.23E+05,10,100,
+                        to FILE, one line per good measurement, as in the backup file:
+                        2023-09-14 10:15:00,1.23E+05,10,100,
+                        FILE is replaced only once the download has ended; when it fails,
+                        an earlier FILE stays as it was.
   stream                Start streaming and print each new measurement in that form as
                         the meter takes it, until interrupted (Ctrl-C).
   clock get             Print the meter's clock as YYYY-MM-DD HH:MM:SS.
@@ -111,17 +150,24 @@ Options:
                         contains VID:PID=0403:6015.
   --verbose             Write the link's trace lines (bytes received, checksums, model)
                         to standard error.
+  --timeout SECONDS     Stop the command with status 1 when it has not finished after
+                        SECONDS, so that a device that keeps sending or a port that hangs
+                        cannot keep it running. Defaults: identify 20, download 60,
+                        clock get and clock set 30; for stream each step (identifying the
+                        meter, then each wait for a measurement) 20.
   -h, --help            Show this text.
 
 Every command but list first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
-to standard error as "TITLE: TEXT".
+to standard error as "TITLE: TEXT". Control characters in what the meter sends (its
+model and version texts) are shown escaped: \n, \r, \t, \xHH, \u00HH, and \\ for a
+backslash.
 
 Exit status:
   0  the meter answered (records that failed their checks are reported on standard
      error; the good ones are still written)
-  1  no meter adapter, the port could not be opened, the meter did not answer, it
-     answered corrupted data to an identify or clock request, or FILE could not be
-     written
+  1  no meter adapter, the port could not be opened or was lost, the meter did not
+     answer, it answered corrupted data to an identify or clock request, the device is
+     not compatible, the command ran past its time limit, or FILE could not be written
   2  usage error
 )help";

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -22,7 +23,15 @@ struct Invocation {
     std::optional<QString> csv_file;
     // --verbose: the link's trace lines go to standard error.
     bool verbose = false;
+    // --timeout SECONDS; without it the command's default_time_limit.
+    std::optional<std::chrono::seconds> time_limit;
 };
+
+// How long a command that talks to the meter may run before meterctl stops it with status 1.
+// For stream it bounds each step (identifying the meter, then each wait for a measurement), since
+// the stream itself runs until interrupted. Each is the longest normal run with a wide margin:
+// a silent meter costs 9 s to identify, a full memory of 1000 records 25 s to send at 9600 baud.
+std::chrono::seconds default_time_limit(Command command);
 
 class UsageError : public std::runtime_error {
 public:

@@ -1,11 +1,15 @@
 #include "console_notices.h"
 
+#include "printable_text.h"
+
 #include <iostream>
 
 namespace {
 void print_box(const QString& title, const QString& text, const char* ending)
 {
-    std::cerr << title.toLocal8Bit().constData() << ": " << text.toLocal8Bit().constData() << ending << std::flush;
+    // One line a box, whatever the text holds, so that scripts can read standard error by lines.
+    std::cerr << printable_text(title).toLocal8Bit().constData() << ": "
+              << printable_text(text).toLocal8Bit().constData() << ending << std::flush;
 }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The link's message boxes on a console: each goes to standard error as "TITLE: TEXT". Questions
-// are answered yes, since the command itself was the operator's confirmation.
+// The link's message boxes on a console: each goes to standard error as one line "TITLE: TEXT",
+// control characters escaped. Questions are answered yes, since the command itself was the
+// operator's confirmation.
 
 #include "notices.h"
 

@@ -40,6 +40,7 @@ public:
     MeterSession(const QString& port_name, Notices& notices);
 
     Connect& link() { return *link_; }
+    const Connect& link() const { return *link_; }
     const QString& port_name() const { return port_name_; }
     // The handshake passed: a meter of the family answered.
     bool connected() const { return Connect::connection; }

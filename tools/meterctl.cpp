@@ -4,12 +4,14 @@
 #include "command_line.h"
 #include "console_notices.h"
 #include "data_point.h"
+#include "line_output.h"
 #include "meter_session.h"
+#include "printable_text.h"
 #include "thread_tick_scheduler.h"
+#include "time_limit.h"
 #include "trace.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <iostream>
@@ -19,6 +21,9 @@ namespace {
 void report(const std::string& message) { std::cerr << "meterctl: " << message << std::endl; }
 
 std::string text_of(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Text the meter sent, which may hold anything.
+std::string meter_text(const QString& text) { return text_of(printable_text(text)); }
 
 std::vector<PortInfo> ports_by_name()
 {
@@ -47,6 +52,12 @@ std::optional<QString> meter_port(const Invocation& invocation)
     return adapter->name;
 }
 
+// Why the link could not identify a meter, as it recorded it: the cause is in the link's words.
+void report_attempt_problem(const MeterSession& session)
+{
+    report(text_of(session.port_name()) + ": " + session.link().attempt_problem());
+}
+
 std::unique_ptr<MeterSession> open_session(const Invocation& invocation, Notices& notices)
 {
     const auto port = meter_port(invocation);
@@ -57,27 +68,38 @@ std::unique_ptr<MeterSession> open_session(const Invocation& invocation, Notices
     }
     auto session = std::make_unique<MeterSession>(*port, notices);
     if (!session->connected()) {
-        report("no meter answered on " + text_of(*port) + "; check that it is switched on (--verbose shows the exchange)");
+        report_attempt_problem(*session);
         return nullptr;
     }
     return session;
+}
+
+// A device that answered neither handshake passes the link's attempt, as in the window, which
+// goes on to show its model; for meterctl it is not a meter it can work with.
+bool answered_as_meter(const MeterSession& session)
+{
+    const std::string& problem = session.link().attempt_problem();
+    if (problem.empty())
+        return true;
+    report_attempt_problem(session);
+    return false;
 }
 
 // download, stream and the clock work with the fully supported meter only, as in the window.
 std::unique_ptr<MeterSession> open_kld540c_session(const Invocation& invocation, Notices& notices)
 {
     auto session = open_session(invocation, notices);
-    if (session && !session->is_kld540c()) {
+    if (!session || session->is_kld540c())
+        return session;
+    if (answered_as_meter(*session))
         report("no KLD-540C answered on " + text_of(session->port_name()) + "; other devices can only be identified");
-        return nullptr;
-    }
-    return session;
+    return nullptr;
 }
 
 int identify(const Invocation& invocation, Notices& notices)
 {
     const auto session = open_session(invocation, notices);
-    if (!session)
+    if (!session || !answered_as_meter(*session))
         return EXIT_FAILED;
     QString model;
     QString version;
@@ -86,46 +108,15 @@ int identify(const Invocation& invocation, Notices& notices)
         model = Connect::model;
         version = Connect::version;
     }
-    // A failed model request leaves both texts empty; so does a device that is no meter of ours.
     if (model.isEmpty() && version.isEmpty()) {
-        report("the meter did not answer the model request");
+        report(text_of(session->port_name())
+            + ": the meter answered the model request with empty model and version fields");
         return EXIT_FAILED;
     }
-    std::cout << "Model: " << text_of(model) << "\nVersion: " << text_of(version) << "\nSupport: "
+    std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version) << "\nSupport: "
               << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
     return EXIT_DONE;
 }
-
-// Where measurement lines go: standard output, or a file replaced by this run.
-class LineOutput {
-public:
-    explicit LineOutput(const std::optional<QString>& file_name)
-    {
-        if (!file_name)
-            return;
-        file_.setFileName(*file_name);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            failed_ = "cannot write " + text_of(*file_name) + " (" + text_of(file_.errorString()) + ")";
-    }
-
-    // Empty while all is well.
-    const std::string& failure() const { return failed_; }
-
-    void write(const std::string& line)
-    {
-        if (!file_.isOpen()) {
-            std::cout << line << std::endl;
-            return;
-        }
-        const QByteArray bytes = QByteArray::fromStdString(line + '\n');
-        if (failed_.empty() && file_.write(bytes) != bytes.size())
-            failed_ = "cannot write " + text_of(file_.fileName()) + " (" + text_of(file_.errorString()) + ")";
-    }
-
-private:
-    QFile file_;
-    std::string failed_;
-};
 
 void write_new_measurements(LineOutput& output)
 {
@@ -135,12 +126,11 @@ void write_new_measurements(LineOutput& output)
         output.write(measurement_line(measurement));
 }
 
-int download(const Invocation& invocation, Notices& notices)
+int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
 {
-    // Before the meter is asked, so a bad file name costs no download.
     LineOutput output(invocation.csv_file);
-    if (!output.failure().empty()) {
-        report(output.failure());
+    if (const std::string problem = output.check_file(); !problem.empty()) {
+        report(problem);
         return EXIT_FAILED;
     }
     const auto session = open_kld540c_session(invocation, notices);
@@ -150,15 +140,17 @@ int download(const Invocation& invocation, Notices& notices)
     session->link().bulk();
     if (Connect::kld540c_not_responding)
         return EXIT_FAILED;
+    // The meter's part is over; writing the lines is not the device's to hold up.
+    limit.stop();
     write_new_measurements(output);
-    if (!output.failure().empty()) {
-        report(output.failure());
+    if (const std::string problem = output.finish(); !problem.empty()) {
+        report(problem);
         return EXIT_FAILED;
     }
     return EXIT_DONE;
 }
 
-int stream(const Invocation& invocation, Notices& notices)
+int stream(const Invocation& invocation, Notices& notices, TimeLimit& limit)
 {
     const auto session = open_kld540c_session(invocation, notices);
     if (!session)
@@ -167,6 +159,7 @@ int stream(const Invocation& invocation, Notices& notices)
     Connect::kld540c_not_responding = false;
     Connect::acquire_single_data_points_flag = true;
     for (;;) {
+        limit.restart("stream (waiting for a measurement)");
         session->link().poll();
         if (Connect::kld540c_not_responding)
             return EXIT_FAILED;
@@ -211,9 +204,31 @@ int clock_set(const Invocation& invocation, Notices& notices)
     return EXIT_DONE;
 }
 
-int run(const Invocation& invocation)
+// The commands that talk to the meter, each under its time limit.
+int run_on_meter(const Invocation& invocation, const std::string& name)
 {
     ConsoleNotices notices;
+    TimeLimit limit(invocation.time_limit.value_or(default_time_limit(invocation.command)), name);
+    switch (invocation.command) {
+    case Command::identify:
+        return identify(invocation, notices);
+    case Command::download:
+        return download(invocation, notices, limit);
+    case Command::stream:
+        return stream(invocation, notices, limit);
+    case Command::clock_get:
+        return clock_get(invocation, notices);
+    case Command::clock_set:
+        return clock_set(invocation, notices);
+    case Command::help:
+    case Command::list:
+        break;
+    }
+    return EXIT_USAGE_ERROR;
+}
+
+int run(const Invocation& invocation)
+{
     switch (invocation.command) {
     case Command::help:
         std::cout << HELP_TEXT;
@@ -221,15 +236,15 @@ int run(const Invocation& invocation)
     case Command::list:
         return list_ports();
     case Command::identify:
-        return identify(invocation, notices);
+        return run_on_meter(invocation, "identify");
     case Command::download:
-        return download(invocation, notices);
+        return run_on_meter(invocation, "download");
     case Command::stream:
-        return stream(invocation, notices);
+        return run_on_meter(invocation, "stream (identifying the meter)");
     case Command::clock_get:
-        return clock_get(invocation, notices);
+        return run_on_meter(invocation, "clock get");
     case Command::clock_set:
-        return clock_set(invocation, notices);
+        return run_on_meter(invocation, "clock set");
     }
     return EXIT_USAGE_ERROR;
 }

@@ -7,6 +7,7 @@
 #include "gui_main.h"
 #include "link_clock.h"
 #include "notices.h"
+#include "printable_text.h"
 #include "trace.h"
 #include "transferData.h"
 #include "uploadData.h"
@@ -67,7 +68,7 @@ QString status_text(
     if (firmware_update_progress != 0)
         return QStringLiteral("Connected  ");
     if (connection && !kld540c_mismatch)
-        return QStringLiteral("Connected ") + model + QLatin1Char(' ') + version;
+        return QStringLiteral("Connected ") + printable_text(model) + QLatin1Char(' ') + printable_text(version);
     return NOT_CONNECTED;
 }
 

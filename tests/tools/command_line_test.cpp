@@ -35,6 +35,13 @@ TEST(CommandLine, reads_commands_and_options_in_any_order)
     }
 }
 
+TEST(CommandLine, reads_the_time_limit_or_leaves_the_command_its_own)
+{
+    EXPECT_EQ(parse_command_line({"download", "--timeout", "120"}).time_limit, std::chrono::seconds(120));
+    EXPECT_EQ(parse_command_line({"--timeout=5", "stream"}).time_limit, std::chrono::seconds(5));
+    EXPECT_EQ(parse_command_line({"download"}).time_limit, std::nullopt);
+}
+
 TEST(CommandLine, rejects_what_it_cannot_run)
 {
     const QStringList bad[] = {
@@ -51,6 +58,12 @@ TEST(CommandLine, rejects_what_it_cannot_run)
         {"download", "--csv"},
         {"list", "--port", "ttyUSB0"},
         {"identify", "--fast"},
+        {"identify", "--timeout", "0"},
+        {"identify", "--timeout=-3"},
+        {"identify", "--timeout", "soon"},
+        {"identify", "--timeout", "1.5"},
+        {"--timeout", "5", "--timeout", "6", "identify"},
+        {"list", "--timeout", "5"},
     };
     for (const QStringList& arguments : bad)
         EXPECT_THROW(parse_command_line(arguments), UsageError) << arguments.join(' ').toStdString();

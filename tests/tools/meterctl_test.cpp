@@ -5,12 +5,16 @@
 #include "pty_meter.h"
 #include "sample_measurements.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 // The meter's clock runs as an offset from this frozen host time, so it reads what it was set to.
@@ -118,6 +122,135 @@ TEST_F(MeterctlTest, clock_get_prints_the_meter_time_or_fails_on_a_corrupted_rep
     EXPECT_EQ(corrupted.exit_code, 1) << shown(corrupted);
     EXPECT_TRUE(corrupted.out.isEmpty()) << shown(corrupted);
     EXPECT_TRUE(corrupted.err.contains("Error: KLD-540C returned corrupted data.  Try resetting the clock")) << shown(corrupted);
+}
+
+// Each device meterctl may meet on the port, and what identify makes of it: the real cause, and
+// "switched on" only when nothing answered.
+TEST(Meterctl, identify_names_each_device_and_the_cause_of_each_failure)
+{
+    struct Case {
+        const char* device;
+        MeterModel model;
+        std::function<void(MeterEmulator&)> prepare;
+        int exit_code;
+        QString out;
+        QString err_holds;
+    };
+    const auto faults = [](std::function<void(MeterFaults&)> change) {
+        return [change](MeterEmulator& meter) { meter.update_faults(change); };
+    };
+    const auto identity = [](Bytes model, Bytes version) {
+        return [=](MeterEmulator& meter) { meter.set_identity(MeterMode::application, {model, version}); };
+    };
+    const Case cases[] = {
+        {"good KLD-540C", MeterModel::kld_540c, [](MeterEmulator&) {}, 0,
+            "Model: KLD-540C\nVersion: 3.15\nSupport: full (KLD-540C)\n", ""},
+        {"KLD-563C", MeterModel::kld_563c, [](MeterEmulator&) {}, 0,
+            "Model: KLD-563C\nVersion: 1.2.13\nSupport: upgrade only (KLD-563C)\n", "upgrade"},
+        {"silent", MeterModel::kld_540c, faults([](MeterFaults& f) { f.silent = true; }), 1, "",
+            "nothing answered the handshake requests; check that the meter is switched on"},
+        {"foreign handshake ID", MeterModel::kld_540c, faults([](MeterFaults& f) { f.handshake_id = 0x42; }), 1, "",
+            "the device is not compatible"},
+        {"corrupted handshake", MeterModel::kld_540c,
+            faults([](MeterFaults& f) { f.handshake_bad_checksum = true; }), 1, "", "handshake reply was corrupted"},
+        {"empty model fields", MeterModel::kld_540c, identity({}, {}), 1, "", "empty model and version fields"},
+        {"model text not UTF-8", MeterModel::kld_540c, identity({'K', 0xFF}, {'1'}), 1, "", "not valid UTF-8"},
+        {"port lost mid-reply", MeterModel::kld_540c, faults([](MeterFaults& f) { f.vanish_after_bytes = 2; }), 1, "",
+            "read failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        MeterEmulator meter(c.model, [] { return HOST_TIME; });
+        c.prepare(meter);
+        PtyMeter pty(meter);
+        const Finished run = run_meterctl({"identify", "--port", pty.slave_path()});
+        EXPECT_EQ(run.exit_code, c.exit_code) << shown(run);
+        EXPECT_EQ(run.out, c.out) << shown(run);
+        EXPECT_TRUE(run.err.contains(c.err_holds)) << shown(run);
+        if (!QString(c.device).startsWith("silent")) {
+            EXPECT_FALSE(run.err.contains("switched on")) << shown(run);
+        }
+    }
+}
+
+TEST_F(MeterctlTest, identify_shows_control_characters_from_the_meter_escaped)
+{
+    meter.set_identity(MeterMode::application, ModelFields::text("KLD\x1b[2J\n5ü", "3.1\x07\x7f"));
+    const Finished run = run_on_meter({"identify", "--verbose"});
+    EXPECT_EQ(run.exit_code, 0) << shown(run);
+    EXPECT_EQ(run.out, "Model: KLD\\x1b[2J\\n5ü\nVersion: 3.1\\x07\\x7f\nSupport: full (KLD-540C)\n") << shown(run);
+    // The trace line of the model reply, on standard error with --verbose.
+    EXPECT_TRUE(run.err.contains("Model: KLD\\x1b[2J\\n5ü Firmware: 3.1\\x07\\x7f")) << shown(run);
+    const QString output = run.out + run.err;
+    EXPECT_TRUE(std::none_of(output.begin(), output.end(),
+        [](QChar character) { return character != '\n' && character.category() == QChar::Other_Control; }))
+        << shown(run);
+}
+
+TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString csv = folder.filePath("measurements.csv");
+    const QByteArray earlier = "2024-03-08 10:00:00,1.00E+05,15,1,\n";
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    meter.update_faults([](MeterFaults& faults) { faults.silent = true; });
+
+    const Finished run = run_on_meter({"download", "--csv", csv});
+
+    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+}
+
+// A meter that sends without pause keeps the download reading; the time limit ends it, and the
+// earlier file survives the stop.
+TEST(Meterctl, a_device_that_keeps_sending_is_stopped_at_the_time_limit)
+{
+    MeterEmulator meter(MeterModel::kld_540c, [] { return HOST_TIME; });
+    meter.add_measurements(insulation_test_measurements(3, HOST_TIME.addDays(-1)));
+    // About 40 s of bytes at 9600 baud after each reply.
+    meter.update_faults([](MeterFaults& faults) { faults.stray_bytes_after = 40'000; });
+    PtyMeter pty(meter, PtyMeterOptions{.paced = true});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString csv = folder.filePath("measurements.csv");
+    const QByteArray earlier = "earlier export\n";
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+
+    const Finished run = run_meterctl({"download", "--timeout", "3", "--csv", csv, "--port", pty.slave_path()});
+
+    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    EXPECT_TRUE(run.err.contains("meterctl: download did not finish within 3 s")) << shown(run);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+}
+
+// The stream has no end of its own: its limit bounds each step, so it outlives the limit.
+TEST(Meterctl, stream_runs_past_its_step_limit)
+{
+    MeterEmulator meter(MeterModel::kld_540c, [] { return HOST_TIME; });
+    PtyMeter pty(meter, PtyMeterOptions{.measurement_interval = std::chrono::milliseconds(1000)});
+    QProcess process;
+    process.start(QStringLiteral(METERCTL_PATH), {"stream", "--timeout", "4", "--port", pty.slave_path()});
+    ASSERT_TRUE(process.waitForStarted());
+
+    EXPECT_FALSE(process.waitForFinished(10'000)) << process.readAllStandardError().toStdString();
+    process.kill();
+    process.waitForFinished();
+    EXPECT_GE(process.readAllStandardOutput().count('\n'), 4);
 }
 
 TEST(Meterctl, without_a_meter_port_it_fails_with_status_1)

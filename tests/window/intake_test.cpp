@@ -125,6 +125,12 @@ TEST(Intake, StatusLine)
             << c.progress << c.connection << c.mismatch;
 }
 
+TEST(Intake, StatusLineShowsControlCharactersFromTheMeterEscaped)
+{
+    EXPECT_EQ(status_text(0, true, false, QStringLiteral("KLD\x1b[2J\n540C"), QStringLiteral("3.15\r")),
+        QStringLiteral("Connected KLD\\x1b[2J\\n540C 3.15\\r"));
+}
+
 TEST(Intake, NotConnectedWritesItsDiagnosticLines)
 {
     WindowFixture f;
