@@ -7,7 +7,14 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-qpa-plugins fonts-dejavu-core fontconfig fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  locales
 )
+
+# The tests check that numbers keep their point under a decimal-comma locale.
+test_locale=de_DE.UTF-8
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -16,8 +23,11 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Making the locale ${test_locale}"
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 "$test_locale"
 fi

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -216,6 +218,36 @@ TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnce)
     EXPECT_EQ(boxes[0].kind, BoxKind::warning);
     EXPECT_EQ(boxes[0].title, "Copy to Excel Failed");
     EXPECT_NE(boxes[0].text.find("no spreadsheet application is running"), std::string::npos);
+}
+
+// Qt takes the operator's locale at start; under a decimal comma the numbers must keep their point.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~DecimalCommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+TEST(Intake, NumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    WindowFixture f;
+    f.meter.add_measurement(taken_at(0, 0, 1.0e5, 15, 3));
+    f.start_program();
+    const DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.active()) << "the locale de_DE.UTF-8 is missing: run scripts/install_dependencies.sh";
+    f.download();
+
+    ASSERT_EQ(f.rows(), 1);
+    EXPECT_EQ(f.cell(0, 1), "1.00E+05");
+    EXPECT_EQ(f.cell(0, 3), "0.01");
+    EXPECT_TRUE(f.backup_bytes().endsWith("\n2024-03-01 09:00:00,1.00E+05,15,0.01,\n")) << f.backup_bytes().toStdString();
 }
 
 }
