@@ -17,7 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 
 struct AddedMeasurement;
 class LinkClock;

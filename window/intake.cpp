@@ -22,8 +22,15 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
+
+// A measurement of the batch that the table did not hold yet.
+struct AddedMeasurement {
+    Measurement measurement;
+    MeasurementTexts texts;
+};
 
 namespace {
 
@@ -53,16 +60,6 @@ QVariantList export_values(const MeasurementTexts& texts, const Measurement& mea
     return {QString::fromStdString(texts.date_time), QString::fromStdString(texts.resistance), measurement.period,
         measurement.voltage().volts};
 }
-
-}
-
-// A measurement of the batch that the table did not hold yet.
-struct AddedMeasurement {
-    Measurement measurement;
-    MeasurementTexts texts;
-};
-
-namespace {
 
 // Appends the measurements whose date and time the table does not hold yet, in batch order, and
 // returns them.
