@@ -253,6 +253,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
     };
     f.tick();
     w.insert_data();
+    f.notices.while_open = nullptr;
     ASSERT_TRUE(held_open);
 
     QStringList streamed;
@@ -299,7 +300,8 @@ TEST(Intake, NumbersKeepTheirPointUnderADecimalCommaLocale)
     ASSERT_EQ(f.rows(), 1);
     EXPECT_EQ(f.cell(0, 1), "1.00E+05");
     EXPECT_EQ(f.cell(0, 3), "0.01");
-    EXPECT_TRUE(f.backup_bytes().endsWith("\n2024-03-01 09:00:00,1.00E+05,15,0.01,\n")) << f.backup_bytes().toStdString();
+    const QByteArray written = f.backup_bytes();
+    EXPECT_TRUE(written.endsWith("\n2024-03-01 09:00:00,1.00E+05,15,0.01,\n")) << written.toStdString();
 }
 
 }
