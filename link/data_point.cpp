@@ -2,7 +2,9 @@
 
 #include "frames.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 
 DecodedRecord decode_record(ByteView record)
 {
@@ -25,9 +27,13 @@ DecodedRecord decode_record(ByteView record)
 
 std::string resistance_text(double ohms)
 {
+    // to_chars keeps the point whatever the C locale; printf would write the operator's decimal
+    // comma and split the backup line's fields. The buffer holds any double in this form.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2E", ohms);
-    return buffer;
+    char* const end = std::to_chars(std::begin(buffer), std::end(buffer), ohms, std::chars_format::scientific, 2).ptr;
+    std::string text(std::begin(buffer), end);
+    std::replace(text.begin(), text.end(), 'e', 'E');
+    return text;
 }
 
 MeasurementTexts measurement_texts(const Measurement& measurement)

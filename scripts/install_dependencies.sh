@@ -10,7 +10,14 @@ packages=(
   # Two metric twins of Helvetica, so the window is checked with each.
   fonts-liberation fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  locales
 )
+
+# The tests check that numbers keep their point under a decimal-comma locale.
+test_locale=de_DE.UTF-8
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,8 +26,11 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Making the locale ${test_locale}"
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 "$test_locale"
 fi

@@ -48,6 +48,27 @@ bool open_for_appending(QFile& file)
     return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
+// How much of a write that stopped after `written` bytes may stay: nothing, or up to the last line
+// end written (both line ends finish with '\n').
+qint64 whole_part(const QByteArray& bytes, qint64 written, bool keep_whole_lines)
+{
+    if (!keep_whole_lines || written <= 0)
+        return 0;
+    return bytes.lastIndexOf('\n', written - 1) + 1;
+}
+
+// Writes the bytes at the end of the file. When the write stops part-way, cuts the file back to
+// the start of the write, or to its last whole line, and returns false.
+bool append_or_cut_back(QFile& file, const QByteArray& bytes, bool keep_whole_lines)
+{
+    const qint64 start = file.size();
+    if (file.write(bytes) == bytes.size())
+        return true;
+    const qint64 written = file.size() - start;
+    file.resize(start + whole_part(bytes, written, keep_whole_lines));
+    return false;
+}
+
 }
 
 QString default_backup_folder()
@@ -73,6 +94,16 @@ BackupFile::BackupFile(const QString& folder, QDate start_date) : name_(backup_f
 
 bool BackupFile::append(const QStringList& lines)
 {
+    return write(lines, PartialWrite::take_back_all);
+}
+
+bool BackupFile::append_lines(const QStringList& lines)
+{
+    return write(lines, PartialWrite::keep_whole_lines);
+}
+
+bool BackupFile::write(const QStringList& lines, PartialWrite partial)
+{
     if (!exists_)
         return false;
     QString text;
@@ -80,7 +111,8 @@ bool BackupFile::append(const QStringList& lines)
         text += line + QLatin1String(LINE_END);
     const std::optional<QByteArray> bytes = encode(text);
     QFile file(name_);
-    exists_ = bytes && open_for_appending(file) && file.write(*bytes) == bytes->size();
+    exists_ = bytes && open_for_appending(file)
+        && append_or_cut_back(file, *bytes, partial == PartialWrite::keep_whole_lines);
     return exists_;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The day's backup file: comma-separated text that is only ever appended to. Every write opens
 // the file, writes and closes it again, so the operator may open it elsewhere between writes.
-// After the first failure backups stay off for the rest of the process.
+// After the first failure backups stay off for the rest of the process. A write that stops
+// part-way (a full disk) is cut back, so no cut-off line stays for a later append to join onto.
 
 #include <QDate>
 #include <QString>
@@ -28,11 +29,18 @@ public:
     const QString& name() const { return name_; }
     bool exists() const { return exists_; }
 
-    // Appends the lines, each with the platform's line end. Returns false, and turns backups
-    // off, when the text cannot be encoded or the file cannot be opened or written.
+    // Appends the lines, each with the platform's line end, as one block in one write. Returns
+    // false, and turns backups off, when the text cannot be encoded or the file cannot be opened
+    // or written; a block written in part is taken back whole.
     bool append(const QStringList& lines);
+    // As append, but each line stands on its own: of a write that stops part-way, the lines
+    // written whole stay.
+    bool append_lines(const QStringList& lines);
 
 private:
+    enum class PartialWrite { take_back_all, keep_whole_lines };
+    bool write(const QStringList& lines, PartialWrite partial);
+
     QString name_;
     bool exists_ = true;
 };

@@ -7,19 +7,20 @@
 #include "column_visibility.h"
 #include "icon_file.h"
 #include "measurement_table_model.h"
+#include "notices.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 
+struct AddedMeasurement;
 class LinkClock;
-struct Measurement;
-class Notices;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -142,15 +143,26 @@ private:
     void show_normal_cursor();
     bool enabled_at_creation() const { return enable == ControlState::normal; }
 
+    // A box of the intake, waiting until the batch before it has been taken in and no other
+    // box of the intake is open.
+    struct QueuedBox {
+        BoxKind kind;
+        QString title;
+        QString text;
+    };
+
     void write_status_line();
     void take_in_batch();
-    void take_in_measurement(const Measurement& measurement, std::optional<QString>& export_error);
+    void export_new_measurements(const std::vector<AddedMeasurement>& added);
     void report_clock_read();
     void report_clock_reset();
     void export_measurement(const QVariantList& values);
+    void queue_box(BoxKind kind, const QString& title, const QString& text);
+    void show_queued_boxes();
 
     WindowSeams seams_;
     std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;
-    bool intake_running_ = false;
+    std::deque<QueuedBox> queued_boxes_;
+    bool showing_boxes_ = false;
 };

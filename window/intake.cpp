@@ -1,6 +1,11 @@
 // The measurement intake: every 500 ms it writes the status line, takes in a published batch,
 // appends it to the backup file, restores the cursor once a request has been answered and shows
 // the results of the clock requests.
+//
+// Every run takes in a published batch at once, also a run started from inside one of its own
+// boxes or the link's: the link publishes each streamed measurement into the same slot, so a run
+// that waited would lose it. The boxes a run would show are queued and shown one at a time, each
+// after the batch it reports on has been taken in.
 
 #include "intake.h"
 
@@ -18,6 +23,15 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A measurement of the batch that the table did not hold yet.
+struct AddedMeasurement {
+    Measurement measurement;
+    MeasurementTexts texts;
+};
 
 namespace {
 
@@ -48,6 +62,31 @@ QVariantList export_values(const MeasurementTexts& texts, const Measurement& mea
         measurement.voltage().volts};
 }
 
+// Appends the measurements whose date and time the table does not hold yet, in batch order, and
+// returns them.
+std::vector<AddedMeasurement> add_new_rows(MeasurementTableModel& table, const std::vector<Measurement>& batch)
+{
+    std::vector<AddedMeasurement> added;
+    for (const Measurement& measurement : batch) {
+        MeasurementTexts texts = measurement_texts(measurement);
+        const RowTexts row = row_texts(texts);
+        if (item_exists(table, row))
+            continue;
+        table.append_row(row);
+        added.push_back({measurement, std::move(texts)});
+    }
+    return added;
+}
+
+QStringList backup_lines(const std::vector<AddedMeasurement>& added)
+{
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(added.size()));
+    for (const AddedMeasurement& each : added)
+        lines << QString::fromStdString(measurement_line(each.measurement));
+    return lines;
+}
+
 }
 
 QString measurement_count_text(int datapoints)
@@ -75,14 +114,8 @@ QString status_text(
 void guiMain::insert_data()
 {
     intake_timer_.start(INTAKE_PERIOD);
-    // A box shown by this run turns the event loop; a run started from there waits for the next
-    // turn, so one batch is taken in whole before the next.
-    if (intake_running_)
-        return;
-    QScopedValueRollback running(intake_running_, true);
-
     write_status_line();
-    if (Connect::data_available_flag.load())
+    if (Connect::data_available_flag.exchange(false))
         take_in_batch();
     else if (Connect::kld540c_not_responding.load())
         show_normal_cursor();
@@ -91,6 +124,7 @@ void guiMain::insert_data()
         show_normal_cursor();
     report_clock_read();
     report_clock_reset();
+    show_queued_boxes();
 }
 
 void guiMain::write_status_line()
@@ -112,45 +146,45 @@ void guiMain::write_status_line()
     }
 }
 
+// The rows, the count and the backup lines of a batch each change once per batch, not once per
+// measurement: a batch may hold 999 measurements.
 void guiMain::take_in_batch()
 {
-    Connect::data_available_flag = false;
     show_normal_cursor();
     const std::vector<Measurement> batch = Connect::copy_batch();
 
     const QString description = enterDescription ? enterDescription->text() : QString();
     const QString recorded_on = QString::fromStdString(DateTime::from_qt(seams_.clock->local_now()).text());
     if (backup_->exists() && !backup_->append(header_block(description, recorded_on)))
-        seams_.notices->show_box(BoxKind::error, BACKUP_WRITE_FAILED, NO_BACKUPS);
+        queue_box(BoxKind::error, BACKUP_WRITE_FAILED, NO_BACKUPS);
 
-    std::optional<QString> export_error;
-    for (const Measurement& measurement : batch)
-        take_in_measurement(measurement, export_error);
-    if (export_error)
-        seams_.notices->show_box(BoxKind::warning, EXPORT_FAILED,
-            QStringLiteral("The new measurements could not be sent to the spreadsheet: ") + *export_error
-                + QStringLiteral("\nThey are in the table and the backup file; use \"Copy to Excel\" to copy them."));
+    const std::vector<AddedMeasurement> added = add_new_rows(*datatreeRows, batch);
+    if (added.empty())
+        return;
+    datapoints += static_cast<int>(added.size());
+    labelMeas->setText(measurement_count_text(datapoints));
+    if (backup_->exists() && !backup_->append_lines(backup_lines(added)))
+        queue_box(BoxKind::error, BACKUP_WRITE_FAILED, FILE_MAY_BE_OPEN);
+    export_new_measurements(added);
 }
 
 // After an export has failed, the rest of the batch is not offered to the spreadsheet again: the
 // operator is told once, and its active cell is no longer where the next record belongs.
-void guiMain::take_in_measurement(const Measurement& measurement, std::optional<QString>& export_error)
+void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added)
 {
-    const MeasurementTexts texts = measurement_texts(measurement);
-    const RowTexts row = row_texts(texts);
-    if (item_exists(*datatreeRows, row))
-        return;
-    datatreeRows->append_row(row);
-    ++datapoints;
-    labelMeas->setText(measurement_count_text(datapoints));
-    if (backup_->exists() && !backup_->append({QString::fromStdString(measurement_line(measurement))}))
-        seams_.notices->show_box(BoxKind::error, BACKUP_WRITE_FAILED, FILE_MAY_BE_OPEN);
-    if (!Connect::acquire_single_data_points_flag.load() || export_error)
-        return;
-    try {
-        export_measurement(export_values(texts, measurement));
-    } catch (const std::exception& error) {
-        export_error = QString::fromLocal8Bit(error.what());
+    for (const AddedMeasurement& each : added) {
+        if (!Connect::acquire_single_data_points_flag.load())
+            continue;
+        try {
+            export_measurement(export_values(each.texts, each.measurement));
+        } catch (const std::exception& error) {
+            queue_box(BoxKind::warning, EXPORT_FAILED,
+                QStringLiteral("The new measurements could not be sent to the spreadsheet: ")
+                    + QString::fromLocal8Bit(error.what())
+                    + QStringLiteral(
+                        "\nThey are in the table and the backup file; use \"Copy to Excel\" to copy them."));
+            return;
+        }
     }
 }
 
@@ -170,7 +204,7 @@ void guiMain::report_clock_read()
     show_normal_cursor();
     if (Connect::kld540c_not_responding.load())
         return;
-    seams_.notices->show_box(BoxKind::information, QStringLiteral("Read KLD-540C Clock"),
+    queue_box(BoxKind::information, QStringLiteral("Read KLD-540C Clock"),
         QStringLiteral("Success\nKLD-540C Clock Reads: ") + returned_time_text());
 }
 
@@ -181,9 +215,27 @@ void guiMain::report_clock_reset()
     Connect::clock_reset = false;
     show_normal_cursor();
     if (Connect::kld540c_not_responding.load())
-        seams_.notices->show_box(
-            BoxKind::error, QStringLiteral("Reset KLD-540C Clock"), QStringLiteral("Failed to Reset the Clock"));
+        queue_box(BoxKind::error, QStringLiteral("Reset KLD-540C Clock"), QStringLiteral("Failed to Reset the Clock"));
     else
-        seams_.notices->show_box(BoxKind::information, QStringLiteral("Reset KLD-540C Clock"),
+        queue_box(BoxKind::information, QStringLiteral("Reset KLD-540C Clock"),
             QStringLiteral("Success\nKLD-540C Clock Reset to: ") + returned_time_text());
+}
+
+void guiMain::queue_box(BoxKind kind, const QString& title, const QString& text)
+{
+    queued_boxes_.push_back({kind, title, text});
+}
+
+// Not re-entered: a run started while one of these boxes is open leaves its own boxes to this
+// loop, so they follow one another instead of stacking.
+void guiMain::show_queued_boxes()
+{
+    if (showing_boxes_)
+        return;
+    QScopedValueRollback showing(showing_boxes_, true);
+    while (!queued_boxes_.empty()) {
+        const QueuedBox box = queued_boxes_.front();
+        queued_boxes_.pop_front();
+        seams_.notices->show_box(box.kind, box.title, box.text);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "notices.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@ class RecordingNotices final : public Notices {
 public:
     void show_box(BoxKind kind, const QString& title, const QString& text) override
     {
-        std::lock_guard lock(mutex_);
-        boxes_.push_back({kind, title.toStdString(), text.toStdString()});
+        const RecordedBox box{kind, title.toStdString(), text.toStdString()};
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.push_back(box);
+        }
+        if (while_open)
+            while_open(box);
     }
 
     bool ask_yes_no(const QString& title, const QString& text) override
@@ -47,6 +53,10 @@ public:
         questions_.clear();
     }
     void answer_questions(bool yes) { answer_ = yes; }
+
+    // Runs inside show_box, after the box is recorded, for as long as the box stands "open": a
+    // test lets time pass or the event loop turn here, as while the operator reads a real box.
+    std::function<void(const RecordedBox&)> while_open;
 
 private:
     mutable std::mutex mutex_;

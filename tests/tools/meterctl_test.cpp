@@ -277,4 +277,55 @@ TEST(Meterctl, a_usage_error_exits_with_status_2_and_points_to_the_help)
     EXPECT_EQ(help.exit_code, 0) << shown(help);
     EXPECT_TRUE(help.out.contains("Exit status")) << shown(help);
 }
+
+// The environment of the runs started while it lives; restored afterwards.
+class RunEnvironment {
+public:
+    RunEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> variables)
+    {
+        for (const auto& [name, value] : variables) {
+            saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value);
+        }
+    }
+    ~RunEnvironment()
+    {
+        for (const Saved& saved : saved_) {
+            if (saved.was_set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool was_set;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST_F(MeterctlTest, numbers_keep_their_point_under_a_decimal_comma_locale)
+{
+    const auto stored = insulation_test_measurements(3, HOST_TIME.addDays(-1));
+    meter.add_measurements(stored);
+    std::string expected;
+    for (const Measurement& measurement : stored)
+        expected += measurement_line(measurement) + '\n';
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString csv = folder.filePath("measurements.csv");
+    const RunEnvironment german{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
+
+    const Finished printed = run_on_meter({"download"});
+    EXPECT_EQ(printed.exit_code, 0) << shown(printed);
+    EXPECT_EQ(printed.out.toStdString(), expected) << shown(printed);
+    const Finished exported = run_on_meter({"download", "--csv", csv});
+    EXPECT_EQ(exported.exit_code, 0) << shown(exported);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+}
 }

@@ -12,9 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 const char* const PROMPT = "Enter optional header information here";
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString recorded_on(const VirtualClock& clock)
 {
@@ -145,32 +155,66 @@ TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
     expect_backups_stay_off(f, {});
 }
 
+// Regular files may grow only to the given size while it lives: a write past it stops part-way,
+// as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &previous_), 0);
+        // Past the limit a write fails instead of ending the process.
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST(BackupFile, AHeaderBlockCutShortIsTakenBack)
+{
+    QTemporaryDir folder;
+    BackupFile backup(folder.path(), QDate(2024, 3, 9));
+    ASSERT_TRUE(backup.append({"2024-03-01 09:00:00,1.00E+05,15,10,"}));
+    const QByteArray before = file_bytes(backup.name());
+    {
+        const FileSizeLimit full(before.size() + 20);
+        EXPECT_FALSE(backup.append(header_block("Bay 4", "2024-03-09 10:00:00")));
+    }
+    EXPECT_FALSE(backup.exists());
+    EXPECT_EQ(file_bytes(backup.name()).toStdString(), before.toStdString());
+}
+
 TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_program();
-    const QString path = f.backup_path();
-    const QString kept = path + ".kept";
-    // While the first measurement is exported, the file is swapped for a device that takes nothing.
-    f.during_export = [&](const QVariantList&) {
-        if (QFileInfo::exists(kept))
-            return;
-        ASSERT_TRUE(QFile::rename(path, kept));
-        ASSERT_TRUE(QFile::link("/dev/full", path));
-    };
     w.chkAuto->click();
-    f.download();
+    const QByteArray header = QString(PROMPT + QString("\nRecorded on: 2024-03-09 00:00:00\n\n")).toUtf8();
+    const QByteArray first_line = "2024-03-01 09:00:00,1.00E+05,15,10,\n";
+    {
+        // The disk fills up in the middle of the second measurement line.
+        const FileSizeLimit full(header.size() + first_line.size() + 10);
+        f.download();
+    }
 
     EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
                                      {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
     EXPECT_EQ(f.rows(), 3);
     EXPECT_EQ(f.exported.size(), 3u);
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::rename(kept, path));
     w.chkAuto->click();
     const QByteArray written = f.backup_bytes();
-    EXPECT_TRUE(written.endsWith("\n\n2024-03-01 09:00:00,1.00E+05,15,10,\n"));
+    EXPECT_EQ(written.size(), header.size() + first_line.size()) << written.toStdString();
+    EXPECT_TRUE(written.endsWith("\n\n" + first_line)) << written.toStdString();
     expect_backups_stay_off(f, written);
 }
 

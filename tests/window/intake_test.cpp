@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <clocale>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -222,6 +226,88 @@ TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnce)
     EXPECT_EQ(boxes[0].kind, BoxKind::warning);
     EXPECT_EQ(boxes[0].title, "Copy to Excel Failed");
     EXPECT_NE(boxes[0].text.find("no spreadsheet application is running"), std::string::npos);
+}
+
+// While a box of the intake stands open the meter goes on streaming and the intake timer goes on
+// firing: every measurement must still reach the table and the backup file once, in order, and
+// the boxes of later batches wait until the open one is closed.
+TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
+{
+    using namespace std::chrono_literals;
+    constexpr int BATCHES_WHILE_OPEN = 4;
+    WindowFixture f;
+    f.ports.set_measurement_interval(2s);
+    guiMain& w = f.start_program();
+    w.chkAuto->click();
+    f.tick();  // the start-streaming request
+    // Every batch's export fails, so every batch has a box to show.
+    f.during_export = [](const QVariantList&) { throw std::runtime_error("no spreadsheet"); };
+    int open_boxes = 0;
+    int most_open = 0;
+    bool held_open = false;
+    f.notices.while_open = [&](const RecordedBox&) {
+        ++open_boxes;
+        most_open = std::max(most_open, open_boxes);
+        if (!held_open) {
+            held_open = true;
+            for (int k = 0; k < BATCHES_WHILE_OPEN; ++k) {
+                f.tick();
+                w.insert_data();
+            }
+        }
+        --open_boxes;
+    };
+    f.tick();
+    w.insert_data();
+    f.notices.while_open = nullptr;
+    ASSERT_TRUE(held_open);
+
+    QStringList streamed;
+    for (const Bytes& record : f.meter.records())
+        streamed << QString::fromStdString(measurement_line(decode_record(record).measurement));
+    ASSERT_EQ(streamed.size(), 1 + BATCHES_WHILE_OPEN);
+    QStringList rows;
+    for (int row = 0; row < f.rows(); ++row)
+        rows << f.cell(row, 0) + ',' + f.cell(row, 1) + ',' + f.cell(row, 2) + ',' + f.cell(row, 3) + ',';
+    EXPECT_EQ(rows, streamed);
+    QStringList lines = backup_lines(f);
+    lines.removeIf([](const QString& line) { return !line.endsWith(','); });
+    EXPECT_EQ(lines, streamed);
+    EXPECT_EQ(w.labelMeas->text(), "5 Measurements Received");
+    EXPECT_EQ(f.exported.size(), 1u + BATCHES_WHILE_OPEN);
+    EXPECT_EQ(f.notices.boxes().size(), 1u + BATCHES_WHILE_OPEN);
+    EXPECT_EQ(most_open, 1);
+}
+
+// Qt takes the operator's locale at start; under a decimal comma the numbers must keep their point.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~DecimalCommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+TEST(Intake, NumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    WindowFixture f;
+    f.meter.add_measurement(taken_at(0, 0, 1.0e5, 15, 3));
+    f.start_program();
+    const DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.active()) << "the locale de_DE.UTF-8 is missing: run scripts/install_dependencies.sh";
+    f.download();
+
+    ASSERT_EQ(f.rows(), 1);
+    EXPECT_EQ(f.cell(0, 1), "1.00E+05");
+    EXPECT_EQ(f.cell(0, 3), "0.01");
+    const QByteArray written = f.backup_bytes();
+    EXPECT_TRUE(written.endsWith("\n2024-03-01 09:00:00,1.00E+05,15,0.01,\n")) << written.toStdString();
 }
 
 }
