@@ -37,6 +37,17 @@ UsbIdentity usb_identity(const QSerialPortInfo& info)
 }
 }
 
+SystemPortSource system_port_source()
+{
+    return {[] {
+                std::vector<SystemPort> ports;
+                for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+                    ports.push_back({info.portName(), info.description(), usb_identity(info)});
+                return ports;
+            },
+        [] { return serial_device_fingerprint(); }};
+}
+
 QString hardware_id_text(const UsbIdentity& port)
 {
     if (!port.vendor_id || !port.product_id)
@@ -87,11 +98,22 @@ void QtSerialPort::write_all(ByteView bytes)
 
 Bytes QtSerialPort::read(std::size_t count)
 {
+    const auto call_deadline = SteadyClock::now() + port_settings::READ_TIMEOUT;
+    return read_until(count, call_deadline, call_deadline);
+}
+
+Bytes QtSerialPort::read_continued(std::size_t count)
+{
+    return read_until(count, SteadyClock::now() + port_settings::INTER_BYTE_TIMEOUT, SteadyClock::time_point::max());
+}
+
+Bytes QtSerialPort::read_until(std::size_t count, SteadyClock::time_point first_byte_deadline,
+    SteadyClock::time_point call_deadline)
+{
     require_open("read from");
     Bytes received;
     received.reserve(count);
-    const auto call_deadline = SteadyClock::now() + port_settings::READ_TIMEOUT;
-    auto deadline = call_deadline;
+    auto deadline = first_byte_deadline;
     while (received.size() < count) {
         const auto available = static_cast<std::size_t>(port_.bytesAvailable());
         if (available > 0) {
@@ -157,18 +179,23 @@ void QtSerialPort::fail(const QString& what_happened, const QString& what_to_do)
     throw SerialError(QStringLiteral("Serial port %1 %2. %3").arg(name_, what_happened, what_to_do).toStdString());
 }
 
-QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports)
-    : extra_ports_(std::move(extra_ports))
+QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports, SystemPortSource source)
+    : extra_ports_(std::move(extra_ports)), source_(std::move(source))
 {
+}
+
+bool QtSerialPorts::listing_outdated(const std::optional<std::string>& fingerprint) const
+{
+    return !fingerprint || fingerprint != listed_fingerprint_;
 }
 
 std::vector<PortInfo> QtSerialPorts::list()
 {
-    const std::optional<std::string> fingerprint = serial_device_fingerprint();
-    if (!fingerprint || fingerprint != listed_fingerprint_) {
+    const std::optional<std::string> fingerprint = source_.fingerprint();
+    if (listing_outdated(fingerprint)) {
         system_ports_.clear();
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            system_ports_.push_back({info.portName(), info.description(), hardware_id_text(usb_identity(info))});
+        for (const SystemPort& port : source_.list_ports())
+            system_ports_.push_back({port.name, port.description, hardware_id_text(port.usb)});
         listed_fingerprint_ = fingerprint;
     }
     std::vector<PortInfo> ports = system_ports_;

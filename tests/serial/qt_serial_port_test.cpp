@@ -68,6 +68,19 @@ TEST_F(QtSerialPortTest, a_lull_after_some_bytes_ends_the_read_with_what_came)
     EXPECT_EQ(port.read(rest.size()), Bytes(rest.begin(), rest.end()));
 }
 
+TEST_F(QtSerialPortTest, a_continued_read_goes_on_past_the_read_time_out_while_bytes_keep_coming)
+{
+    // Twelve bytes 0.3 s apart: longer than a plain read's 3 s, never a 0.5 s gap.
+    const Bytes trickle{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::jthread sender([&] {
+        for (std::uint8_t byte : trickle) {
+            pty.send(Bytes{byte});
+            std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        }
+    });
+    EXPECT_EQ(port.read_continued(trickle.size() + 1), trickle);
+}
+
 TEST_F(QtSerialPortTest, bytes_beyond_the_count_wait_for_the_next_read)
 {
     const Bytes ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
