@@ -92,6 +92,10 @@ TEST(ModelField, EndsAtTheFirstZeroOrFillsTheField)
     EXPECT_EQ(decode_text_field(padded), QString("3.16"));
     EXPECT_EQ(decode_text_field(Bytes{0, 'K', 'L', 'D', 0, 0, 0, 0, 0, 0, 0, 0}), QString());
     EXPECT_THROW(decode_text_field(Bytes{'K', 0xFF, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0}), std::runtime_error);
+    EXPECT_EQ(decode_text_field(Bytes{'5', '4', '0', 0xE2, 0x82, 0xAC, 0, 0, 0, 0, 0, 0}), QString::fromUtf8("540\u20ac"));
+    // A sequence cut off by the field's end or by its zero is no text either.
+    EXPECT_THROW(decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', 0xE2, 0x82, 0, 0}), std::runtime_error);
+    EXPECT_THROW(decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 0xE2, 0x82}), std::runtime_error);
 }
 
 }

@@ -237,12 +237,24 @@ TEST(ModelRequest, FieldsOfTwelveBytesAndEmptyOnes)
 
 TEST(ModelRequest, InvalidUtf8FailsTheAttemptWithoutABox)
 {
-    EmulatedLink emulated;
-    emulated.meter.set_identity(MeterMode::application, {{'K', 0xFF, 0xFE}, {'1'}});
-    emulated.start();
-    EXPECT_FALSE(Connect::connection);
-    EXPECT_TRUE(emulated.notices.boxes().empty());
-    EXPECT_TRUE(emulated.ticks.armed());
+    const Bytes cut_off{'K', 'L', 'D', '-', '5', '4', '0', 'C', 0xE2, 0x82};
+    const struct {
+        const char* what;
+        ModelFields fields;
+    } cases[] = {
+        {"bytes that are never UTF-8 in the model", {{'K', 0xFF, 0xFE}, {'1'}}},
+        {"model ending in a cut-off sequence", {cut_off, {'3', '.', '1', '5'}}},
+        {"version ending in a cut-off sequence", {{'K', 'L', 'D', '-', '5', '4', '0', 'C'}, cut_off}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedLink emulated;
+        emulated.meter.set_identity(MeterMode::application, c.fields);
+        emulated.start();
+        EXPECT_FALSE(Connect::connection);
+        EXPECT_TRUE(emulated.notices.boxes().empty());
+        EXPECT_TRUE(emulated.ticks.armed());
+    }
 }
 
 TEST(FramedExchange, ExpectingNothingReadsNothing)
