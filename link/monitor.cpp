@@ -94,6 +94,9 @@ void Connect::connection_attempt(const PortInfo& port_info)
         if (request_model_info() == Outcome::fail)
             trace_line("Meter is not responding to model info request");
         kld540c_mismatch = false;
+        // A meter just connected, a new one or one switched off and on, has not been asked to
+        // stream: the next streaming step asks it again.
+        acquire_single_data_points_req_flag = false;
     } catch (const std::exception& error) {
         connection = false;
         trace_line("Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());

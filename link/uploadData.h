@@ -137,7 +137,8 @@ private:
     LinkDevices devices_;
     std::unique_ptr<SerialPort> ser;
     QString ser_name;
-    // Raised once the start-streaming request of the current streaming period has been sent.
+    // Raised once the start-streaming request of the current streaming period has been sent;
+    // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};
 };

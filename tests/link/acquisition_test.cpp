@@ -196,6 +196,30 @@ TEST(Poll, TickingAutoConnectAgainSendsANewRequest)
     EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
 }
 
+TEST(Poll, StreamingResumesOnAMeterSwitchedOffAndOn)
+{
+    StreamFixture f;
+    f.tick();
+    f.tick();
+    ASSERT_TRUE(Connect::data_available_flag);
+
+    f.ports.unplug();
+    f.tick();
+    ASSERT_FALSE(Connect::connection);
+    f.meter.power_cycle();
+    f.ports.plug();
+    f.tick();
+    ASSERT_TRUE(Connect::connection);
+    ASSERT_TRUE(Connect::acquire_single_data_points_flag);
+
+    Connect::data_available_flag = false;
+    f.ports.clear_written();
+    f.tick();
+    EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
+    f.tick();
+    EXPECT_TRUE(Connect::data_available_flag);
+}
+
 TEST(Poll, BulkAfterStreamingReplacesTheBatch)
 {
     StreamFixture f;
