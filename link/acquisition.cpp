@@ -19,7 +19,15 @@ void Connect::poll()
         return;
     }
 
-    const Bytes record = port().read(SIZE_OF_DATA_POINT);
+    Bytes record = port().read(SIZE_OF_DATA_POINT);
+    // Nothing came, so there is nothing to throw away; a record may be starting just now.
+    if (record.empty())
+        return;
+    if (record.size() < SIZE_OF_DATA_POINT) {
+        // A record that began near the read's limit is read on while its bytes keep coming.
+        const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - record.size());
+        record.insert(record.end(), rest.begin(), rest.end());
+    }
     if (record.size() < SIZE_OF_DATA_POINT) {
         port().discard_input();
         return;
