@@ -130,6 +130,10 @@ private:
     void publish_batch(const std::vector<Measurement>& batch);
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
+    // A meter that is streaming may send a measurement while it answers a clock request: good
+    // measurement frames among the collected ones are published as streamed measurements, and
+    // the rest is returned as the reply. Bytes that are not whole frames are returned as they came.
+    Bytes publish_streamed_frames(const Bytes& collected);
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);
