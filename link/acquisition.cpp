@@ -52,7 +52,7 @@ void Connect::poll()
 void Connect::bulk()
 {
     port().write_all(request_bulk_data);
-    const Bytes reply = read_until_silence();
+    const Bytes reply = read_until_silence(BULK_REPLY_BOUND);
     if (reply.empty()) {
         report_not_responding();
         return;

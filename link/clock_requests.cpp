@@ -37,7 +37,7 @@ Bytes Connect::publish_streamed_frames(const Bytes& collected)
 
 bool Connect::take_clock_reply(const char* corrupted_text)
 {
-    const ClockReply reply = check_clock_reply(publish_streamed_frames(read_until_silence()));
+    const ClockReply reply = check_clock_reply(publish_streamed_frames(read_until_silence(CLOCK_REPLY_BOUND)));
     switch (reply.fault) {
     case ClockReplyFault::wrong_length:
         report_not_responding();

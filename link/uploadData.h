@@ -10,8 +10,10 @@
 
 #include "bytes.h"
 #include "data_point.h"
+#include "frames.h"
 #include "meter_time.h"
 #include "serial_port.h"
+#include "silence_bound.h"
 
 #include <QString>
 
@@ -44,6 +46,9 @@ bool is_meter_adapter(const PortInfo& port);
 // A batch holds at most this many measurements, in slots 1 and up; slot 0 is never used.
 inline constexpr std::size_t TABLE_SLOTS = 1000;
 inline constexpr std::size_t MAX_BATCH = TABLE_SLOTS - 1;
+// The largest bulk reply worth reading: a record for every slot, and one more record's worth
+// for stray bytes.
+inline constexpr SilenceBound BULK_REPLY_BOUND = silence_bound_for((TABLE_SLOTS + 1) * SIZE_OF_DATA_POINT);
 
 class Connect {
 public:
@@ -96,8 +101,9 @@ public:
     // them when they pass the checksum, start-byte and ID tests.
     std::optional<Bytes> send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
         std::uint8_t message_id_expected);
-    // Reads byte by byte until 3 s pass without one.
-    Bytes read_until_silence();
+    // Reads byte by byte until 3 s pass without one, or until the bound is reached; then what
+    // follows is discarded.
+    Bytes read_until_silence(const SilenceBound& bound);
 
     // ---- Link monitor.
     void startup();
