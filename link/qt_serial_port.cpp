@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 using std::chrono::milliseconds;
@@ -20,6 +21,19 @@ const QString CHECK_ADAPTER = QStringLiteral("Check that the meter's USB adapter
 milliseconds time_left(SteadyClock::time_point deadline)
 {
     return std::max(milliseconds{0}, std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now()));
+}
+
+// Names the system gives the nodes of USB serial adapters (Linux, macOS).
+const QLatin1String USB_SERIAL_NAMES[] = {
+    QLatin1String("ttyUSB"), QLatin1String("ttyACM"), QLatin1String("cu.usb"), QLatin1String("tty.usb")};
+
+// A USB adapter whose IDs the system has not published yet: it may do so just after the node
+// appears. Other ports never have IDs.
+bool usb_ids_pending(const SystemPort& port)
+{
+    const bool usb = std::any_of(std::begin(USB_SERIAL_NAMES), std::end(USB_SERIAL_NAMES),
+        [&](QLatin1String prefix) { return port.name.startsWith(prefix); });
+    return usb && (!port.usb.vendor_id || !port.usb.product_id);
 }
 
 QString hex4(std::uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -186,7 +200,7 @@ QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports, SystemPortSource
 
 bool QtSerialPorts::listing_outdated(const std::optional<std::string>& fingerprint) const
 {
-    return !fingerprint || fingerprint != listed_fingerprint_;
+    return !fingerprint || fingerprint != listed_fingerprint_ || usb_ids_pending_;
 }
 
 std::vector<PortInfo> QtSerialPorts::list()
@@ -194,8 +208,11 @@ std::vector<PortInfo> QtSerialPorts::list()
     const std::optional<std::string> fingerprint = source_.fingerprint();
     if (listing_outdated(fingerprint)) {
         system_ports_.clear();
-        for (const SystemPort& port : source_.list_ports())
+        usb_ids_pending_ = false;
+        for (const SystemPort& port : source_.list_ports()) {
             system_ports_.push_back({port.name, port.description, hardware_id_text(port.usb)});
+            usb_ids_pending_ = usb_ids_pending_ || usb_ids_pending(port);
+        }
         listed_fingerprint_ = fingerprint;
     }
     std::vector<PortInfo> ports = system_ports_;

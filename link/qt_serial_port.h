@@ -86,4 +86,6 @@ private:
     // The system's ports as last listed, and the device nodes they were listed from.
     std::vector<PortInfo> system_ports_;
     std::optional<std::string> listed_fingerprint_;
+    // A USB port was listed without its IDs: list again until they are known.
+    bool usb_ids_pending_ = false;
 };

@@ -162,6 +162,28 @@ TEST(QtSerialPorts, lists_the_extra_ports_and_opens_them_by_path_or_plain_name)
     }
 }
 
+TEST(QtSerialPorts, lists_again_until_a_new_usb_adapter_shows_its_ids)
+{
+    int listings = 0;
+    std::vector<SystemPort> system{{"ttyS0", "", {}}, {"ttyUSB0", "", {}}};
+    QtSerialPorts ports({}, {[&] {
+                                 ++listings;
+                                 return system;
+                             },
+                                [] { return std::optional<std::string>("the same nodes throughout"); }});
+    auto adapter_id = [&] { return ports.list().back().hardware_id.toStdString(); };
+
+    EXPECT_EQ(adapter_id(), "n/a");
+    // The system publishes the adapter's IDs a moment after its node appeared.
+    system.back().usb = {0x0403, 0x6015, "A1", "/dev/ttyUSB0"};
+    EXPECT_EQ(adapter_id(), "USB VID:PID=0403:6015 SER=A1 LOCATION=/dev/ttyUSB0");
+
+    const int listings_with_ids = listings;
+    ports.list();
+    ports.list();
+    EXPECT_EQ(listings, listings_with_ids) << "a port that is not USB never has IDs and needs no new listing";
+}
+
 TEST(QtSerialPorts, opening_a_missing_port_is_an_error_naming_it)
 {
     QtSerialPorts ports;
