@@ -1,7 +1,6 @@
 #include "clock_messages.h"
 #include "emulated_link.h"
 #include "frames.h"
-#include "record_encoding.h"
 
 #include <gtest/gtest.h>
 
