@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 using Micros = VirtualClock::Micros;
@@ -35,9 +36,13 @@ struct EmulatedLine {
     void send(const Bytes& output, Micros from)
     {
         const Micros start = std::max(from, line_free_at);
-        for (std::size_t i = 0; i < output.size(); ++i)
-            timeline.push_back({start + sent_after(i + 1), output[i]});
-        line_free_at = start + sent_after(output.size());
+        Micros pause{0};
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            if (stall && i == stall->after_bytes)
+                pause = std::exchange(stall, std::nullopt)->pause;
+            timeline.push_back({start + sent_after(i + 1) + pause, output[i]});
+        }
+        line_free_at = start + sent_after(output.size()) + pause;
         if (meter.take_vanished()) {
             vanish_at = line_free_at;
             plugged = false;
@@ -85,6 +90,11 @@ struct EmulatedLine {
     bool paced = false;
     Micros measurement_interval{std::chrono::seconds(5)};
     Micros discard_latency{0};
+    struct Stall {
+        std::size_t after_bytes;
+        Micros pause;
+    };
+    std::optional<Stall> stall;
 
     std::uint64_t opens = 0;  // the latest open of the adapter's port owns the line
     std::deque<Arrival> timeline;
@@ -306,6 +316,12 @@ void EmulatedPorts::set_discard_latency(std::chrono::microseconds latency)
 {
     std::lock_guard lock(line_->mutex);
     line_->discard_latency = latency;
+}
+
+void EmulatedPorts::stall_next_output(std::size_t after_bytes, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(line_->mutex);
+    line_->stall = EmulatedLine::Stall{after_bytes, pause};
 }
 
 std::vector<Bytes> EmulatedPorts::writes() const

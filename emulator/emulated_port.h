@@ -71,6 +71,8 @@ public:
     // How long after the call a discard of input takes effect, as on a real line where bytes
     // keep arriving while the host gets round to it; none by default.
     void set_discard_latency(std::chrono::microseconds latency);
+    // The meter's next output stops for `pause` after its first `after_bytes` bytes; once.
+    void stall_next_output(std::size_t after_bytes, std::chrono::milliseconds pause);
 
     // What the host wrote to the adapter's port, one entry per write, across every open.
     std::vector<Bytes> writes() const;

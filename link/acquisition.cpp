@@ -1,6 +1,7 @@
 #include "uploadData.h"
 
 #include "frames.h"
+#include "link_clock.h"
 #include "notices.h"
 
 #include <string>
@@ -19,12 +20,14 @@ void Connect::poll()
         return;
     }
 
+    const LinkClock::Duration started = devices_.clock->elapsed();
     Bytes record = port().read(SIZE_OF_DATA_POINT);
     // Nothing came, so there is nothing to throw away; a record may be starting just now.
     if (record.empty())
         return;
-    if (record.size() < SIZE_OF_DATA_POINT) {
-        // A record that began near the read's limit is read on while its bytes keep coming.
+    // A short record ended by the read's limit rather than by a gap is still arriving: read on
+    // while its bytes keep coming.
+    if (record.size() < SIZE_OF_DATA_POINT && devices_.clock->elapsed() - started >= port_settings::READ_TIMEOUT) {
         const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - record.size());
         record.insert(record.end(), rest.begin(), rest.end());
     }

@@ -193,6 +193,24 @@ TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
     }
 }
 
+TEST(Poll, RecordCutOffByAGapIsThrownAway)
+{
+    EmulatedLink f;
+    f.ports.set_measurement_interval(2500ms);
+    f.start();
+    Connect::acquire_single_data_points_flag = true;
+    f.tick();  // the request goes out at T; measurements at T + 2.5 s and T + 5 s
+    f.ports.stall_next_output(10, 600ms);
+    f.tick();  // ten bytes at T + 2.5 s, then 0.6 s without one
+    f.tick();  // the other fourteen
+    EXPECT_FALSE(Connect::data_available_flag);
+    f.tick();
+    ASSERT_TRUE(Connect::data_available_flag);
+    ASSERT_EQ(f.meter.records().size(), 2u);
+    EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+        measurement_line(decode_record(f.meter.records().back()).measurement));
+}
+
 TEST(Poll, CorruptedStreamedRecords)
 {
     struct Case {
