@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 using Micros = VirtualClock::Micros;
@@ -35,9 +36,13 @@ struct EmulatedLine {
     void send(const Bytes& output, Micros from)
     {
         const Micros start = std::max(from, line_free_at);
-        for (std::size_t i = 0; i < output.size(); ++i)
-            timeline.push_back({start + sent_after(i + 1), output[i]});
-        line_free_at = start + sent_after(output.size());
+        Micros pause{0};
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            if (stall && i == stall->after_bytes)
+                pause = std::exchange(stall, std::nullopt)->pause;
+            timeline.push_back({start + sent_after(i + 1) + pause, output[i]});
+        }
+        line_free_at = start + sent_after(output.size()) + pause;
         if (meter.take_vanished()) {
             vanish_at = line_free_at;
             plugged = false;
@@ -84,6 +89,12 @@ struct EmulatedLine {
     bool open_fails = false;
     bool paced = false;
     Micros measurement_interval{std::chrono::seconds(5)};
+    Micros discard_latency{0};
+    struct Stall {
+        std::size_t after_bytes;
+        Micros pause;
+    };
+    std::optional<Stall> stall;
 
     std::uint64_t opens = 0;  // the latest open of the adapter's port owns the line
     std::deque<Arrival> timeline;
@@ -136,22 +147,33 @@ void EmulatedPort::write_all(ByteView bytes)
     line.follow_streaming(received);
 }
 
-// At most `count` bytes; the read ends 3 s after the call, or 0.5 s after the last byte once
-// one has come, and the clock is left exactly where it ended. Bytes that came before the adapter
-// vanished are still read; the read that would wait beyond that point fails.
 Bytes EmulatedPort::read(std::size_t count)
+{
+    return read_until(count, port_settings::READ_TIMEOUT, port_settings::READ_TIMEOUT);
+}
+
+Bytes EmulatedPort::read_continued(std::size_t count)
+{
+    return read_until(count, port_settings::INTER_BYTE_TIMEOUT, NEVER);
+}
+
+// At most `count` bytes; the read ends `first_byte_wait` after the call without a byte, 0.5 s
+// after the last byte once one has come, or `call_limit` after the call, and the clock is left
+// exactly where it ended. Bytes that came before the adapter vanished are still read; the read
+// that would wait beyond that point fails.
+Bytes EmulatedPort::read_until(std::size_t count, Micros first_byte_wait, Micros call_limit)
 {
     std::lock_guard lock(line_->mutex);
     require_open();
     EmulatedLine& line = *line_;
     const Micros start = line.now();
-    const Micros timeout = start + port_settings::READ_TIMEOUT;
+    const Micros timeout = call_limit == NEVER ? NEVER : start + call_limit;
     if (!reaches_meter()) {
-        line.clock.advance_to(timeout);
+        line.clock.advance_to(start + first_byte_wait);
         return {};
     }
     Bytes received;
-    Micros deadline = timeout;
+    Micros deadline = start + first_byte_wait;
     while (received.size() < count) {
         const Micros next_byte = line.timeline.empty() ? NEVER : line.timeline.front().time;
         const Micros next_measurement = line.next_measurement();
@@ -184,6 +206,7 @@ void EmulatedPort::discard_input()
     if (!reaches_meter())
         return;
     EmulatedLine& line = *line_;
+    line.clock.advance(line.discard_latency);
     const Micros now = line.now();
     line.catch_up(now);
     while (!line.timeline.empty() && line.timeline.front().time <= now)
@@ -287,6 +310,18 @@ void EmulatedPorts::set_measurement_interval(std::chrono::milliseconds interval)
 {
     std::lock_guard lock(line_->mutex);
     line_->measurement_interval = interval;
+}
+
+void EmulatedPorts::set_discard_latency(std::chrono::microseconds latency)
+{
+    std::lock_guard lock(line_->mutex);
+    line_->discard_latency = latency;
+}
+
+void EmulatedPorts::stall_next_output(std::size_t after_bytes, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(line_->mutex);
+    line_->stall = EmulatedLine::Stall{after_bytes, pause};
 }
 
 std::vector<Bytes> EmulatedPorts::writes() const

@@ -27,6 +27,7 @@ public:
 
     void write_all(ByteView bytes) override;
     Bytes read(std::size_t count) override;
+    Bytes read_continued(std::size_t count) override;
     void discard_input() override;
     void discard_output() override;
     void close() override;
@@ -36,6 +37,7 @@ private:
     void require_open() const;
     void require_adapter() const;
     void require_usable() const;
+    Bytes read_until(std::size_t count, VirtualClock::Micros first_byte_wait, VirtualClock::Micros call_limit);
 
     std::shared_ptr<EmulatedLine> line_;
     QString name_;
@@ -66,6 +68,11 @@ public:
     void set_paced(bool paced);
     // How often the meter takes a measurement while streaming, in virtual time.
     void set_measurement_interval(std::chrono::milliseconds interval);
+    // How long after the call a discard of input takes effect, as on a real line where bytes
+    // keep arriving while the host gets round to it; none by default.
+    void set_discard_latency(std::chrono::microseconds latency);
+    // The meter's next output stops for `pause` after its first `after_bytes` bytes; once.
+    void stall_next_output(std::size_t after_bytes, std::chrono::milliseconds pause);
 
     // What the host wrote to the adapter's port, one entry per write, across every open.
     std::vector<Bytes> writes() const;

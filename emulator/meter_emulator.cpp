@@ -343,6 +343,13 @@ bool MeterEmulator::streaming() const
     return streaming_;
 }
 
+void MeterEmulator::power_cycle()
+{
+    std::lock_guard lock(mutex_);
+    streaming_ = false;
+    input_.clear();
+}
+
 void MeterEmulator::set_identity(MeterMode mode, ModelFields fields)
 {
     std::lock_guard lock(mutex_);

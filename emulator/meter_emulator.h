@@ -54,6 +54,9 @@ public:
     MeterMode mode() const;
     void set_mode(MeterMode mode);
     bool streaming() const;
+    // Switched off and on again: it forgets that it was asked to stream and any request it had
+    // half received; its memory, clock, identity and mode stay.
+    void power_cycle();
 
     // Fields of the model reply in each mode; defaults: "KLD-540C"/"KLD540CL" with "3.15", or
     // "KLD-563C"/"KLD563CL" with "1.2.13", and bootloader version "1.0".

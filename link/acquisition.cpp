@@ -1,6 +1,7 @@
 #include "uploadData.h"
 
 #include "frames.h"
+#include "link_clock.h"
 #include "notices.h"
 
 #include <string>
@@ -19,7 +20,17 @@ void Connect::poll()
         return;
     }
 
-    const Bytes record = port().read(SIZE_OF_DATA_POINT);
+    const LinkClock::Duration started = devices_.clock->elapsed();
+    Bytes record = port().read(SIZE_OF_DATA_POINT);
+    // Nothing came, so there is nothing to throw away; a record may be starting just now.
+    if (record.empty())
+        return;
+    // A short record ended by the read's limit rather than by a gap is still arriving: read on
+    // while its bytes keep coming.
+    if (record.size() < SIZE_OF_DATA_POINT && devices_.clock->elapsed() - started >= port_settings::READ_TIMEOUT) {
+        const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - record.size());
+        record.insert(record.end(), rest.begin(), rest.end());
+    }
     if (record.size() < SIZE_OF_DATA_POINT) {
         port().discard_input();
         return;
@@ -44,7 +55,7 @@ void Connect::poll()
 void Connect::bulk()
 {
     port().write_all(request_bulk_data);
-    const Bytes reply = read_until_silence();
+    const Bytes reply = read_until_silence(BULK_REPLY_BOUND);
     if (reply.empty()) {
         report_not_responding();
         return;

@@ -2,7 +2,9 @@
 // The meter clock's set-clock frame and the clock reply shared by the read and the set.
 
 #include "bytes.h"
+#include "frames.h"
 #include "meter_time.h"
+#include "silence_bound.h"
 
 #include <QDateTime>
 
@@ -11,6 +13,12 @@ namespace clock_reply_offset {
 inline constexpr std::size_t DATE = 4;
 inline constexpr std::size_t CHECKSUM = 11;
 }
+
+// A meter that is streaming may send measurements while it answers: the largest collection a
+// clock request can use is its reply and a few streamed records.
+inline constexpr std::size_t STREAMED_RECORDS_WITH_CLOCK_REPLY = 3;
+inline constexpr SilenceBound CLOCK_REPLY_BOUND
+    = silence_bound_for(SIZE_OF_CLOCK_ACK_MSG + STREAMED_RECORDS_WITH_CLOCK_REPLY * SIZE_OF_DATA_POINT);
 
 // AA 55 16 07, the seven date bytes of `local`, checksum high byte first.
 Bytes build_set_clock_frame(const QDateTime& local);

@@ -4,14 +4,40 @@
 #include "frames.h"
 #include "link_clock.h"
 
+#include <vector>
+
 namespace {
 const char* const CORRUPTED_READ = "KLD-540C returned corrupted data.  Try resetting the clock";
 const char* const CORRUPTED_SET = "KLD-540C returned corrupted data.  Try resetting the KLD-540C";
 }
 
+Bytes Connect::publish_streamed_frames(const Bytes& collected)
+{
+    const auto frames = split_frames(collected);
+    if (!frames)
+        return collected;
+    Bytes rest;
+    std::vector<Measurement> streamed;
+    for (const ByteView frame : *frames) {
+        if (frame.size() == SIZE_OF_DATA_POINT) {
+            const DecodedRecord decoded = decode_record(frame);
+            if (decoded.fault == RecordFault::none) {
+                streamed.push_back(decoded.measurement);
+                continue;
+            }
+        }
+        rest.insert(rest.end(), frame.begin(), frame.end());
+    }
+    if (!streamed.empty()) {
+        publish_batch(streamed);
+        data_available_flag = true;
+    }
+    return rest;
+}
+
 bool Connect::take_clock_reply(const char* corrupted_text)
 {
-    const ClockReply reply = check_clock_reply(read_until_silence());
+    const ClockReply reply = check_clock_reply(publish_streamed_frames(read_until_silence(CLOCK_REPLY_BOUND)));
     switch (reply.fault) {
     case ClockReplyFault::wrong_length:
         report_not_responding();

@@ -1,6 +1,7 @@
 #include "uploadData.h"
 
 #include "frames.h"
+#include "link_clock.h"
 #include "trace.h"
 
 #include <algorithm>
@@ -50,13 +51,24 @@ std::optional<Bytes> Connect::send_and_receive_message(ByteView message_to_send,
     return std::nullopt;
 }
 
-Bytes Connect::read_until_silence()
+Bytes Connect::read_until_silence(const SilenceBound& bound)
 {
+    const LinkClock::Duration start = devices_.clock->elapsed();
     Bytes received;
-    for (;;) {
+    while (received.size() < bound.max_bytes) {
         const Bytes byte = port().read(1);
         if (byte.empty())
             return received;
+        // A byte that came after the time bound belongs to what is thrown away.
+        if (devices_.clock->elapsed() - start > bound.max_time)
+            break;
         received.push_back(byte.front());
     }
+    char text[160];
+    std::snprintf(text, sizeof text,
+        "Stopped reading after %zu bytes in %lld ms, the most this request can use; what follows is discarded",
+        received.size(), static_cast<long long>((devices_.clock->elapsed() - start).count()));
+    trace_line(text);
+    port().discard_input();
+    return received;
 }

@@ -12,5 +12,5 @@ inline constexpr std::size_t VERSION = 16;
 inline constexpr std::size_t FIELD_SIZE = 12;
 }
 
-// Throws std::runtime_error when the field is not valid UTF-8.
+// Throws std::runtime_error when the field is not valid UTF-8, a sequence cut off at its end included.
 QString decode_text_field(ByteView field);

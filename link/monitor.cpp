@@ -105,6 +105,9 @@ void Connect::connection_attempt(const PortInfo& port_info)
             note_attempt_problem(NO_MODEL_REPLY);
         }
         kld540c_mismatch = false;
+        // A meter just connected, a new one or one switched off and on, has not been asked to
+        // stream: the next streaming step asks it again.
+        acquire_single_data_points_req_flag = false;
     } catch (const std::exception& error) {
         connection = false;
         note_attempt_problem(error.what());

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 using std::chrono::milliseconds;
@@ -22,6 +23,19 @@ milliseconds time_left(SteadyClock::time_point deadline)
     return std::max(milliseconds{0}, std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now()));
 }
 
+// Names the system gives the nodes of USB serial adapters (Linux, macOS).
+const QLatin1String USB_SERIAL_NAMES[] = {
+    QLatin1String("ttyUSB"), QLatin1String("ttyACM"), QLatin1String("cu.usb"), QLatin1String("tty.usb")};
+
+// A USB adapter whose IDs the system has not published yet: it may do so just after the node
+// appears. Other ports never have IDs.
+bool usb_ids_pending(const SystemPort& port)
+{
+    const bool usb = std::any_of(std::begin(USB_SERIAL_NAMES), std::end(USB_SERIAL_NAMES),
+        [&](QLatin1String prefix) { return port.name.startsWith(prefix); });
+    return usb && (!port.usb.vendor_id || !port.usb.product_id);
+}
+
 QString hex4(std::uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
 
 UsbIdentity usb_identity(const QSerialPortInfo& info)
@@ -35,6 +49,17 @@ UsbIdentity usb_identity(const QSerialPortInfo& info)
     port.system_location = info.systemLocation();
     return port;
 }
+}
+
+SystemPortSource system_port_source()
+{
+    return {[] {
+                std::vector<SystemPort> ports;
+                for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+                    ports.push_back({info.portName(), info.description(), usb_identity(info)});
+                return ports;
+            },
+        [] { return serial_device_fingerprint(); }};
 }
 
 QString hardware_id_text(const UsbIdentity& port)
@@ -87,11 +112,22 @@ void QtSerialPort::write_all(ByteView bytes)
 
 Bytes QtSerialPort::read(std::size_t count)
 {
+    const auto call_deadline = SteadyClock::now() + port_settings::READ_TIMEOUT;
+    return read_until(count, call_deadline, call_deadline);
+}
+
+Bytes QtSerialPort::read_continued(std::size_t count)
+{
+    return read_until(count, SteadyClock::now() + port_settings::INTER_BYTE_TIMEOUT, SteadyClock::time_point::max());
+}
+
+Bytes QtSerialPort::read_until(std::size_t count, SteadyClock::time_point first_byte_deadline,
+    SteadyClock::time_point call_deadline)
+{
     require_open("read from");
     Bytes received;
     received.reserve(count);
-    const auto call_deadline = SteadyClock::now() + port_settings::READ_TIMEOUT;
-    auto deadline = call_deadline;
+    auto deadline = first_byte_deadline;
     while (received.size() < count) {
         const auto available = static_cast<std::size_t>(port_.bytesAvailable());
         if (available > 0) {
@@ -157,18 +193,26 @@ void QtSerialPort::fail(const QString& what_happened, const QString& what_to_do)
     throw SerialError(QStringLiteral("Serial port %1 %2. %3").arg(name_, what_happened, what_to_do).toStdString());
 }
 
-QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports)
-    : extra_ports_(std::move(extra_ports))
+QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports, SystemPortSource source)
+    : extra_ports_(std::move(extra_ports)), source_(std::move(source))
 {
+}
+
+bool QtSerialPorts::listing_outdated(const std::optional<std::string>& fingerprint) const
+{
+    return !fingerprint || fingerprint != listed_fingerprint_ || usb_ids_pending_;
 }
 
 std::vector<PortInfo> QtSerialPorts::list()
 {
-    const std::optional<std::string> fingerprint = serial_device_fingerprint();
-    if (!fingerprint || fingerprint != listed_fingerprint_) {
+    const std::optional<std::string> fingerprint = source_.fingerprint();
+    if (listing_outdated(fingerprint)) {
         system_ports_.clear();
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            system_ports_.push_back({info.portName(), info.description(), hardware_id_text(usb_identity(info))});
+        usb_ids_pending_ = false;
+        for (const SystemPort& port : source_.list_ports()) {
+            system_ports_.push_back({port.name, port.description, hardware_id_text(port.usb)});
+            usb_ids_pending_ = usb_ids_pending_ || usb_ids_pending(port);
+        }
         listed_fingerprint_ = fingerprint;
     }
     std::vector<PortInfo> ports = system_ports_;

@@ -39,6 +39,9 @@ public:
     // Fixed-length read: at most `count` bytes, fewer or none when a time-out ends it. A short
     // result is no error; bytes beyond `count` stay queued for the next read.
     virtual Bytes read(std::size_t count) = 0;
+    // Reads on after bytes already received: at most `count` bytes, ending only when no byte
+    // comes for the inter-byte time-out, counted from the call and from each byte.
+    virtual Bytes read_continued(std::size_t count) = 0;
     virtual void discard_input() = 0;
     virtual void discard_output() = 0;
     virtual void close() = 0;

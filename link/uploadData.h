@@ -10,8 +10,10 @@
 
 #include "bytes.h"
 #include "data_point.h"
+#include "frames.h"
 #include "meter_time.h"
 #include "serial_port.h"
+#include "silence_bound.h"
 
 #include <QString>
 
@@ -45,6 +47,9 @@ bool is_meter_adapter(const PortInfo& port);
 // A batch holds at most this many measurements, in slots 1 and up; slot 0 is never used.
 inline constexpr std::size_t TABLE_SLOTS = 1000;
 inline constexpr std::size_t MAX_BATCH = TABLE_SLOTS - 1;
+// The largest bulk reply worth reading: a record for every slot, and one more record's worth
+// for stray bytes.
+inline constexpr SilenceBound BULK_REPLY_BOUND = silence_bound_for((TABLE_SLOTS + 1) * SIZE_OF_DATA_POINT);
 
 class Connect {
 public:
@@ -97,8 +102,9 @@ public:
     // them when they pass the checksum, start-byte and ID tests.
     std::optional<Bytes> send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
         std::uint8_t message_id_expected);
-    // Reads byte by byte until 3 s pass without one.
-    Bytes read_until_silence();
+    // Reads byte by byte until 3 s pass without one, or until the bound is reached; then what
+    // follows is discarded.
+    Bytes read_until_silence(const SilenceBound& bound);
 
     // ---- Link monitor.
     void startup();
@@ -138,6 +144,10 @@ private:
     void publish_batch(const std::vector<Measurement>& batch);
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
+    // A meter that is streaming may send a measurement while it answers a clock request: good
+    // measurement frames among the collected ones are published as streamed measurements, and
+    // the rest is returned as the reply. Bytes that are not whole frames are returned as they came.
+    Bytes publish_streamed_frames(const Bytes& collected);
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);
@@ -146,7 +156,8 @@ private:
     LinkDevices devices_;
     std::unique_ptr<SerialPort> ser;
     QString ser_name;
-    // Raised once the start-streaming request of the current streaming period has been sent.
+    // Raised once the start-streaming request of the current streaming period has been sent;
+    // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};
     // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.

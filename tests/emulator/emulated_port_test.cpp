@@ -85,6 +85,31 @@ TEST_F(EmulatedPortTest, ByteByByteReadsEndThreeSecondsAfterTheLastByte)
     EXPECT_EQ(now(), last_byte + 3s);
 }
 
+TEST_F(EmulatedPortTest, ContinuedReadEndsOnlyAtAGapBetweenBytes)
+{
+    EXPECT_TRUE(port->read_continued(24).empty());
+    EXPECT_EQ(now(), 500ms);
+
+    // Five seconds of bytes, well past a plain read's three.
+    meter.add_measurements(insulation_test_measurements(200, clock.local_now()));
+    ports.set_paced(true);
+    port->write_all(request_bulk_data);
+    const std::size_t reply_size = 200 * SIZE_OF_DATA_POINT;
+    EXPECT_EQ(port->read_continued(reply_size + 1).size(), reply_size);
+    const auto last_byte = 500ms + std::chrono::microseconds{(6 + reply_size) * 10 * 1'000'000 / 9600};
+    EXPECT_EQ(now(), last_byte + 500ms);
+}
+
+TEST_F(EmulatedPortTest, DiscardLatencyDropsBytesArrivingMeanwhile)
+{
+    ports.set_paced(true);
+    ports.set_discard_latency(20ms);
+    port->write_all(request_ack_msg);  // the reply arrives 6.25 ms to 12.5 ms from now
+    port->discard_input();
+    EXPECT_EQ(now(), 20ms);
+    EXPECT_TRUE(port->read(6).empty());
+}
+
 TEST_F(EmulatedPortTest, StreamedRecordsArriveEveryIntervalDatedByTheMeterClock)
 {
     ports.set_measurement_interval(5s);

@@ -160,6 +160,57 @@ TEST(Poll, FirstStepSendsTheRequestThenEachStepReadsOneRecord)
     EXPECT_EQ(Connect::copy_batch().front().date_time.year, 2024);
 }
 
+TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
+{
+    // A discard takes effect 2 ms after the call, as the host gets round to it. The first step
+    // sends the request at T and discards, ending at T + 2 ms; the meter starts measuring once
+    // the request is in, at T + 7.3 ms. The second step reads from T + 1.002 s until T + 4.002 s.
+    // A record takes 25 ms to arrive.
+    const struct {
+        const char* what;
+        std::chrono::milliseconds interval;
+        int steps_until_taken;
+    } cases[] = {
+        {"starting 10 ms before the second step's limit", 3985ms, 2},
+        {"starting just after the second step found nothing", 3995ms, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedLink f;
+        f.ports.set_paced(true);
+        f.ports.set_discard_latency(2ms);
+        f.ports.set_measurement_interval(c.interval);
+        f.start();
+        Connect::acquire_single_data_points_flag = true;
+        for (int step = 1; step < c.steps_until_taken; ++step)
+            f.tick();
+        EXPECT_FALSE(Connect::data_available_flag);
+        f.tick();
+        ASSERT_TRUE(Connect::data_available_flag);
+        ASSERT_EQ(f.meter.records().size(), 1u);
+        EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+            measurement_line(decode_record(f.meter.records().front()).measurement));
+    }
+}
+
+TEST(Poll, RecordCutOffByAGapIsThrownAway)
+{
+    EmulatedLink f;
+    f.ports.set_measurement_interval(2500ms);
+    f.start();
+    Connect::acquire_single_data_points_flag = true;
+    f.tick();  // the request goes out at T; measurements at T + 2.5 s and T + 5 s
+    f.ports.stall_next_output(10, 600ms);
+    f.tick();  // ten bytes at T + 2.5 s, then 0.6 s without one
+    f.tick();  // the other fourteen
+    EXPECT_FALSE(Connect::data_available_flag);
+    f.tick();
+    ASSERT_TRUE(Connect::data_available_flag);
+    ASSERT_EQ(f.meter.records().size(), 2u);
+    EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+        measurement_line(decode_record(f.meter.records().back()).measurement));
+}
+
 TEST(Poll, CorruptedStreamedRecords)
 {
     struct Case {
@@ -194,6 +245,30 @@ TEST(Poll, TickingAutoConnectAgainSendsANewRequest)
     f.ports.clear_written();
     f.tick();
     EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
+}
+
+TEST(Poll, StreamingResumesOnAMeterSwitchedOffAndOn)
+{
+    StreamFixture f;
+    f.tick();
+    f.tick();
+    ASSERT_TRUE(Connect::data_available_flag);
+
+    f.ports.unplug();
+    f.tick();
+    ASSERT_FALSE(Connect::connection);
+    f.meter.power_cycle();
+    f.ports.plug();
+    f.tick();
+    ASSERT_TRUE(Connect::connection);
+    ASSERT_TRUE(Connect::acquire_single_data_points_flag);
+
+    Connect::data_available_flag = false;
+    f.ports.clear_written();
+    f.tick();
+    EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
+    f.tick();
+    EXPECT_TRUE(Connect::data_available_flag);
 }
 
 TEST(Poll, BulkAfterStreamingReplacesTheBatch)

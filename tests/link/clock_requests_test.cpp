@@ -109,6 +109,33 @@ TEST(ClockSet, Outcomes)
     }
 }
 
+TEST(Clock, StreamedMeasurementAmongTheRepliesIsPublishedAndTheClockAnswered)
+{
+    using namespace std::chrono_literals;
+    for (std::atomic<bool>* request : {&Connect::request_clock_read_flag, &Connect::request_clock_reset_flag}) {
+        const bool set = request == &Connect::request_clock_reset_flag;
+        SCOPED_TRACE(set ? "set" : "read");
+        EmulatedLink f;
+        f.ports.set_measurement_interval(4500ms);
+        f.start();
+        Connect::acquire_single_data_points_flag = true;
+        f.tick();  // streaming from T on, a measurement at T + 4.5 s
+        *request = true;
+        // The step finds nothing from T + 1 s to T + 4 s; the clock reply comes at once, the
+        // measurement half a second later.
+        f.tick();
+        EXPECT_TRUE(f.notices.boxes().empty());
+        EXPECT_FALSE(Connect::kld540c_not_responding);
+        EXPECT_TRUE(set ? Connect::clock_reset : Connect::clock_read);
+        EXPECT_TRUE(Connect::returned_time.has_value());
+        ASSERT_TRUE(Connect::data_available_flag);
+        ASSERT_EQ(f.meter.records().size(), 1u);
+        ASSERT_EQ(Connect::num_records, 1);
+        EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+            measurement_line(decode_record(f.meter.records().front()).measurement));
+    }
+}
+
 TEST(ClockSet, DiscardsBytesAlreadyWaiting)
 {
     ClockFixture f(Reply::good);

@@ -1,8 +1,11 @@
 #include "emulated_link.h"
 #include "frames.h"
 #include "sample_measurements.h"
+#include "trace.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -237,12 +240,62 @@ TEST(ModelRequest, FieldsOfTwelveBytesAndEmptyOnes)
 
 TEST(ModelRequest, InvalidUtf8FailsTheAttemptWithoutABox)
 {
-    EmulatedLink emulated;
-    emulated.meter.set_identity(MeterMode::application, {{'K', 0xFF, 0xFE}, {'1'}});
-    emulated.start();
-    EXPECT_FALSE(Connect::connection);
-    EXPECT_TRUE(emulated.notices.boxes().empty());
-    EXPECT_TRUE(emulated.ticks.armed());
+    const Bytes cut_off{'K', 'L', 'D', '-', '5', '4', '0', 'C', 0xE2, 0x82};
+    const struct {
+        const char* what;
+        ModelFields fields;
+    } cases[] = {
+        {"bytes that are never UTF-8 in the model", {{'K', 0xFF, 0xFE}, {'1'}}},
+        {"model ending in a cut-off sequence", {cut_off, {'3', '.', '1', '5'}}},
+        {"version ending in a cut-off sequence", {{'K', 'L', 'D', '-', '5', '4', '0', 'C'}, cut_off}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedLink emulated;
+        emulated.meter.set_identity(MeterMode::application, c.fields);
+        emulated.start();
+        EXPECT_FALSE(Connect::connection);
+        EXPECT_TRUE(emulated.notices.boxes().empty());
+        EXPECT_TRUE(emulated.ticks.armed());
+    }
+}
+
+TEST(ReadUntilSilence, ADeviceThatNeverFallsSilentCannotHoldTheTick)
+{
+    const struct {
+        const char* what;
+        std::atomic<bool>& request;
+        std::chrono::milliseconds interval;
+    } cases[] = {
+        {"download", Connect::acquire_bulk_data_flag, 1s},
+        {"clock read, many measurements", Connect::request_clock_read_flag, 1s},
+        {"clock read, measurements 2.5 s apart", Connect::request_clock_read_flag, 2500ms},
+        {"clock set", Connect::request_clock_reset_flag, 1s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedLink emulated;
+        emulated.meter.add_measurements(insulation_test_measurements(3, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+        emulated.ports.set_measurement_interval(c.interval);
+        emulated.start();
+        Connect::acquire_single_data_points_flag = true;
+        emulated.tick();  // the meter streams from now on, never three seconds without a byte
+
+        std::vector<std::string> trace;
+        set_trace_sink([&](std::string_view line) { trace.emplace_back(line); });
+        c.request = true;
+        emulated.tick();
+        set_trace_sink({});
+        EXPECT_FALSE(c.request);
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+            [](const std::string& line) { return line.find("discarded") != std::string::npos; }));
+        EXPECT_TRUE(emulated.notices.boxes().empty());
+        EXPECT_FALSE(Connect::kld540c_not_responding);
+
+        Connect::data_available_flag = false;
+        emulated.tick();
+        EXPECT_TRUE(Connect::data_available_flag) << "streaming goes on";
+    }
 }
 
 TEST(FramedExchange, ExpectingNothingReadsNothing)
@@ -279,7 +332,7 @@ TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
     EXPECT_FALSE(link.send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID));
     EXPECT_TRUE(Connect::kld540c_mismatch);
     emulated.meter.set_faults({});
-    const Bytes rest = link.read_until_silence();
+    const Bytes rest = link.read_until_silence(silence_bound_for(SIZE_OF_REQ_MODEL_MSG));
     ASSERT_EQ(rest.size(), 1u);
 }
 

@@ -68,6 +68,19 @@ TEST_F(QtSerialPortTest, a_lull_after_some_bytes_ends_the_read_with_what_came)
     EXPECT_EQ(port.read(rest.size()), Bytes(rest.begin(), rest.end()));
 }
 
+TEST_F(QtSerialPortTest, a_continued_read_goes_on_past_the_read_time_out_while_bytes_keep_coming)
+{
+    // Twelve bytes 0.3 s apart: longer than a plain read's 3 s, never a 0.5 s gap.
+    const Bytes trickle{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::jthread sender([&] {
+        for (std::uint8_t byte : trickle) {
+            pty.send(Bytes{byte});
+            std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        }
+    });
+    EXPECT_EQ(port.read_continued(trickle.size() + 1), trickle);
+}
+
 TEST_F(QtSerialPortTest, bytes_beyond_the_count_wait_for_the_next_read)
 {
     const Bytes ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -147,6 +160,28 @@ TEST(QtSerialPorts, lists_the_extra_ports_and_opens_them_by_path_or_plain_name)
         pty.send(Bytes{0x42});
         EXPECT_EQ(port->read(1), Bytes{0x42}) << name.toStdString();
     }
+}
+
+TEST(QtSerialPorts, lists_again_until_a_new_usb_adapter_shows_its_ids)
+{
+    int listings = 0;
+    std::vector<SystemPort> system{{"ttyS0", "", {}}, {"ttyUSB0", "", {}}};
+    QtSerialPorts ports({}, {[&] {
+                                 ++listings;
+                                 return system;
+                             },
+                                [] { return std::optional<std::string>("the same nodes throughout"); }});
+    auto adapter_id = [&] { return ports.list().back().hardware_id.toStdString(); };
+
+    EXPECT_EQ(adapter_id(), "n/a");
+    // The system publishes the adapter's IDs a moment after its node appeared.
+    system.back().usb = {0x0403, 0x6015, "A1", "/dev/ttyUSB0"};
+    EXPECT_EQ(adapter_id(), "USB VID:PID=0403:6015 SER=A1 LOCATION=/dev/ttyUSB0");
+
+    const int listings_with_ids = listings;
+    ports.list();
+    ports.list();
+    EXPECT_EQ(listings, listings_with_ids) << "a port that is not USB never has IDs and needs no new listing";
 }
 
 TEST(QtSerialPorts, opening_a_missing_port_is_an_error_naming_it)
