@@ -79,8 +79,9 @@ TEST(HandshakeReply, IdAndEnvelopeAreJudgedApart)
     for (const Case& c : cases) {
         const HandshakeReply h = check_handshake_reply(c.reply, c.id);
         EXPECT_EQ(h.id_matches, c.id_matches) << hex_string(c.reply);
-        if (h.id_matches)
+        if (h.id_matches) {
             EXPECT_EQ(h.envelope_ok, c.envelope_ok) << hex_string(c.reply);
+        }
     }
 }
 
