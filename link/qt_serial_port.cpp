@@ -18,9 +18,11 @@ constexpr milliseconds WRITE_TIMEOUT{5000};
 
 const QString CHECK_ADAPTER = QStringLiteral("Check that the meter's USB adapter is plugged in.");
 
+// Rounded up: a read that ended a fraction of a millisecond before its limit would look, to the
+// streaming step, like one ended by a gap, and the record still arriving would be thrown away.
 milliseconds time_left(SteadyClock::time_point deadline)
 {
-    return std::max(milliseconds{0}, std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now()));
+    return std::max(milliseconds{0}, std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()));
 }
 
 // Names the system gives the nodes of USB serial adapters (Linux, macOS).

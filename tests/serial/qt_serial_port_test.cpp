@@ -68,6 +68,17 @@ TEST_F(QtSerialPortTest, a_lull_after_some_bytes_ends_the_read_with_what_came)
     EXPECT_EQ(port.read(rest.size()), Bytes(rest.begin(), rest.end()));
 }
 
+TEST_F(QtSerialPortTest, a_read_with_nothing_coming_lasts_its_whole_time_out)
+{
+    // The streaming step tells a read ended by its limit from one ended by a gap by how long it
+    // lasted, so a read must never end before its limit, not even by a fraction of a millisecond.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(port.read(1).empty());
+        EXPECT_GE(std::chrono::steady_clock::now() - started, port_settings::READ_TIMEOUT) << "attempt " << attempt;
+    }
+}
+
 TEST_F(QtSerialPortTest, a_continued_read_goes_on_past_the_read_time_out_while_bytes_keep_coming)
 {
     // Twelve bytes 0.3 s apart: longer than a plain read's 3 s, never a 0.5 s gap.
