@@ -49,6 +49,32 @@ std::string shown(const Finished& run)
     return "exit " + std::to_string(run.exit_code) + "\nstdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
 }
 
+// An earlier export in a folder of its own, to check that a failed download leaves it as it was.
+class EarlierExport {
+public:
+    explicit EarlierExport(const QByteArray& bytes) : bytes_(bytes)
+    {
+        QFile file(path());
+        if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes_) != bytes_.size())
+            ADD_FAILURE() << "cannot write " << path().toStdString();
+    }
+
+    QString path() const { return folder_.filePath(QStringLiteral("measurements.csv")); }
+
+    // The file holds its earlier bytes, and nothing was left beside it.
+    void expect_untouched() const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes_);
+        EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray bytes_;
+};
+
 class MeterctlTest : public testing::Test {
 protected:
     explicit MeterctlTest(MeterModel model = MeterModel::kld_540c) : meter(model, [] { return HOST_TIME; }) {}
@@ -189,24 +215,13 @@ TEST_F(MeterctlTest, identify_shows_control_characters_from_the_meter_escaped)
 
 TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString csv = folder.filePath("measurements.csv");
-    const QByteArray earlier = "2024-03-08 10:00:00,1.00E+05,15,1,\n";
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(earlier), earlier.size());
-    }
+    const EarlierExport earlier("2024-03-08 10:00:00,1.00E+05,15,1,\n");
     meter.update_faults([](MeterFaults& faults) { faults.silent = true; });
 
-    const Finished run = run_on_meter({"download", "--csv", csv});
+    const Finished run = run_on_meter({"download", "--csv", earlier.path()});
 
     EXPECT_EQ(run.exit_code, 1) << shown(run);
-    QFile file(csv);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), earlier);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+    earlier.expect_untouched();
 }
 
 // A meter that sends without pause keeps the download reading; the time limit ends it, and the
@@ -218,24 +233,14 @@ TEST(Meterctl, a_device_that_keeps_sending_is_stopped_at_the_time_limit)
     // About 40 s of bytes at 9600 baud after each reply.
     meter.update_faults([](MeterFaults& faults) { faults.stray_bytes_after = 40'000; });
     PtyMeter pty(meter, PtyMeterOptions{.paced = true});
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString csv = folder.filePath("measurements.csv");
-    const QByteArray earlier = "earlier export\n";
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(earlier), earlier.size());
-    }
+    const EarlierExport earlier("earlier export\n");
 
-    const Finished run = run_meterctl({"download", "--timeout", "3", "--csv", csv, "--port", pty.slave_path()});
+    const Finished run
+        = run_meterctl({"download", "--timeout", "3", "--csv", earlier.path(), "--port", pty.slave_path()});
 
     EXPECT_EQ(run.exit_code, 1) << shown(run);
     EXPECT_TRUE(run.err.contains("meterctl: download did not finish within 3 s")) << shown(run);
-    QFile file(csv);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), earlier);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"measurements.csv"});
+    earlier.expect_untouched();
 }
 
 // The stream has no end of its own: its limit bounds each step, so it outlives the limit.
