@@ -31,12 +31,25 @@ private:
         ThreadTickScheduler& owner_;
     };
 
+    // Tells the destructor that the tick thread has left Qt's code for good.
+    class ThreadExitNotice {
+    public:
+        explicit ThreadExitNotice(ThreadTickScheduler& owner) : owner_(owner) {}
+        ~ThreadExitNotice() { owner_.announce_thread_exit(); }
+        ThreadExitNotice(const ThreadExitNotice&) = delete;
+        ThreadExitNotice& operator=(const ThreadExitNotice&) = delete;
+    private:
+        ThreadTickScheduler& owner_;
+    };
+
     void run_ticks();
+    void announce_thread_exit();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::function<void()> armed_;
     bool running_ = false;
     bool stopping_ = false;
+    bool thread_exited_ = false;
     TickThread thread_{*this};
 };

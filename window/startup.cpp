@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QMainWindow>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -58,9 +60,12 @@ int run_program(SerialPorts& ports, const QString& backup_folder, const std::fun
     QMainWindow* top_level = create_root();
     SystemClock clock;
     GuiNotices notices(top_level);
+    // Every tick runs on the link, so the scheduler must go first when this scope unwinds: its
+    // destructor waits for a running tick, after which nothing touches the link.
+    std::optional<Connect> link;
     ThreadTickScheduler ticks;
     // The first tick runs here, on this thread, before any window is visible.
-    Connect link(LinkDevices{&ports, &clock, &notices, &ticks});
+    link.emplace(LinkDevices{&ports, &clock, &notices, &ticks});
     guiMain window(top_level, WindowSeams{&notices, &clock, backup_folder, {}});
     center(top_level);
     bind_close_button(top_level);
