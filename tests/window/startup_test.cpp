@@ -58,6 +58,7 @@ private:
         WatchedPort(std::unique_ptr<SerialPort> port, WatchedPorts& owner) : port_(std::move(port)), owner_(owner) {}
         void write_all(ByteView bytes) override { port_->write_all(bytes); }
         Bytes read(std::size_t count) override { return port_->read(count); }
+        Bytes read_continued(std::size_t count) override { return port_->read_continued(count); }
         void discard_input() override { port_->discard_input(); }
         void discard_output() override { port_->discard_output(); }
         void close() override
