@@ -11,6 +11,8 @@ packages=(
   fonts-liberation fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales
+  # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh).
+  g++-mingw-w64-x86-64-posix
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.

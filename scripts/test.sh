@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest.
+# Installs what is missing, builds, and runs every test and check, as CI does:
+#   the test suite, built with warnings as errors (benchmarks built too);
+#   the suite under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer;
+#   the Windows side of the sources, compiled with mingw-w64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+step() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "=== $name"
+  "$@"
+  echo "=== $name: passed in $((SECONDS - started)) s"
+}
+
+test_suite() {
+  bash scripts/build.sh -DTESMAR_WARNINGS_AS_ERRORS=ON
+  (cd "${BUILD_DIR:-build}" && ctest --output-on-failure --timeout 300 -j2)
+}
+
 bash scripts/install_dependencies.sh
-bash scripts/build.sh
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure --timeout 300 -j2
+step "Test suite" test_suite
+step "ThreadSanitizer" bash scripts/sanitize.sh thread
+step "AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh address
+step "Windows side compiled with mingw-w64" bash scripts/check_windows.sh
