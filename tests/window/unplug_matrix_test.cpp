@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -18,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 enum class Conversation { connect, bulk, streaming, clock_read, clock_set };
 
