@@ -285,11 +285,16 @@ Bytes MeterEmulator::with_stray_bytes(Bytes reply) const
 // Everything the meter sends passes here, where the vanish switch cuts it short.
 Bytes MeterEmulator::leave_line(Bytes output)
 {
-    if (faults_.vanish_after_bytes && !output.empty()) {
-        output.resize(std::min(output.size(), *faults_.vanish_after_bytes));
-        faults_.vanish_after_bytes.reset();
-        vanished_ = true;
+    if (!faults_.vanish_after_bytes || output.empty())
+        return output;
+    std::size_t& left = *faults_.vanish_after_bytes;
+    if (left > output.size()) {
+        left -= output.size();
+        return output;
     }
+    output.resize(left);
+    faults_.vanish_after_bytes.reset();
+    vanished_ = true;
     return output;
 }
 

@@ -34,8 +34,10 @@ struct MeterFaults {
     bool clock_bad_checksum = false;
     // Bootloader commands are carried out but not acknowledged.
     bool no_bootloader_ack = false;
-    // The adapter vanishes after sending this many bytes of the meter's next output; fires once.
-    // The transports enact it: the port fails and the adapter leaves the port list.
+    // The adapter vanishes once the meter has sent this many more bytes, counted across its
+    // replies and streamed records from the moment the switch is set, so a point deep inside a
+    // conversation can be chosen; fires once. The transports enact it: the port fails and the
+    // adapter leaves the port list.
     std::optional<std::size_t> vanish_after_bytes;
 };
 

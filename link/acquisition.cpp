@@ -44,12 +44,13 @@ void Connect::poll()
         break;
     case RecordFault::none:
         publish_batch({decoded.measurement});
+        // Announced before the discard: the record came whole, and an adapter pulled out right
+        // after it must not take it with it.
+        data_available_flag = true;
         break;
     }
     // Never carry a partial or surplus record into the next step.
     port().discard_input();
-    if (decoded.fault == RecordFault::none)
-        data_available_flag = true;
 }
 
 void Connect::bulk()

@@ -1,23 +1,25 @@
 #include "uploadData.h"
 
+#include "link_state_members.h"
+
+namespace {
+template <typename Value>
+void put_back(std::atomic<Value>& member, Value start)
+{
+    member.store(start);
+}
+
+template <typename Member>
+void put_back(Member& member, const Member& start)
+{
+    member = start;
+}
+}
+
 void Connect::reset_link_state()
 {
-    for (auto* flag : {&acquire_single_data_points_flag, &acquire_bulk_data_flag, &request_clock_reset_flag,
-             &request_clock_read_flag, &request_firmware_update_flag, &exit, &data_available_flag,
-             &no_good_records_flag, &clock_read, &clock_reset, &kld540c_not_responding, &connection,
-             &kld540c_connected})
-        flag->store(false);
-    kld540c_mismatch = true;
-    firmware_update_progress = 0;
     std::lock_guard lock(link_state_lock);
-    num_records = 0;
-    date_time_list.fill({});
-    resistance_list.fill(0);
-    period_list.fill(0);
-    voltage_list.fill(0);
-    returned_time.reset();
-    model.clear();
-    version.clear();
+    std::apply([](const auto&... row) { (put_back(*row.member, row.start), ...); }, LINK_STATE_MEMBERS);
 }
 
 std::vector<Measurement> Connect::copy_batch()

@@ -92,7 +92,8 @@ public:
 
     inline static std::mutex link_state_lock;
 
-    // Puts every member above back to its starting value (tests only; the program never resets).
+    // Puts every member above back to its starting value, as link_state_members.h lists them
+    // (tests only; the program never resets).
     static void reset_link_state();
     // Copies slots 1..num_records out under the lock.
     static std::vector<Measurement> copy_batch();

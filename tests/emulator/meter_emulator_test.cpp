@@ -275,3 +275,12 @@ TEST_F(MeterTest, VanishCutsTheNextOutputOnce)
     EXPECT_FALSE(meter.take_vanished());
     EXPECT_EQ(meter.receive(request_ack_msg), ACK);
 }
+
+TEST_F(MeterTest, VanishCountsItsBytesAcrossReplies)
+{
+    meter.update_faults([](MeterFaults& f) { f.vanish_after_bytes = 8; });
+    EXPECT_EQ(meter.receive(request_ack_msg), ACK);
+    EXPECT_FALSE(meter.take_vanished());
+    EXPECT_EQ(hex_string(meter.receive(request_ack_msg)), "aa 55");
+    EXPECT_TRUE(meter.take_vanished());
+}
