@@ -11,6 +11,8 @@ packages=(
   fonts-liberation fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.
