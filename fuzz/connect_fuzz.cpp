@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -65,19 +66,19 @@ bool came_off_the_line(const Measurement& published, ByteView delivered)
 void take_results(const FuzzedLine& line)
 {
     const int count = Connect::num_records;
-    require(count >= 0 && static_cast<std::size_t>(count) <= MAX_BATCH);
+    REQUIRE(count >= 0 && static_cast<std::size_t>(count) <= MAX_BATCH);
     if (Connect::data_available_flag.exchange(false)) {
         const std::vector<Measurement> batch = Connect::copy_batch();
-        require(!batch.empty());
+        REQUIRE(!batch.empty());
         for (const Measurement& m : batch) {
-            require(m.date_time.is_valid() && m.voltage_code < voltages.size());
-            require(came_off_the_line(m, line.delivered()));
+            REQUIRE(m.date_time.is_valid() && m.voltage_code < voltages.size());
+            REQUIRE(came_off_the_line(m, line.delivered()));
         }
     }
     Connect::no_good_records_flag = false;
     if (Connect::clock_read.exchange(false) || Connect::clock_reset.exchange(false)) {
         std::lock_guard lock(Connect::link_state_lock);
-        require(!Connect::returned_time || Connect::returned_time->is_valid());
+        REQUIRE(!Connect::returned_time || Connect::returned_time->is_valid());
     }
 }
 
@@ -85,8 +86,10 @@ void take_results(const FuzzedLine& line)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Trace lines are still formatted, only not printed.
-    set_trace_sink([](std::string_view) {});
+    // Trace lines are still formatted, only not printed, unless TESMAR_FUZZ_TRACE is set to see
+    // what the link made of one input.
+    if (!std::getenv("TESMAR_FUZZ_TRACE"))
+        set_trace_sink([](std::string_view) {});
     return 0;
 }
 

@@ -15,18 +15,18 @@ namespace {
 void check_accepted(const Measurement& m)
 {
     const DateTime& t = m.date_time;
-    require(t.is_valid());
-    require(t.year >= 2000 && t.year <= 2255);
-    require(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
-    require(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60);
-    require(m.voltage_code < voltages.size());
-    require(m.period >= 0 && m.period <= 0xFFFF);
-    require(m.resistance >= 0);
+    REQUIRE(t.is_valid());
+    REQUIRE(t.year >= 2000 && t.year <= 2255);
+    REQUIRE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
+    REQUIRE(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60);
+    REQUIRE(m.voltage_code < voltages.size());
+    REQUIRE(m.period >= 0 && m.period <= 0xFFFF);
+    REQUIRE(m.resistance >= 0);
 
     const std::string line = measurement_line(m);
-    require(std::count(line.begin(), line.end(), ',') == 4);
-    require(line.find('\n') == std::string::npos);
-    require(m.date_time.text().size() == 19);
+    REQUIRE(std::count(line.begin(), line.end(), ',') == 4);
+    REQUIRE(line.find('\n') == std::string::npos);
+    REQUIRE(m.date_time.text().size() == 19);
 }
 
 }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         = frame_checksum(record.subspan(record_offset::CHECKSUMMED_FROM,
               record_offset::CHECKSUM - record_offset::CHECKSUMMED_FROM))
         == record[record_offset::CHECKSUM] + 256 * record[record_offset::CHECKSUM + 1];
-    require(checksum_matches == (decoded.fault != RecordFault::checksum));
+    REQUIRE(checksum_matches == (decoded.fault != RecordFault::checksum));
     if (decoded.fault == RecordFault::none)
         check_accepted(decoded.measurement);
     return 0;

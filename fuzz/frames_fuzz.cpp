@@ -12,20 +12,20 @@ namespace {
 void check_reply_checks(ByteView reply, std::uint8_t expected_id)
 {
     const ReplyCheck check = check_framed_reply(reply, expected_id);
-    require(check.received_checksum == received_checksum(reply));
+    REQUIRE(check.received_checksum == received_checksum(reply));
     if (check.fault == ReplyFault::none) {
-        require(reply.size() > frame_offset::ID);
-        require(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
-        require(reply[frame_offset::ID] == expected_id);
-        require(check.computed_checksum == check.received_checksum);
+        REQUIRE(reply.size() > frame_offset::ID);
+        REQUIRE(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
+        REQUIRE(reply[frame_offset::ID] == expected_id);
+        REQUIRE(check.computed_checksum == check.received_checksum);
     }
 
     const HandshakeReply handshake = check_handshake_reply(reply, expected_id);
-    require(handshake.received_checksum == received_checksum(reply));
+    REQUIRE(handshake.received_checksum == received_checksum(reply));
     if (handshake.id_matches && handshake.envelope_ok) {
-        require(reply.size() > frame_offset::ID);
-        require(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
-        require(handshake.received_checksum == expected_id);
+        REQUIRE(reply.size() > frame_offset::ID);
+        REQUIRE(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
+        REQUIRE(handshake.received_checksum == expected_id);
     }
 }
 
@@ -38,18 +38,18 @@ void check_split(ByteView bytes)
         return;
     std::size_t covered = 0;
     for (const ByteView frame : *frames) {
-        require(frame.data() == bytes.data() + covered);
-        require(frame.size() == FRAME_OVERHEAD + frame[frame_offset::LENGTH]);
-        require(frame[frame_offset::START_1] == START_1 && frame[frame_offset::START_2] == START_2);
+        REQUIRE(frame.data() == bytes.data() + covered);
+        REQUIRE(frame.size() == FRAME_OVERHEAD + frame[frame_offset::LENGTH]);
+        REQUIRE(frame[frame_offset::START_1] == START_1 && frame[frame_offset::START_2] == START_2);
         covered += frame.size();
 
         const std::uint8_t id = frame[frame_offset::ID];
         const ByteView payload = frame.subspan(frame_offset::PAYLOAD, frame[frame_offset::LENGTH]);
         const Bytes rebuilt = build_frame(id, payload, ChecksumOrder::low_first);
-        require(rebuilt.size() == frame.size());
-        require(check_framed_reply(rebuilt, id).fault == ReplyFault::none);
+        REQUIRE(rebuilt.size() == frame.size());
+        REQUIRE(check_framed_reply(rebuilt, id).fault == ReplyFault::none);
     }
-    require(covered == bytes.size());
+    REQUIRE(covered == bytes.size());
 }
 
 }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
-inline void require(bool condition, std::source_location where = std::source_location::current())
+[[noreturn]] inline void invariant_broken(const char* condition, const char* file, int line)
 {
-    if (condition)
-        return;
-    std::fprintf(stderr, "Invariant broken at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "Invariant broken at %s:%d: %s\n", file, line, condition);
     std::abort();
 }
+
+// A macro, so the message names the condition and where it stands.
+#define REQUIRE(condition) ((condition) ? void() : invariant_broken(#condition, __FILE__, __LINE__))

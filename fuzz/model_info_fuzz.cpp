@@ -34,17 +34,17 @@ QString unescaped(const QString& printable)
             text += printable[i];
             continue;
         }
-        require(i + 1 < printable.size());
+        REQUIRE(i + 1 < printable.size());
         const QChar kind = printable[++i];
         if (kind == u'n' || kind == u'r' || kind == u't' || kind == u'\\') {
             text += kind == u'n' ? u'\n' : kind == u'r' ? u'\r' : kind == u't' ? u'\t' : u'\\';
             continue;
         }
         const qsizetype digits = kind == u'x' ? 2 : 4;
-        require((kind == u'x' || kind == u'u') && i + digits < printable.size());
+        REQUIRE((kind == u'x' || kind == u'u') && i + digits < printable.size());
         bool ok = false;
         const ushort code = printable.mid(i + 1, digits).toUShort(&ok, 16);
-        require(ok);
+        REQUIRE(ok);
         text += QChar(code);
         i += digits;
     }
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     const QByteArray before_zero(reinterpret_cast<const char*>(data), static_cast<qsizetype>(end - field.begin()));
-    require(text->toUtf8() == before_zero);
+    REQUIRE(text->toUtf8() == before_zero);
 
     const QString printable = printable_text(*text);
-    require(std::none_of(printable.begin(), printable.end(),
+    REQUIRE(std::none_of(printable.begin(), printable.end(),
         [](QChar c) { return c.category() == QChar::Other_Control; }));
-    require(unescaped(printable) == *text);
+    REQUIRE(unescaped(printable) == *text);
     return 0;
 }
