@@ -16,6 +16,8 @@
 
 namespace {
 
+const QByteArray UTF8_BYTE_ORDER_MARK("\xEF\xBB\xBF");
+
 std::optional<QString> decoded_or_rejected(ByteView field)
 {
     try {
@@ -61,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    const QByteArray before_zero(reinterpret_cast<const char*>(data), static_cast<qsizetype>(end - field.begin()));
+    QByteArray before_zero(reinterpret_cast<const char*>(data), static_cast<qsizetype>(end - field.begin()));
+    // The decoder takes a leading byte-order mark as no part of the text.
+    if (before_zero.startsWith(UTF8_BYTE_ORDER_MARK))
+        before_zero.remove(0, UTF8_BYTE_ORDER_MARK.size());
     REQUIRE(text->toUtf8() == before_zero);
 
     const QString printable = printable_text(*text);
