@@ -1,6 +1,8 @@
 #include "fuzzed_port.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace {
 // One input byte decides an operation's fate; this value makes it fail. An input that is used

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) into build-fuzz/ and runs each for
-# SECONDS (default 20) from its seed corpus: scripts/fuzz.sh [SECONDS]
+# SECONDS (default 20) from its seed corpus: scripts/fuzz.sh [SECONDS [CMAKE_ARGUMENTS...]]
 # Fails when a target crashes, leaks or breaks an invariant; the input is left in build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
