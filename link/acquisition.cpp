@@ -77,9 +77,14 @@ void Connect::bulk()
     if (!bad_records.empty())
         show_error(("Data Point(s) " + bad_records + " are corrupted and will not be displayed").c_str());
 
-    publish_batch(good);
-    if (!good.empty())
+    if (!good.empty()) {
+        publish_batch(good);
         data_available_flag = true;
-    else
-        no_good_records_flag = true;
+        return;
+    }
+    // A batch the intake has not taken yet (a measurement streamed earlier in this tick) stays
+    // in place: an empty one over it would lose it and leave the raised flag announcing nothing.
+    if (!data_available_flag)
+        publish_batch(good);
+    no_good_records_flag = true;
 }

@@ -1,5 +1,22 @@
 #include "frames.h"
 
+namespace {
+// The checksum bytes that close every frame.
+constexpr std::size_t CHECKSUM_SIZE = 2;
+
+// A reply too short to hold a byte is judged as though that byte were zero, as the framed
+// exchange pads a short read: it can then fail its tests but never be read past its end.
+std::uint8_t byte_or_zero(ByteView reply, std::size_t index) { return index < reply.size() ? reply[index] : 0; }
+
+// ID, length and payload: what lies between the start bytes and the checksum.
+ByteView checksummed_part(ByteView reply)
+{
+    if (reply.size() < frame_offset::ID + CHECKSUM_SIZE)
+        return {};
+    return reply.subspan(frame_offset::ID, reply.size() - frame_offset::ID - CHECKSUM_SIZE);
+}
+}
+
 std::uint16_t frame_checksum(ByteView id_length_payload)
 {
     unsigned sum = 0;
@@ -29,8 +46,10 @@ Bytes build_frame(std::uint8_t id, ByteView payload, ChecksumOrder order)
 
 std::uint16_t received_checksum(ByteView reply)
 {
-    const std::size_t n = reply.size();
-    return static_cast<std::uint16_t>(reply[n - 2] + 256 * reply[n - 1]);
+    if (reply.size() < CHECKSUM_SIZE)
+        return 0;
+    const ByteView checksum = reply.last(CHECKSUM_SIZE);
+    return static_cast<std::uint16_t>(checksum[0] + 256 * checksum[1]);
 }
 
 std::optional<std::vector<ByteView>> split_frames(ByteView bytes)
@@ -52,13 +71,14 @@ std::optional<std::vector<ByteView>> split_frames(ByteView bytes)
 ReplyCheck check_framed_reply(ByteView reply, std::uint8_t expected_id)
 {
     ReplyCheck check;
-    check.computed_checksum = frame_checksum(reply.subspan(frame_offset::ID, reply.size() - 4));
+    check.computed_checksum = frame_checksum(checksummed_part(reply));
     check.received_checksum = received_checksum(reply);
     if (check.computed_checksum != check.received_checksum)
         check.fault = ReplyFault::checksum;
-    else if (reply[frame_offset::START_1] != START_1 || reply[frame_offset::START_2] != START_2)
+    else if (byte_or_zero(reply, frame_offset::START_1) != START_1
+        || byte_or_zero(reply, frame_offset::START_2) != START_2)
         check.fault = ReplyFault::start_bytes;
-    else if (reply[frame_offset::ID] != expected_id)
+    else if (byte_or_zero(reply, frame_offset::ID) != expected_id)
         check.fault = ReplyFault::message_id;
     return check;
 }
@@ -66,9 +86,10 @@ ReplyCheck check_framed_reply(ByteView reply, std::uint8_t expected_id)
 HandshakeReply check_handshake_reply(ByteView reply, std::uint8_t expected_id)
 {
     HandshakeReply result;
-    result.id_matches = reply[frame_offset::ID] == expected_id;
+    const std::uint8_t id = byte_or_zero(reply, frame_offset::ID);
+    result.id_matches = id == expected_id;
     result.received_checksum = received_checksum(reply);
-    result.envelope_ok = reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2
-        && result.received_checksum == reply[frame_offset::ID];
+    result.envelope_ok = byte_or_zero(reply, frame_offset::START_1) == START_1
+        && byte_or_zero(reply, frame_offset::START_2) == START_2 && result.received_checksum == id;
     return result;
 }

@@ -65,7 +65,7 @@ std::uint16_t frame_checksum(ByteView id_length_payload);
 // A whole frame with the given ID and payload, its checksum in the given order.
 Bytes build_frame(std::uint8_t id, ByteView payload, ChecksumOrder order);
 
-// The checksum a reply carries in its last two bytes, low byte first.
+// The checksum a reply carries in its last two bytes, low byte first; 0 for a reply shorter than two.
 std::uint16_t received_checksum(ByteView reply);
 
 // Cuts bytes into frames laid end to end, each AA 55, ID, length L, L payload bytes and two
@@ -82,6 +82,7 @@ struct ReplyCheck {
     std::uint16_t received_checksum = 0;
 };
 
+// A reply of any length may be checked; one too short to be a frame fails a test.
 ReplyCheck check_framed_reply(ByteView reply, std::uint8_t expected_id);
 
 // A six-byte handshake reply: the ID decides which meter answered; the envelope (start bytes and

@@ -13,6 +13,8 @@ packages=(
   locales
   # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh).
   g++-mingw-w64-x86-64-posix
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.

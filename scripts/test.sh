@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test and check, as CI does:
 #   the test suite, built with warnings as errors (benchmarks built too);
 #   the suite under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer;
-#   the Windows side of the sources, compiled with mingw-w64.
+#   the Windows side of the sources, compiled with mingw-w64;
+#   each fuzz target for a short time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +25,4 @@ step "Test suite" test_suite
 step "ThreadSanitizer" bash scripts/sanitize.sh thread
 step "AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh address
 step "Windows side compiled with mingw-w64" bash scripts/check_windows.sh
+step "Fuzz targets, 20 s each" bash scripts/fuzz.sh 20

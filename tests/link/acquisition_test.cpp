@@ -271,6 +271,22 @@ TEST(Poll, StreamingResumesOnAMeterSwitchedOffAndOn)
     EXPECT_TRUE(Connect::data_available_flag);
 }
 
+TEST(Poll, AStreamedMeasurementOutlivesADownloadWithNoGoodRecordInTheSameTick)
+{
+    StreamFixture f;
+    // Bulk replies start with bytes too few for a record, so no downloaded record is good.
+    f.meter.add_raw_record(Bytes(10, 0x11));
+    f.tick();
+    // One measurement, read by the next streaming step; none while the download runs.
+    f.ports.set_measurement_interval(std::chrono::hours(1));
+    Connect::acquire_bulk_data_flag = true;
+    f.tick();
+    EXPECT_TRUE(Connect::no_good_records_flag);
+    ASSERT_TRUE(Connect::data_available_flag);
+    ASSERT_EQ(Connect::num_records, 1);
+    EXPECT_EQ(Connect::copy_batch().front().date_time.year, 2024);
+}
+
 TEST(Poll, BulkAfterStreamingReplacesTheBatch)
 {
     StreamFixture f;

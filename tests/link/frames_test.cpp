@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(FramedReply, TestsRunChecksumFirstThenStartBytesThenId)
     };
     for (const Case& c : cases)
         EXPECT_EQ(check_framed_reply(c.reply, c.expected_id).fault, c.fault) << c.what;
+}
+
+TEST(FramedReply, AReplyTooShortForItsFieldsFailsWithoutReadingPastItsEnd)
+{
+    const Bytes ack{0xAA, 0x55, 0x15, 0x00, 0x15, 0x00};
+    // Shorter than the start bytes, the ID and one checksum byte.
+    for (std::size_t size = 0; size < 4; ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const Bytes reply(ack.begin(), ack.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_NE(check_framed_reply(reply, REQ_ACK_ID).fault, ReplyFault::none);
+        const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_ID);
+        EXPECT_FALSE(handshake.id_matches && handshake.envelope_ok);
+
+        const ReplyCheck silence = check_framed_reply(Bytes(size, 0), REQ_ACK_ID);
+        EXPECT_EQ(silence.fault, ReplyFault::start_bytes);
+        EXPECT_EQ(silence.received_checksum, 0);
+        EXPECT_FALSE(check_handshake_reply(Bytes(size, 0), REQ_ACK_ID).id_matches);
+    }
+    EXPECT_EQ(received_checksum(Bytes{0x34, 0x12}), 0x1234);
+    EXPECT_EQ(received_checksum(Bytes{0x12}), 0);
 }
 
 TEST(HandshakeReply, IdAndEnvelopeAreJudgedApart)

@@ -1,0 +1,118 @@
+// The whole link through a serial line the fuzz input plays: the connection attempt with its
+// handshake and model request, then ticks that serve bulk downloads, streaming steps, clock reads
+// and clock sets as the input raises their flags, while any port operation may fail. Between
+// ticks the window's side is played: what the link published is checked and taken.
+
+#include "data_point.h"
+#include "frames.h"
+#include "fuzzed_port.h"
+#include "manual_ticks.h"
+#include "recording_notices.h"
+#include "trace.h"
+#include "uploadData.h"
+#include "virtual_clock.h"
+#include "fuzz_check.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr int MAX_TICKS = 8;
+
+// Request flags as the window raises them, one bit each.
+enum RequestBit : std::uint8_t {
+    STREAMING = 1 << 0,
+    BULK = 1 << 1,
+    CLOCK_SET = 1 << 2,
+    CLOCK_READ = 1 << 3,
+    FIRMWARE_UPGRADE = 1 << 4,
+    EXIT = 1 << 5,
+};
+
+void raise_requests(std::uint8_t bits)
+{
+    Connect::acquire_single_data_points_flag = (bits & STREAMING) != 0;
+    Connect::acquire_bulk_data_flag = Connect::acquire_bulk_data_flag || (bits & BULK) != 0;
+    Connect::request_clock_reset_flag = Connect::request_clock_reset_flag || (bits & CLOCK_SET) != 0;
+    Connect::request_clock_read_flag = Connect::request_clock_read_flag || (bits & CLOCK_READ) != 0;
+    Connect::request_firmware_update_flag = Connect::request_firmware_update_flag || (bits & FIRMWARE_UPGRADE) != 0;
+    Connect::exit = Connect::exit || (bits & EXIT) != 0;
+}
+
+bool same(const Measurement& a, const Measurement& b)
+{
+    return a.date_time == b.date_time && a.resistance == b.resistance && a.period == b.period
+        && a.voltage_code == b.voltage_code;
+}
+
+// A published measurement must be a good record that came off the line, byte for byte.
+bool came_off_the_line(const Measurement& published, ByteView delivered)
+{
+    for (std::size_t start = 0; start + SIZE_OF_DATA_POINT <= delivered.size(); ++start) {
+        const DecodedRecord decoded = decode_record(delivered.subspan(start, SIZE_OF_DATA_POINT));
+        if (decoded.fault == RecordFault::none && same(decoded.measurement, published))
+            return true;
+    }
+    return false;
+}
+
+// What the window's intake would take after a tick, with the link's promises checked.
+void take_results(const FuzzedLine& line)
+{
+    const int count = Connect::num_records;
+    REQUIRE(count >= 0 && static_cast<std::size_t>(count) <= MAX_BATCH);
+    if (Connect::data_available_flag.exchange(false)) {
+        const std::vector<Measurement> batch = Connect::copy_batch();
+        REQUIRE(!batch.empty());
+        for (const Measurement& m : batch) {
+            REQUIRE(m.date_time.is_valid() && m.voltage_code < voltages.size());
+            REQUIRE(came_off_the_line(m, line.delivered()));
+        }
+    }
+    Connect::no_good_records_flag = false;
+    if (Connect::clock_read.exchange(false) || Connect::clock_reset.exchange(false)) {
+        std::lock_guard lock(Connect::link_state_lock);
+        REQUIRE(!Connect::returned_time || Connect::returned_time->is_valid());
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Trace lines are still formatted, only not printed, unless TESMAR_FUZZ_TRACE is set to see
+    // what the link made of one input.
+    if (!std::getenv("TESMAR_FUZZ_TRACE"))
+        set_trace_sink([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    Connect::reset_link_state();
+    VirtualClock clock;
+    FuzzedLine line(input, clock);
+    FuzzedPorts ports(line);
+    RecordingNotices notices;
+    ManualTicks ticks(clock);
+
+    const int tick_count = input.ConsumeIntegralInRange(0, MAX_TICKS);
+    raise_requests(input.ConsumeIntegral<std::uint8_t>());
+    std::optional<Connect> link;
+    link.emplace(LinkDevices{&ports, &clock, &notices, &ticks});
+    take_results(line);
+    for (int tick = 0; tick < tick_count && ticks.armed(); ++tick) {
+        raise_requests(input.ConsumeIntegral<std::uint8_t>());
+        ticks.run_next();
+        take_results(line);
+    }
+    link.reset();
+    return 0;
+}

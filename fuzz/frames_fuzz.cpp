@@ -1,0 +1,66 @@
+// Frames and checksums: the framed-reply and handshake checks on replies of any length, and
+// the cutting of collected bytes into frames. The first input byte is the expected message ID.
+
+#include "frames.h"
+#include "fuzz_check.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check_reply_checks(ByteView reply, std::uint8_t expected_id)
+{
+    const ReplyCheck check = check_framed_reply(reply, expected_id);
+    REQUIRE(check.received_checksum == received_checksum(reply));
+    if (check.fault == ReplyFault::none) {
+        REQUIRE(reply.size() > frame_offset::ID);
+        REQUIRE(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
+        REQUIRE(reply[frame_offset::ID] == expected_id);
+        REQUIRE(check.computed_checksum == check.received_checksum);
+    }
+
+    const HandshakeReply handshake = check_handshake_reply(reply, expected_id);
+    REQUIRE(handshake.received_checksum == received_checksum(reply));
+    if (handshake.id_matches && handshake.envelope_ok) {
+        REQUIRE(reply.size() > frame_offset::ID);
+        REQUIRE(reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2);
+        REQUIRE(handshake.received_checksum == expected_id);
+    }
+}
+
+// Frames laid end to end cover the bytes exactly, each as long as its length byte says; each
+// rebuilt from its ID and payload with the replies' checksum order passes the reply check.
+void check_split(ByteView bytes)
+{
+    const auto frames = split_frames(bytes);
+    if (!frames)
+        return;
+    std::size_t covered = 0;
+    for (const ByteView frame : *frames) {
+        REQUIRE(frame.data() == bytes.data() + covered);
+        REQUIRE(frame.size() == FRAME_OVERHEAD + frame[frame_offset::LENGTH]);
+        REQUIRE(frame[frame_offset::START_1] == START_1 && frame[frame_offset::START_2] == START_2);
+        covered += frame.size();
+
+        const std::uint8_t id = frame[frame_offset::ID];
+        const ByteView payload = frame.subspan(frame_offset::PAYLOAD, frame[frame_offset::LENGTH]);
+        const Bytes rebuilt = build_frame(id, payload, ChecksumOrder::low_first);
+        REQUIRE(rebuilt.size() == frame.size());
+        REQUIRE(check_framed_reply(rebuilt, id).fault == ReplyFault::none);
+    }
+    REQUIRE(covered == bytes.size());
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::uint8_t expected_id = data[0];
+    const ByteView reply(data + 1, size - 1);
+    check_reply_checks(reply, expected_id);
+    check_split(reply);
+    return 0;
+}
