@@ -86,8 +86,8 @@ void decode_throughput()
                 == RecordFault::none;
         best = std::min(best, thread_cpu_seconds() - start);
     }
-    std::printf("check and decode of %zu records: %.4f s CPU, best of 5 (target < 0.1 s); %zu good\n", RECORDS, best,
-        good);
+    std::printf(
+        "check and decode of %zu records: %.4f s CPU, best of 5 (target < 0.1 s); %zu good\n", RECORDS, best, good);
 }
 
 // Lists the system's real ports, none of which is the meter's adapter here.

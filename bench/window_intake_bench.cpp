@@ -109,9 +109,8 @@ int main(int argc, char* argv[])
         BATCH, BATCH, median(intake), *std::max_element(intake.begin(), intake.end()), TIMED_BATCHES);
     std::printf("the view catching up afterwards: median %.2f ms, worst %.2f ms\n", median(view),
         *std::max_element(view.begin(), view.end()));
-    std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n",
-        window.datatreeRows->rowCount(), static_cast<long long>(QFile(window.backup_file().name()).size()),
-        notices.boxes().size());
+    std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n", window.datatreeRows->rowCount(),
+        static_cast<long long>(QFile(window.backup_file().name()).size()), notices.boxes().size());
     // The program removes its icon file only as it kills itself.
     guiMain::iconfile.remove();
     return 0;

@@ -105,14 +105,13 @@ struct EmulatedLine {
 };
 
 EmulatedPort::EmulatedPort(std::shared_ptr<EmulatedLine> line, QString name, std::uint64_t open_number)
-    : line_(std::move(line)), name_(std::move(name)), open_number_(open_number)
+    : line_(std::move(line))
+    , name_(std::move(name))
+    , open_number_(open_number)
 {
 }
 
-bool EmulatedPort::reaches_meter() const
-{
-    return name_ == line_->meter_port;
-}
+bool EmulatedPort::reaches_meter() const { return name_ == line_->meter_port; }
 
 void EmulatedPort::require_open() const
 {
@@ -253,9 +252,11 @@ std::unique_ptr<SerialPort> EmulatedPorts::open(const QString& name)
     EmulatedLine& line = *line_;
     if (line.open_fails)
         throw SerialError("cannot open " + name.toStdString() + ": the port is busy; close other programs using it");
-    const bool known = std::any_of(listed.begin(), listed.end(), [&](const PortInfo& port) { return port.name == name; });
+    const bool known
+        = std::any_of(listed.begin(), listed.end(), [&](const PortInfo& port) { return port.name == name; });
     if (!known)
-        throw SerialError("cannot open " + name.toStdString() + ": no such serial port; check the adapter is plugged in");
+        throw SerialError(
+            "cannot open " + name.toStdString() + ": no such serial port; check the adapter is plugged in");
     if (name != line.meter_port)
         return std::make_unique<EmulatedPort>(line_, name, 0);
     const Micros now = line.now();

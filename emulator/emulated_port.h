@@ -16,7 +16,8 @@
 struct EmulatedLine;
 
 // The meter's USB serial adapter as the port list shows it.
-inline const PortInfo EMULATED_ADAPTER{"ttyUSB0", "USB Serial Port", "USB VID:PID=0403:6015 SER=EMU0001 LOCATION=1-1:1.0"};
+inline const PortInfo EMULATED_ADAPTER{
+    "ttyUSB0", "USB Serial Port", "USB VID:PID=0403:6015 SER=EMU0001 LOCATION=1-1:1.0"};
 // A port with nothing on it.
 inline const PortInfo EMULATED_PLAIN_PORT{"ttyS0", "Serial Port", "n/a"};
 

@@ -37,7 +37,8 @@ constexpr std::array<RequestShape, 13> REQUESTS{{
 
 const RequestShape* shape_of(std::uint8_t id)
 {
-    const auto found = std::find_if(REQUESTS.begin(), REQUESTS.end(), [id](const RequestShape& s) { return s.id == id; });
+    const auto found
+        = std::find_if(REQUESTS.begin(), REQUESTS.end(), [id](const RequestShape& s) { return s.id == id; });
     return found == REQUESTS.end() ? nullptr : &*found;
 }
 
@@ -303,10 +304,7 @@ QDateTime MeterEmulator::meter_time_at(const QDateTime& host_time) const
     return host_time.addSecs(clock_offset_seconds_);
 }
 
-Bytes MeterEmulator::take_new_measurement()
-{
-    return take_new_measurement(host_time_());
-}
+Bytes MeterEmulator::take_new_measurement() { return take_new_measurement(host_time_()); }
 
 Bytes MeterEmulator::take_new_measurement(const QDateTime& host_time)
 {
@@ -323,10 +321,7 @@ Bytes MeterEmulator::take_new_measurement(const QDateTime& host_time)
     return leave_line(std::move(streamed));
 }
 
-MeterModel MeterEmulator::model() const
-{
-    return model_;
-}
+MeterModel MeterEmulator::model() const { return model_; }
 
 MeterMode MeterEmulator::mode() const
 {

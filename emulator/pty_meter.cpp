@@ -21,7 +21,8 @@ constexpr std::chrono::milliseconds DRAIN_POLL{5};
 // When the `count`th byte of a burst has gone, counted from the burst's start so it never drifts.
 std::chrono::microseconds line_time(std::size_t count)
 {
-    return std::chrono::microseconds{static_cast<std::int64_t>(count) * BITS_PER_BYTE * 1'000'000 / port_settings::BAUD_RATE};
+    return std::chrono::microseconds{
+        static_cast<std::int64_t>(count) * BITS_PER_BYTE * 1'000'000 / port_settings::BAUD_RATE};
 }
 
 [[noreturn]] void fail(const char* doing)
@@ -49,28 +50,21 @@ PtyMeter::PtyMeter(MeterEmulator& meter, PtyMeterOptions options) : meter_(meter
 PtyMeter::~PtyMeter()
 {
     const char stop = 1;
-    while (::write(wake_write_, &stop, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(wake_write_, &stop, 1) < 0 && errno == EINTR) {}
     thread_.join();
     close_meter_side();
     close_descriptor(wake_read_);
     close_descriptor(wake_write_);
 }
 
-QString PtyMeter::slave_path() const
-{
-    return slave_path_;
-}
+QString PtyMeter::slave_path() const { return slave_path_; }
 
 PortInfo PtyMeter::port_info() const
 {
     return {slave_path_, "Emulated meter", "USB VID:PID=0403:6015 SER=EMUPTY1 LOCATION=" + slave_path_};
 }
 
-bool PtyMeter::vanished() const
-{
-    return vanished_.load();
-}
+bool PtyMeter::vanished() const { return vanished_.load(); }
 
 void PtyMeter::serve()
 {
@@ -97,7 +91,8 @@ void PtyMeter::serve_input()
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count <= 0)
         return;
-    const auto received = Clock::now() + (options_.paced ? line_time(static_cast<std::size_t>(count)) : std::chrono::microseconds{0});
+    const auto received
+        = Clock::now() + (options_.paced ? line_time(static_cast<std::size_t>(count)) : std::chrono::microseconds{0});
     send(meter_.receive(ByteView(buffer, static_cast<std::size_t>(count))), received);
 }
 

@@ -17,10 +17,7 @@ std::uint8_t weekday_from_sunday(const DateTime& date_time)
     return date.isValid() ? static_cast<std::uint8_t>(date.dayOfWeek() % 7) : 0;  // Qt: Sunday = 7
 }
 
-void restamp_checksum(Bytes& record, std::uint16_t sum)
-{
-    put_le(record, record_offset::CHECKSUM, sum, 2);
-}
+void restamp_checksum(Bytes& record, std::uint16_t sum) { put_le(record, record_offset::CHECKSUM, sum, 2); }
 
 std::uint16_t record_checksum(const Bytes& record)
 {

@@ -6,9 +6,9 @@
 namespace {
 constexpr std::array<int, 4> PERIODS{15, 30, 60, 600};
 constexpr std::array<std::uint8_t, 3> VOLTAGE_CODES{5, 6, 7};
-constexpr int LOWEST_DECADE = 5;   // 1.0E+05 ohm
-constexpr int DECADES = 7;         // up to the 1E+11 decade
-constexpr int TOP_DECADE_MAX = 50; // 5.0E+11 ohm, in tenths of the decade's unit
+constexpr int LOWEST_DECADE = 5;    // 1.0E+05 ohm
+constexpr int DECADES = 7;          // up to the 1E+11 decade
+constexpr int TOP_DECADE_MAX = 50;  // 5.0E+11 ohm, in tenths of the decade's unit
 constexpr qint64 MINUTE = 60;
 
 // Two significant digits, m.m x 10^e ohm, kept as whole ohms so the record holds it exactly.

@@ -4,20 +4,11 @@
 
 VirtualClock::VirtualClock(QDateTime start) : start_(std::move(start)) {}
 
-LinkClock::Duration VirtualClock::elapsed() const
-{
-    return std::chrono::duration_cast<Duration>(elapsed_exact());
-}
+LinkClock::Duration VirtualClock::elapsed() const { return std::chrono::duration_cast<Duration>(elapsed_exact()); }
 
-void VirtualClock::sleep_for(Duration duration)
-{
-    advance(duration);
-}
+void VirtualClock::sleep_for(Duration duration) { advance(duration); }
 
-QDateTime VirtualClock::local_now() const
-{
-    return local_at(elapsed_exact());
-}
+QDateTime VirtualClock::local_now() const { return local_at(elapsed_exact()); }
 
 VirtualClock::Micros VirtualClock::elapsed_exact() const
 {

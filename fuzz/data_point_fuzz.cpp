@@ -38,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const ByteView record(data, SIZE_OF_DATA_POINT);
     const DecodedRecord decoded = decode_record(record);
-    const bool checksum_matches
-        = frame_checksum(record.subspan(record_offset::CHECKSUMMED_FROM,
-              record_offset::CHECKSUM - record_offset::CHECKSUMMED_FROM))
+    const bool checksum_matches = frame_checksum(record.subspan(record_offset::CHECKSUMMED_FROM,
+                                      record_offset::CHECKSUM - record_offset::CHECKSUMMED_FROM))
         == record[record_offset::CHECKSUM] + 256 * record[record_offset::CHECKSUM + 1];
     REQUIRE(checksum_matches == (decoded.fault != RecordFault::checksum));
     if (decoded.fault == RecordFault::none)

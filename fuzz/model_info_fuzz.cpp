@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(text->toUtf8() == before_zero);
 
     const QString printable = printable_text(*text);
-    REQUIRE(std::none_of(printable.begin(), printable.end(),
-        [](QChar c) { return c.category() == QChar::Other_Control; }));
+    REQUIRE(
+        std::none_of(printable.begin(), printable.end(), [](QChar c) { return c.category() == QChar::Other_Control; }));
     REQUIRE(unescaped(printable) == *text);
     return 0;
 }

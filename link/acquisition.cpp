@@ -67,7 +67,8 @@ void Connect::bulk()
     const std::size_t record_count = reply.size() / SIZE_OF_DATA_POINT;
     good.reserve(std::min(record_count, MAX_BATCH));
     for (std::size_t k = 0; k < record_count; ++k) {
-        const DecodedRecord decoded = decode_record(ByteView(reply).subspan(k * SIZE_OF_DATA_POINT, SIZE_OF_DATA_POINT));
+        const DecodedRecord decoded
+            = decode_record(ByteView(reply).subspan(k * SIZE_OF_DATA_POINT, SIZE_OF_DATA_POINT));
         if (decoded.fault == RecordFault::none && good.size() < MAX_BATCH)
             good.push_back(decoded.measurement);
         else

@@ -23,7 +23,8 @@ ClockReply check_clock_reply(ByteView reply)
     }
     const bool envelope_ok = reply[frame_offset::START_1] == START_1 && reply[frame_offset::START_2] == START_2
         && reply[frame_offset::ID] == CLOCK_ID;
-    const std::uint16_t sum = frame_checksum(reply.subspan(frame_offset::ID, clock_reply_offset::CHECKSUM - frame_offset::ID));
+    const std::uint16_t sum
+        = frame_checksum(reply.subspan(frame_offset::ID, clock_reply_offset::CHECKSUM - frame_offset::ID));
     result.time = decode_meter_date(reply.subspan(clock_reply_offset::DATE, meter_date::SIZE));
     // A reply that passes its checks but names no real date is as useless as a corrupted one.
     if (!envelope_ok || sum != received_checksum(reply) || !result.time.is_valid())

@@ -38,8 +38,8 @@ std::string resistance_text(double ohms)
 
 MeasurementTexts measurement_texts(const Measurement& measurement)
 {
-    return {measurement.date_time.text(), resistance_text(measurement.resistance),
-        std::to_string(measurement.period), measurement.voltage().text};
+    return {measurement.date_time.text(), resistance_text(measurement.resistance), std::to_string(measurement.period),
+        measurement.voltage().text};
 }
 
 std::string measurement_line(const Measurement& measurement)

@@ -12,11 +12,11 @@
 // not tested: a record is judged by its checksum and field ranges alone.
 namespace record_offset {
 inline constexpr std::size_t CHECKSUMMED_FROM = 2;
-inline constexpr std::size_t DATE = 4;  // meter date layout, seven bytes
+inline constexpr std::size_t DATE = 4;         // meter date layout, seven bytes
 inline constexpr std::size_t RESISTANCE = 11;  // 8 bytes: thousandths of an ohm
 inline constexpr std::size_t RESISTANCE_SIZE = 8;
-inline constexpr std::size_t PERIOD = 19;  // 2 bytes: seconds
-inline constexpr std::size_t VOLTAGE = 21;  // code into `voltages`
+inline constexpr std::size_t PERIOD = 19;    // 2 bytes: seconds
+inline constexpr std::size_t VOLTAGE = 21;   // code into `voltages`
 inline constexpr std::size_t CHECKSUM = 22;  // 2 bytes, low first
 }
 

@@ -15,8 +15,8 @@ SerialPort& Connect::port()
     return *ser;
 }
 
-std::optional<Bytes> Connect::send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
-    std::uint8_t message_id_expected)
+std::optional<Bytes> Connect::send_and_receive_message(
+    ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected)
 {
     port().write_all(message_to_send);
     if (bytes_expected == 0)

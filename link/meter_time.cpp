@@ -14,8 +14,8 @@ int days_in_month(int year, int month)
 
 bool DateTime::is_valid() const
 {
-    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour >= 0
-        && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour >= 0 && hour <= 23
+        && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
 std::string DateTime::text() const

@@ -39,7 +39,7 @@ inline constexpr std::size_t HOUR = 2;
 inline constexpr std::size_t DAY = 3;
 inline constexpr std::size_t WEEKDAY = 4;  // 0 = Sunday; never read back
 inline constexpr std::size_t MONTH = 5;
-inline constexpr std::size_t YEAR = 6;     // year minus 2000
+inline constexpr std::size_t YEAR = 6;  // year minus 2000
 inline constexpr std::size_t SIZE = 7;
 inline constexpr int BASE_YEAR = 2000;
 }

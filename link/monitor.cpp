@@ -157,8 +157,9 @@ Bytes Connect::read_handshake_reply(ByteView request)
 void Connect::trace_handshake(ByteView reply)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "Handshake failed: got %02x %02x %02x, tested checksum 0x%04x, received checksum 0x%04x",
-        reply[0], reply[1], reply[2], reply[frame_offset::ID], received_checksum(reply));
+    std::snprintf(text, sizeof text,
+        "Handshake failed: got %02x %02x %02x, tested checksum 0x%04x, received checksum 0x%04x", reply[0], reply[1],
+        reply[2], reply[frame_offset::ID], received_checksum(reply));
     trace_line(text);
 }
 
@@ -222,8 +223,8 @@ Outcome Connect::request_model_info()
         std::lock_guard lock(link_state_lock);
         version = decoded_version;
     }
-    trace_line("Model: " + printable_text(decoded_model).toStdString() + " Firmware: "
-        + printable_text(decoded_version).toStdString());
+    trace_line("Model: " + printable_text(decoded_model).toStdString()
+        + " Firmware: " + printable_text(decoded_version).toStdString());
     return Outcome::pass;
 }
 

@@ -26,8 +26,8 @@ milliseconds time_left(SteadyClock::time_point deadline)
 }
 
 // Names the system gives the nodes of USB serial adapters (Linux, macOS).
-const QLatin1String USB_SERIAL_NAMES[] = {
-    QLatin1String("ttyUSB"), QLatin1String("ttyACM"), QLatin1String("cu.usb"), QLatin1String("tty.usb")};
+const QLatin1String USB_SERIAL_NAMES[]
+    = {QLatin1String("ttyUSB"), QLatin1String("ttyACM"), QLatin1String("cu.usb"), QLatin1String("tty.usb")};
 
 // A USB adapter whose IDs the system has not published yet: it may do so just after the node
 // appears. Other ports never have IDs.
@@ -72,8 +72,7 @@ QString hardware_id_text(const UsbIdentity& port)
         .arg(hex4(*port.vendor_id), hex4(*port.product_id), port.serial_number, port.system_location);
 }
 
-QtSerialPort::QtSerialPort(const QString& name)
-    : name_(name)
+QtSerialPort::QtSerialPort(const QString& name) : name_(name)
 {
     port_.setPortName(name);
     apply_settings();
@@ -103,11 +102,13 @@ void QtSerialPort::write_all(ByteView bytes)
     while (port_.bytesToWrite() > 0) {
         const auto left = time_left(deadline);
         if (left.count() == 0)
-            fail(QStringLiteral("did not take %1 bytes within %2 s").arg(port_.bytesToWrite()).arg(WRITE_TIMEOUT.count() / 1000),
+            fail(QStringLiteral("did not take %1 bytes within %2 s")
+                     .arg(port_.bytesToWrite())
+                     .arg(WRITE_TIMEOUT.count() / 1000),
                 CHECK_ADAPTER);
         port_.clearError();
-        if (!port_.waitForBytesWritten(static_cast<int>(left.count()))
-            && port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
+        if (!port_.waitForBytesWritten(static_cast<int>(left.count())) && port_.error() != QSerialPort::TimeoutError
+            && port_.error() != QSerialPort::NoError)
             fail(QStringLiteral("write failed (%1)").arg(port_.errorString()), CHECK_ADAPTER);
     }
 }
@@ -123,8 +124,8 @@ Bytes QtSerialPort::read_continued(std::size_t count)
     return read_until(count, SteadyClock::now() + port_settings::INTER_BYTE_TIMEOUT, SteadyClock::time_point::max());
 }
 
-Bytes QtSerialPort::read_until(std::size_t count, SteadyClock::time_point first_byte_deadline,
-    SteadyClock::time_point call_deadline)
+Bytes QtSerialPort::read_until(
+    std::size_t count, SteadyClock::time_point first_byte_deadline, SteadyClock::time_point call_deadline)
 {
     require_open("read from");
     Bytes received;
@@ -137,7 +138,8 @@ Bytes QtSerialPort::read_until(std::size_t count, SteadyClock::time_point first_
             const std::size_t wanted = std::min(available, count - received.size());
             const std::size_t old_size = received.size();
             received.resize(old_size + wanted);
-            const qint64 taken = port_.read(reinterpret_cast<char*>(received.data() + old_size), static_cast<qint64>(wanted));
+            const qint64 taken
+                = port_.read(reinterpret_cast<char*>(received.data() + old_size), static_cast<qint64>(wanted));
             received.resize(old_size + static_cast<std::size_t>(std::max<qint64>(taken, 0)));
             deadline = std::min(call_deadline, SteadyClock::now() + port_settings::INTER_BYTE_TIMEOUT);
             continue;
@@ -187,7 +189,8 @@ void QtSerialPort::move_to_thread(QThread* thread) { port_.moveToThread(thread);
 void QtSerialPort::require_open(const char* doing) const
 {
     if (!port_.isOpen())
-        fail(QStringLiteral("is closed; cannot %1 it").arg(QLatin1String(doing)), QStringLiteral("Open the port again."));
+        fail(QStringLiteral("is closed; cannot %1 it").arg(QLatin1String(doing)),
+            QStringLiteral("Open the port again."));
 }
 
 void QtSerialPort::fail(const QString& what_happened, const QString& what_to_do) const
@@ -196,7 +199,8 @@ void QtSerialPort::fail(const QString& what_happened, const QString& what_to_do)
 }
 
 QtSerialPorts::QtSerialPorts(std::vector<PortInfo> extra_ports, SystemPortSource source)
-    : extra_ports_(std::move(extra_ports)), source_(std::move(source))
+    : extra_ports_(std::move(extra_ports))
+    , source_(std::move(source))
 {
 }
 

@@ -19,7 +19,7 @@ struct SilenceBound {
 constexpr SilenceBound silence_bound_for(std::size_t max_bytes)
 {
     constexpr std::size_t BITS_PER_BYTE = 10;
-    const auto line_time
-        = std::chrono::milliseconds{static_cast<long long>(max_bytes * BITS_PER_BYTE * 1000 / port_settings::BAUD_RATE)};
+    const auto line_time = std::chrono::milliseconds{
+        static_cast<long long>(max_bytes * BITS_PER_BYTE * 1000 / port_settings::BAUD_RATE)};
     return {max_bytes, 2 * line_time + port_settings::READ_TIMEOUT};
 }

@@ -25,8 +25,10 @@ private:
     class TickThread : public QThread {
     public:
         explicit TickThread(ThreadTickScheduler& owner) : owner_(owner) {}
+
     protected:
         void run() override { owner_.run_ticks(); }
+
     private:
         ThreadTickScheduler& owner_;
     };
@@ -38,6 +40,7 @@ private:
         ~ThreadExitNotice() { owner_.announce_thread_exit(); }
         ThreadExitNotice(const ThreadExitNotice&) = delete;
         ThreadExitNotice& operator=(const ThreadExitNotice&) = delete;
+
     private:
         ThreadTickScheduler& owner_;
     };

@@ -101,8 +101,8 @@ public:
     // ---- Exchanges.
     // Framed exchange: writes the frame, reads `bytes_expected` bytes (none when 0) and returns
     // them when they pass the checksum, start-byte and ID tests.
-    std::optional<Bytes> send_and_receive_message(ByteView message_to_send, std::size_t bytes_expected,
-        std::uint8_t message_id_expected);
+    std::optional<Bytes> send_and_receive_message(
+        ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected);
     // Reads byte by byte until 3 s pass without one, or until the bound is reached; then what
     // follows is discarded.
     Bytes read_until_silence(const SilenceBound& bound);

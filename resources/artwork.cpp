@@ -10,7 +10,7 @@ QByteArray decode_image(const char* image_base64)
     const auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (text.size() % 4 != 0 || !result) {
         throw std::runtime_error("A built-in image is not valid base64 (" + std::to_string(text.size())
-                                 + " characters); rebuild the program from resources/icon.b64 and logo.b64");
+            + " characters); rebuild the program from resources/icon.b64 and logo.b64");
     }
     return *result;
 }

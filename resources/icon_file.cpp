@@ -10,12 +10,9 @@ namespace {
 // Plain text, not a QString: the program's icon file is made during static initialisation.
 constexpr QLatin1String NAME_TEMPLATE("XXXXXX.ico");
 
-void report(const QString& message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-}
+void report(const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); }
 
-} // namespace
+}  // namespace
 
 // QDir::tempPath() is empty when the folder named by TMPDIR or TEMP does not exist; the file would
 // then land in the working folder.
@@ -38,10 +35,7 @@ IconFile::IconFile()
     created_path = file.fileName();
 }
 
-QString IconFile::path() const
-{
-    return created_path;
-}
+QString IconFile::path() const { return created_path; }
 
 void IconFile::write_and_close(const QByteArray& bytes)
 {
@@ -57,7 +51,4 @@ void IconFile::write_and_close(const QByteArray& bytes)
     file.close();
 }
 
-bool IconFile::remove()
-{
-    return !created_path.isEmpty() && QFile::remove(created_path);
-}
+bool IconFile::remove() { return !created_path.isEmpty() && QFile::remove(created_path); }

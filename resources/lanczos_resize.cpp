@@ -13,7 +13,7 @@ namespace {
 constexpr double LOBES = 3.0;
 constexpr int CHANNELS = 4;
 
-using Pixel = std::array<float, CHANNELS>; // premultiplied red, green, blue, alpha
+using Pixel = std::array<float, CHANNELS>;  // premultiplied red, green, blue, alpha
 
 double sinc(double x)
 {
@@ -24,10 +24,7 @@ double sinc(double x)
     return std::sin(pi_x) / pi_x;
 }
 
-double lanczos(double x)
-{
-    return std::abs(x) < LOBES ? sinc(x) * sinc(x / LOBES) : 0.0;
-}
+double lanczos(double x) { return std::abs(x) < LOBES ? sinc(x) * sinc(x / LOBES) : 0.0; }
 
 // The source samples and their weights that make one target sample along one axis.
 struct Taps {
@@ -63,17 +60,14 @@ std::vector<Taps> taps_for_axis(int source_size, int target_size)
 Pixel premultiplied(QRgb rgb)
 {
     if (qAlpha(rgb) == 0) {
-        return {}; // most of a logo is background
+        return {};  // most of a logo is background
     }
     const float alpha = static_cast<float>(qAlpha(rgb));
     const float factor = alpha / 255.0f;
     return {qRed(rgb) * factor, qGreen(rgb) * factor, qBlue(rgb) * factor, alpha};
 }
 
-int clamp_to_byte(float value)
-{
-    return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
-}
+int clamp_to_byte(float value) { return std::clamp(static_cast<int>(std::lround(value)), 0, 255); }
 
 QRgb straight_rgba(const Pixel& pixel)
 {
@@ -146,7 +140,7 @@ QImage resize_columns(const std::vector<Pixel>& rows, int width, const std::vect
     return result;
 }
 
-} // namespace
+}  // namespace
 
 QImage lanczos_resize(const QImage& source, int width, int height)
 {
@@ -155,7 +149,7 @@ QImage lanczos_resize(const QImage& source, int width, int height)
     }
     if (width <= 0 || height <= 0) {
         throw std::invalid_argument("lanczos_resize: the target size must be positive, got " + std::to_string(width)
-                                    + "x" + std::to_string(height));
+            + "x" + std::to_string(height));
     }
     const QImage straight = source.convertToFormat(QImage::Format_ARGB32);
     const auto rows = resize_rows(straight, taps_for_axis(straight.width(), width));

@@ -85,8 +85,7 @@ Invocation parse_command_line(const QStringList& arguments)
             if (invocation.time_limit)
                 usage_error(TIMEOUT_OPTION + QStringLiteral(" given twice"));
             invocation.time_limit = seconds_from(*timeout);
-        }
-        else if (argument.startsWith(QLatin1Char('-')))
+        } else if (argument.startsWith(QLatin1Char('-')))
             usage_error(QStringLiteral("unknown option '%1'").arg(argument));
         else
             words.append(argument);

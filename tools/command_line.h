@@ -9,8 +9,9 @@
 #include <stdexcept>
 
 // Exit statuses.
-inline constexpr int EXIT_DONE = 0;         // the meter answered (bad records are reported, good ones kept)
-inline constexpr int EXIT_FAILED = 1;       // no adapter, port not opened, meter silent or its reply corrupted, file not written
+inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are reported, good ones kept)
+inline constexpr int EXIT_FAILED
+    = 1;  // no adapter, port not opened, meter silent or its reply corrupted, file not written
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
 enum class Command { help, list, identify, download, stream, clock_get, clock_set };

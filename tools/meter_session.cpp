@@ -1,14 +1,17 @@
 #include "meter_session.h"
 
 ChosenPort::ChosenPort(SerialPorts& system_ports, const QString& name)
-    : system_ports_(system_ports), name_(name), opened_(system_ports.open(name))
+    : system_ports_(system_ports)
+    , name_(name)
+    , opened_(system_ports.open(name))
 {
 }
 
 std::vector<PortInfo> ChosenPort::list()
 {
     // The tick connects only to ports that carry the adapter's ID.
-    return {{name_, QStringLiteral("chosen by meterctl"), QStringLiteral("%1 (chosen)").arg(QLatin1String(ADAPTER_ID))}};
+    return {
+        {name_, QStringLiteral("chosen by meterctl"), QStringLiteral("%1 (chosen)").arg(QLatin1String(ADAPTER_ID))}};
 }
 
 std::unique_ptr<SerialPort> ChosenPort::open(const QString& name)
@@ -19,7 +22,8 @@ std::unique_ptr<SerialPort> ChosenPort::open(const QString& name)
 }
 
 MeterSession::MeterSession(const QString& port_name, Notices& notices)
-    : port_name_(port_name), chosen_port_(system_ports_, port_name)
+    : port_name_(port_name)
+    , chosen_port_(system_ports_, port_name)
 {
     link_.emplace(LinkDevices{&chosen_port_, &clock_, &notices, &ticks_});
 }

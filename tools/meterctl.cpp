@@ -113,8 +113,8 @@ int identify(const Invocation& invocation, Notices& notices)
             + ": the meter answered the model request with empty model and version fields");
         return EXIT_FAILED;
     }
-    std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version) << "\nSupport: "
-              << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
+    std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version)
+              << "\nSupport: " << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
     return EXIT_DONE;
 }
 

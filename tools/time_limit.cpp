@@ -6,7 +6,10 @@
 #include <iostream>
 
 TimeLimit::TimeLimit(std::chrono::seconds limit, std::string what)
-    : limit_(limit), what_(std::move(what)), deadline_(Clock::now() + limit), watcher_([this] { watch(); })
+    : limit_(limit)
+    , what_(std::move(what))
+    , deadline_(Clock::now() + limit)
+    , watcher_([this] { watch(); })
 {
 }
 

@@ -92,15 +92,9 @@ BackupFile::BackupFile(const QString& folder, QDate start_date) : name_(backup_f
     exists_ = QDir().mkpath(folder) && open_for_appending(file);
 }
 
-bool BackupFile::append(const QStringList& lines)
-{
-    return write(lines, PartialWrite::take_back_all);
-}
+bool BackupFile::append(const QStringList& lines) { return write(lines, PartialWrite::take_back_all); }
 
-bool BackupFile::append_lines(const QStringList& lines)
-{
-    return write(lines, PartialWrite::keep_whole_lines);
-}
+bool BackupFile::append_lines(const QStringList& lines) { return write(lines, PartialWrite::keep_whole_lines); }
 
 bool BackupFile::write(const QStringList& lines, PartialWrite partial)
 {

@@ -22,10 +22,7 @@ namespace {
 constexpr std::size_t STORED_MEASUREMENTS = 100;
 constexpr std::chrono::milliseconds MEASUREMENT_INTERVAL{4000};
 // Its fake measurements stay out of the operator's real backup folder.
-QString demo_backup_folder()
-{
-    return QDir::temp().filePath("tesmar-connect-demo/Tesmar/KLD-540C");
-}
+QString demo_backup_folder() { return QDir::temp().filePath("tesmar-connect-demo/Tesmar/KLD-540C"); }
 
 }
 
@@ -35,7 +32,8 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription("Tesmar Connect 2.0 with an emulated KLD-540C on a pseudo-terminal.");
     options.addHelpOption();
-    const QCommandLineOption backup_folder("backup-folder", "Folder for the backup file.", "folder", demo_backup_folder());
+    const QCommandLineOption backup_folder(
+        "backup-folder", "Folder for the backup file.", "folder", demo_backup_folder());
     const QCommandLineOption steps("do",
         "A scripted operator step, in order: \"press TEXT\", \"choose TEXT\", \"wait-rows N\", \"close-window\".",
         "step");
@@ -44,8 +42,8 @@ int main(int argc, char* argv[])
 
     MeterEmulator meter(MeterModel::kld_540c, [] { return QDateTime::currentDateTime(); });
     const QDateTime now = QDateTime::currentDateTime();
-    meter.add_measurements(insulation_test_measurements(
-        STORED_MEASUREMENTS, now.addSecs(-60 * static_cast<qint64>(STORED_MEASUREMENTS))));
+    meter.add_measurements(
+        insulation_test_measurements(STORED_MEASUREMENTS, now.addSecs(-60 * static_cast<qint64>(STORED_MEASUREMENTS))));
     PtyMeter line(meter, PtyMeterOptions{true, MEASUREMENT_INTERVAL});
     QtSerialPorts ports({line.port_info()});
     trace_line("Emulated KLD-540C on " + line.slave_path().toStdString());

@@ -36,7 +36,9 @@ QAction* menu_entry_labelled(QMainWindow* window, const QString& text)
 }
 
 DemoOperator::DemoOperator(guiMain& window, QStringList steps)
-    : QObject(window.master), window_(window), steps_(std::move(steps))
+    : QObject(window.master)
+    , window_(window)
+    , steps_(std::move(steps))
 {
     connect(&turn_, &QTimer::timeout, this, &DemoOperator::run_steps);
     turn_.start(TURN);

@@ -31,10 +31,7 @@ void guiMain::click_acquire_data()
     show_busy_cursor();
 }
 
-void guiMain::click_auto_connect()
-{
-    Connect::acquire_single_data_points_flag = autoconnect == 1;
-}
+void guiMain::click_auto_connect() { Connect::acquire_single_data_points_flag = autoconnect == 1; }
 
 void guiMain::read_clock_window()
 {
@@ -70,10 +67,7 @@ void guiMain::contents_window()
         QStringLiteral("Please visit ") + WEB_ADDRESS + QStringLiteral(" for more information."));
 }
 
-void guiMain::about_window()
-{
-    seams_.notices->show_box(BoxKind::information, QStringLiteral("About"), ABOUT_TEXT);
-}
+void guiMain::about_window() { seams_.notices->show_box(BoxKind::information, QStringLiteral("About"), ABOUT_TEXT); }
 
 void guiMain::clear_search()
 {

@@ -48,15 +48,14 @@ constexpr int DESCRIPTION_CHARACTERS = 32;
 constexpr int ENTRY_TEXT_MARGIN = 2;
 const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
 
-QFont window_font()
-{
-    return QFont(FONT_FAMILY, FONT_POINTS);
-}
+QFont window_font() { return QFont(FONT_FAMILY, FONT_POINTS); }
 
 // Left clicks into the description entry, which is disabled until the first of them.
 class LeftClickFilter final : public QObject {
 public:
-    LeftClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click)) {}
+    LeftClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -89,15 +88,11 @@ QFrame* plain_frame(QWidget* parent)
     return frame;
 }
 
-QGridLayout* grid_of(QWidget* frame)
-{
-    return static_cast<QGridLayout*>(frame->layout());
-}
+QGridLayout* grid_of(QWidget* frame) { return static_cast<QGridLayout*>(frame->layout()); }
 
 }
 
-guiMain::guiMain(QMainWindow* master_window, WindowSeams seams)
-    : master(master_window), seams_(std::move(seams))
+guiMain::guiMain(QMainWindow* master_window, WindowSeams seams) : master(master_window), seams_(std::move(seams))
 {
     enable = Connect::kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
     write_program_icon();
@@ -220,9 +215,9 @@ void guiMain::build_left_frame()
     place(grid, buttonCopy, {5, 0}, E | W, Padding::both(25, 5));
     hold_to_twin_line_height({chkAuto, buttonAcquire, radioHorizontal, radioVertical, buttonCopy});
 
-    for (QWidget* control : {static_cast<QWidget*>(chkAuto), static_cast<QWidget*>(buttonAcquire),
-             static_cast<QWidget*>(radioHorizontal), static_cast<QWidget*>(radioVertical),
-             static_cast<QWidget*>(buttonCopy)})
+    for (QWidget* control :
+        {static_cast<QWidget*>(chkAuto), static_cast<QWidget*>(buttonAcquire), static_cast<QWidget*>(radioHorizontal),
+            static_cast<QWidget*>(radioVertical), static_cast<QWidget*>(buttonCopy)})
         control->setEnabled(enabled_at_creation());
 }
 
@@ -279,8 +274,8 @@ void guiMain::style_table()
     rows->setMinimumSectionSize(row_height);
     rows->setDefaultSectionSize(row_height);
     const int frame = 2 * datatree->frameWidth();
-    datatree->setFixedSize(DISPLAYED_COLUMNS * dataTreeColWidth + frame,
-        heading_height + TABLE_ROWS * row_height + frame);
+    datatree->setFixedSize(
+        DISPLAYED_COLUMNS * dataTreeColWidth + frame, heading_height + TABLE_ROWS * row_height + frame);
 }
 
 void guiMain::build_right_frame()
@@ -367,12 +362,6 @@ void guiMain::apply_meter_rule()
     chkAuto->setEnabled(false);
 }
 
-void guiMain::show_busy_cursor()
-{
-    master->setCursor(Qt::WaitCursor);
-}
+void guiMain::show_busy_cursor() { master->setCursor(Qt::WaitCursor); }
 
-void guiMain::show_normal_cursor()
-{
-    master->unsetCursor();
-}
+void guiMain::show_normal_cursor() { master->unsetCursor(); }

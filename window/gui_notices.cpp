@@ -10,9 +10,12 @@ namespace {
 QMessageBox::Icon icon_for(BoxKind kind)
 {
     switch (kind) {
-    case BoxKind::information: return QMessageBox::Information;
-    case BoxKind::warning: return QMessageBox::Warning;
-    case BoxKind::error: return QMessageBox::Critical;
+    case BoxKind::information:
+        return QMessageBox::Information;
+    case BoxKind::warning:
+        return QMessageBox::Warning;
+    case BoxKind::error:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -33,8 +36,8 @@ void widen_for_title(QMessageBox& box)
     title_font.setBold(true);
     const QFontMetrics title(title_font);
     const int width = title.horizontalAdvance(box.windowTitle()) + TITLE_BAR_ROOM_IN_LINES * title.height();
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-        grid->columnCount());
+    grid->addItem(
+        new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
 }
 }
 
@@ -47,7 +50,8 @@ std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, con
 
 std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    auto box
+        = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
     widen_for_title(*box);
     return box;

@@ -40,10 +40,7 @@ constexpr int UPGRADE_ENDED = 100;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 const QString EXPORT_FAILED = QStringLiteral("Copy to Excel Failed");
 
-const char* true_false(bool value)
-{
-    return value ? "True" : "False";
-}
+const char* true_false(bool value) { return value ? "True" : "False"; }
 
 // The meter's time from the last valid clock reply.
 QString returned_time_text()

@@ -13,5 +13,5 @@ bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item);
 QString measurement_count_text(int datapoints);
 
 // What the communication status line says.
-QString status_text(int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model,
-    const QString& version);
+QString status_text(
+    int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model, const QString& version);

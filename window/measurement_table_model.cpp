@@ -31,10 +31,7 @@ int MeasurementTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int MeasurementTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : COLUMN_COUNT;
-}
+int MeasurementTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 
 QVariant MeasurementTableModel::data(const QModelIndex& index, int role) const
 {
@@ -61,11 +58,16 @@ QVariant MeasurementTableModel::headerData(int section, Qt::Orientation orientat
     switch (role) {
     case Qt::DisplayRole:
         switch (section) {
-        case Time: return QStringLiteral("Date and Time");
-        case Data: return QStringLiteral("Resistance (") + OMEGA + QStringLiteral(")");
-        case Period: return QStringLiteral(" EP (Sec) ");
-        case Voltage: return QStringLiteral(" Test Voltage (V)  ");
-        default: return BLANK_HEADING;
+        case Time:
+            return QStringLiteral("Date and Time");
+        case Data:
+            return QStringLiteral("Resistance (") + OMEGA + QStringLiteral(")");
+        case Period:
+            return QStringLiteral(" EP (Sec) ");
+        case Voltage:
+            return QStringLiteral(" Test Voltage (V)  ");
+        default:
+            return BLANK_HEADING;
         }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));

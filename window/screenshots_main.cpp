@@ -27,7 +27,9 @@ enum class Meter { none, kld_563c, kld_540c };
 // Question boxes are rendered instead of asked, and answered no.
 class RenderingNotices final : public Notices {
 public:
-    RenderingNotices(QWidget* parent, QString question_file) : parent_(parent), question_file_(std::move(question_file)) {}
+    RenderingNotices(QWidget* parent, QString question_file) : parent_(parent), question_file_(std::move(question_file))
+    {
+    }
 
     void show_box(BoxKind, const QString&, const QString&) override {}
     bool ask_yes_no(const QString& title, const QString& text) override
@@ -58,7 +60,8 @@ struct Scene {
     std::unique_ptr<guiMain> window;
 
     Scene(Meter meter, const QString& question_file)
-        : link(meter == Meter::kld_563c ? MeterModel::kld_563c : MeterModel::kld_540c), notices(&root, question_file)
+        : link(meter == Meter::kld_563c ? MeterModel::kld_563c : MeterModel::kld_540c)
+        , notices(&root, question_file)
     {
         if (meter == Meter::none)
             link.ports.unplug();

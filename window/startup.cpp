@@ -88,10 +88,7 @@ void center(QWidget* window)
     window->show();
 }
 
-void bind_close_button(QWidget* window)
-{
-    window->installEventFilter(new CloseButtonFilter(window));
-}
+void bind_close_button(QWidget* window) { window->installEventFilter(new CloseButtonFilter(window)); }
 
 void on_closing()
 {

@@ -36,7 +36,7 @@ struct IconDirEntry {
 struct BitmapInfoHeader {
     quint32 size = BITMAP_INFO_HEADER_SIZE;
     qint32 width = 0;
-    qint32 height = 0; // the colour rows and the mask rows together
+    qint32 height = 0;  // the colour rows and the mask rows together
     quint16 planes = PLANES;
     quint16 bit_count = BITS_PER_PIXEL;
     quint32 compression = BI_RGB;
@@ -49,22 +49,19 @@ struct BitmapInfoHeader {
 
 QDataStream& operator<<(QDataStream& out, const IconDirEntry& entry)
 {
-    return out << entry.width << entry.height << entry.colour_count << entry.reserved << entry.planes
-               << entry.bit_count << entry.bytes_in_resource << entry.image_offset;
+    return out << entry.width << entry.height << entry.colour_count << entry.reserved << entry.planes << entry.bit_count
+               << entry.bytes_in_resource << entry.image_offset;
 }
 
 QDataStream& operator<<(QDataStream& out, const BitmapInfoHeader& header)
 {
     return out << header.size << header.width << header.height << header.planes << header.bit_count
-               << header.compression << header.size_image << header.x_pixels_per_metre
-               << header.y_pixels_per_metre << header.colours_used << header.colours_important;
+               << header.compression << header.size_image << header.x_pixels_per_metre << header.y_pixels_per_metre
+               << header.colours_used << header.colours_important;
 }
 
 // Mask rows are padded to whole 32-bit words.
-int mask_row_bytes(int width)
-{
-    return (width + 31) / 32 * 4;
-}
+int mask_row_bytes(int width) { return (width + 31) / 32 * 4; }
 
 // A set AND-mask bit marks a pixel that shows what lies behind: here, a fully transparent one.
 QByteArray and_mask_row(const QRgb* pixels, int width)
@@ -110,17 +107,14 @@ void check_entry_image(const QImage& image)
 {
     if (image.isNull() || image.width() != image.height() || image.width() > PNG_ENTRY_SIZE) {
         throw std::invalid_argument("ico_file: every image must be square and 1 to 256 pixels, got "
-                                    + std::to_string(image.width()) + "x" + std::to_string(image.height()));
+            + std::to_string(image.width()) + "x" + std::to_string(image.height()));
     }
 }
 
 // 256 does not fit the one-byte size fields and is written as 0.
-quint8 size_field(int size)
-{
-    return static_cast<quint8>(size == PNG_ENTRY_SIZE ? 0 : size);
-}
+quint8 size_field(int size) { return static_cast<quint8>(size == PNG_ENTRY_SIZE ? 0 : size); }
 
-} // namespace
+}  // namespace
 
 QByteArray ico_file(const std::vector<QImage>& images)
 {

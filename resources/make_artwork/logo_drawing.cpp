@@ -14,7 +14,7 @@ constexpr int LOGO_MARGIN = 8;
 constexpr double WORD_CAP_HEIGHT = 0.78;
 constexpr double MARK_TO_WORD = 0.3;
 
-} // namespace
+}  // namespace
 
 QImage draw_logo()
 {

@@ -25,16 +25,13 @@ void write_file(const QDir& folder, const QString& name, const QByteArray& bytes
 {
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        throw std::runtime_error("Cannot write " + file.fileName().toStdString() + ": "
-                                 + file.errorString().toStdString());
+        throw std::runtime_error(
+            "Cannot write " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
     }
 }
 
 // One line of standard base64, ended by a newline as a text file is.
-QByteArray base64_line(const QByteArray& bytes)
-{
-    return bytes.toBase64() + '\n';
-}
+QByteArray base64_line(const QByteArray& bytes) { return bytes.toBase64() + '\n'; }
 
 void make_artwork(const QDir& output, const QDir* preview)
 {
@@ -55,7 +52,7 @@ void make_artwork(const QDir& output, const QDir* preview)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

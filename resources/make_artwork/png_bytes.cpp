@@ -12,7 +12,7 @@ QByteArray png_bytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
         throw std::runtime_error("Qt could not encode a " + std::to_string(image.width()) + "x"
-                                 + std::to_string(image.height()) + " image as PNG");
+            + std::to_string(image.height()) + " image as PNG");
     }
     return bytes;
 }

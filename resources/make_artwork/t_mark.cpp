@@ -16,10 +16,7 @@ constexpr double BAR_WIDTH = 0.6;
 constexpr double LETTER_TOP = 0.2;
 
 // Nearest even number of pixels, so the stem can sit exactly in the middle of an even-sized square.
-int even_pixels(double value)
-{
-    return 2 * static_cast<int>(std::lround(value / 2.0));
-}
+int even_pixels(double value) { return 2 * static_cast<int>(std::lround(value / 2.0)); }
 
 struct LetterBoxes {
     QRect bar;
@@ -37,7 +34,7 @@ LetterBoxes letter_boxes(int size)
     return {QRect(bar_left, top, bar_width, stroke), QRect(stem_left, top, stroke, bottom - top)};
 }
 
-} // namespace
+}  // namespace
 
 void draw_t_mark(QPainter& painter, QPoint origin, int size)
 {

@@ -3,7 +3,6 @@
 #include <QPainterPathStroker>
 #include <QTransform>
 
-
 namespace {
 
 // Letter geometry in units of the x-height, measured upwards from the baseline.
@@ -26,18 +25,12 @@ struct Letter {
     QPainterPath centre_lines;
     double width = 0.0;
     double kern_after = 0.0;
-    QPainterPath trim = {}; // when set, the stroked letter is cut to this shape
+    QPainterPath trim = {};  // when set, the stroked letter is cut to this shape
 };
 
-QPointF up(double x, double y)
-{
-    return {x, -y};
-}
+QPointF up(double x, double y) { return {x, -y}; }
 
-QRectF ellipse(double cx, double cy, double rx, double ry)
-{
-    return {cx - rx, -cy - ry, 2 * rx, 2 * ry};
-}
+QRectF ellipse(double cx, double cy, double rx, double ry) { return {cx - rx, -cy - ry, 2 * rx, 2 * ry}; }
 
 void add_line(QPainterPath& path, double x1, double y1, double x2, double y2)
 {
@@ -116,7 +109,7 @@ Letter small_r()
     return {.centre_lines = path, .width = path.boundingRect().right() + HALF};
 }
 
-} // namespace
+}  // namespace
 
 QPainterPath wordmark_outline(double x_height)
 {

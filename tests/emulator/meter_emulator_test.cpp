@@ -21,10 +21,7 @@ protected:
     MeterEmulator meter = make(MeterModel::kld_540c);
 };
 
-Bytes frame(std::uint8_t id, const Bytes& payload)
-{
-    return build_frame(id, payload, ChecksumOrder::low_first);
-}
+Bytes frame(std::uint8_t id, const Bytes& payload) { return build_frame(id, payload, ChecksumOrder::low_first); }
 
 Bytes scramble_message(std::uint32_t initial, std::uint32_t step)
 {
@@ -130,8 +127,8 @@ TEST_F(MeterTest, SendsRawModelFieldsAsSet)
     ASSERT_EQ(reply.size(), SIZE_OF_REQ_MODEL_MSG);
     EXPECT_EQ(check_framed_reply(reply, MODEL_INFO_ID).fault, ReplyFault::none);
     EXPECT_EQ(hex_string(ByteView(reply).subspan(model_info_offset::MODEL, 12)), hex_string(twelve));
-    EXPECT_EQ(hex_string(ByteView(reply).subspan(model_info_offset::VERSION, 12)),
-        "c3 28 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(
+        hex_string(ByteView(reply).subspan(model_info_offset::VERSION, 12)), "c3 28 00 00 00 00 00 00 00 00 00 00");
 }
 
 TEST_F(MeterTest, BulkReplySendsEveryRecordWithChosenOnesSpoilt)

@@ -28,10 +28,8 @@ void expect_same(const Measurement& expected, const Measurement& actual)
 TEST(RecordEncoding, DecodesBackToTheMeasurement)
 {
     const Measurement cases[] = {
-        measurement({2024, 3, 9, 14, 5, 30}, 123000.0, 60, 7),
-        measurement({2000, 1, 1, 0, 0, 0}, 0.001, 0, 0),
-        measurement({2024, 2, 29, 23, 59, 59}, 5e11, 65535, 5),
-        measurement({2255, 12, 31, 12, 0, 0}, 1.5, 600, 1),
+        measurement({2024, 3, 9, 14, 5, 30}, 123000.0, 60, 7), measurement({2000, 1, 1, 0, 0, 0}, 0.001, 0, 0),
+        measurement({2024, 2, 29, 23, 59, 59}, 5e11, 65535, 5), measurement({2255, 12, 31, 12, 0, 0}, 1.5, 600, 1),
         measurement({2024, 3, 9, 14, 5, 30}, 1.8e16, 60, 7),  // near the top of the unsigned field
     };
     for (const Measurement& m : cases) {

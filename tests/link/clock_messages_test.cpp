@@ -9,18 +9,15 @@ QDateTime local(int y, int mo, int d, int h, int mi, int s) { return QDateTime(Q
 
 TEST(SetClockFrame, CarriesTheDateAndAHighFirstChecksum)
 {
-    EXPECT_EQ(hex_string(build_set_clock_frame(local(2024, 3, 9, 14, 5, 30))),
-        "aa 55 16 07 1e 05 0e 09 06 03 18 00 78");
-    EXPECT_EQ(hex_string(build_set_clock_frame(local(2099, 12, 31, 23, 59, 59))),
-        "aa 55 16 07 3b 3b 17 1f 04 0c 63 01 3c");
+    EXPECT_EQ(
+        hex_string(build_set_clock_frame(local(2024, 3, 9, 14, 5, 30))), "aa 55 16 07 1e 05 0e 09 06 03 18 00 78");
+    EXPECT_EQ(
+        hex_string(build_set_clock_frame(local(2099, 12, 31, 23, 59, 59))), "aa 55 16 07 3b 3b 17 1f 04 0c 63 01 3c");
     // Sunday is weekday 0.
     EXPECT_EQ(build_set_clock_frame(local(2023, 9, 17, 0, 0, 0))[8], 0);
 }
 
-Bytes clock_reply(Bytes date)
-{
-    return build_frame(CLOCK_ID, date, ChecksumOrder::low_first);
-}
+Bytes clock_reply(Bytes date) { return build_frame(CLOCK_ID, date, ChecksumOrder::low_first); }
 
 TEST(ClockReply, Checks)
 {

@@ -7,8 +7,8 @@
 namespace {
 
 // 2023-09-14 10:15:00, 123456.789 ohm, 10 s, code 7 (100 V), written out by hand.
-const Bytes HAND_MADE_RECORD{0xAA, 0x55, 0x19, 0x12, 0x00, 0x0F, 0x0A, 0x0E, 0x04, 0x09, 0x17, 0x15,
-    0xCD, 0x5B, 0x07, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x07, 0xCB, 0x01};
+const Bytes HAND_MADE_RECORD{0xAA, 0x55, 0x19, 0x12, 0x00, 0x0F, 0x0A, 0x0E, 0x04, 0x09, 0x17, 0x15, 0xCD, 0x5B, 0x07,
+    0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x07, 0xCB, 0x01};
 
 Bytes with_matching_checksum(Bytes record)
 {
@@ -111,8 +111,14 @@ TEST(DataPointRecord, EmulatorCorruptionsAreCaught)
 TEST(MeasurementTexts, ResistanceAndVoltageForms)
 {
     const std::pair<double, const char*> resistances[] = {
-        {250, "2.50E+02"}, {0.5, "5.00E-01"}, {0, "0.00E+00"}, {0.001, "1.00E-03"},
-        {123456.789, "1.23E+05"}, {999.4, "9.99E+02"}, {999.6, "1.00E+03"}, {18446744073709551.615, "1.84E+16"},
+        {250, "2.50E+02"},
+        {0.5, "5.00E-01"},
+        {0, "0.00E+00"},
+        {0.001, "1.00E-03"},
+        {123456.789, "1.23E+05"},
+        {999.4, "9.99E+02"},
+        {999.6, "1.00E+03"},
+        {18446744073709551.615, "1.84E+16"},
     };
     for (const auto& [ohms, text] : resistances)
         EXPECT_EQ(resistance_text(ohms), text) << ohms;

@@ -40,9 +40,6 @@ TEST(DeviceFingerprint, ChangesOnlyWhenATtyNodeComesGoesOrIsReplaced)
     EXPECT_NE(serial_device_fingerprint(folder.constData()), plugged);
 }
 
-TEST(DeviceFingerprint, NothingWithoutTheFolder)
-{
-    EXPECT_FALSE(serial_device_fingerprint("/no/such/folder"));
-}
+TEST(DeviceFingerprint, NothingWithoutTheFolder) { EXPECT_FALSE(serial_device_fingerprint("/no/such/folder")); }
 
 }

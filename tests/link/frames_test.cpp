@@ -95,7 +95,7 @@ TEST(HandshakeReply, IdAndEnvelopeAreJudgedApart)
         {{0xAB, 0x55, 0x15, 0x00, 0x15, 0x00}, REQ_ACK_ID, true, false},   // wrong start byte
         {{0xAA, 0x55, 0x25, 0x00, 0x25, 0x00}, REQ_ACK_ID, false, false},  // the KLD-563C
         {{0xAA, 0x55, 0x25, 0x00, 0x25, 0x00}, REQ_ACK_563C_ID, true, true},
-        {Bytes(6, 0), REQ_ACK_ID, false, false},                           // silence
+        {Bytes(6, 0), REQ_ACK_ID, false, false},  // silence
     };
     for (const Case& c : cases) {
         const HandshakeReply h = check_handshake_reply(c.reply, c.id);
@@ -149,10 +149,13 @@ TEST(ModelField, EndsAtTheFirstZeroOrFillsTheField)
     EXPECT_EQ(decode_text_field(padded), QString("3.16"));
     EXPECT_EQ(decode_text_field(Bytes{0, 'K', 'L', 'D', 0, 0, 0, 0, 0, 0, 0, 0}), QString());
     EXPECT_THROW(decode_text_field(Bytes{'K', 0xFF, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0}), std::runtime_error);
-    EXPECT_EQ(decode_text_field(Bytes{'5', '4', '0', 0xE2, 0x82, 0xAC, 0, 0, 0, 0, 0, 0}), QString::fromUtf8("540\u20ac"));
+    EXPECT_EQ(
+        decode_text_field(Bytes{'5', '4', '0', 0xE2, 0x82, 0xAC, 0, 0, 0, 0, 0, 0}), QString::fromUtf8("540\u20ac"));
     // A sequence cut off by the field's end or by its zero is no text either.
-    EXPECT_THROW(decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', 0xE2, 0x82, 0, 0}), std::runtime_error);
-    EXPECT_THROW(decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 0xE2, 0x82}), std::runtime_error);
+    EXPECT_THROW(
+        decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', 0xE2, 0x82, 0, 0}), std::runtime_error);
+    EXPECT_THROW(
+        decode_text_field(Bytes{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 0xE2, 0x82}), std::runtime_error);
 }
 
 }

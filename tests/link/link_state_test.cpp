@@ -32,14 +32,26 @@ std::optional<DateTime> changed(const std::optional<DateTime>&) { return DateTim
 QString changed(const QString& start) { return start + "KLD-540C"; }
 
 template <typename Value>
-Value value_of(const std::atomic<Value>& member) { return member.load(); }
+Value value_of(const std::atomic<Value>& member)
+{
+    return member.load();
+}
 template <typename Member>
-const Member& value_of(const Member& member) { return member; }
+const Member& value_of(const Member& member)
+{
+    return member;
+}
 
 template <typename Value>
-void set(std::atomic<Value>& member, Value value) { member.store(value); }
+void set(std::atomic<Value>& member, Value value)
+{
+    member.store(value);
+}
 template <typename Member>
-void set(Member& member, const Member& value) { member = value; }
+void set(Member& member, const Member& value)
+{
+    member = value;
+}
 
 std::set<std::string> table_names()
 {
@@ -73,11 +85,13 @@ TEST(LinkState, ResetPutsEveryMemberBackToItsStart)
     Connect::reset_link_state();
     std::apply(
         [](const auto&... row) {
-            ([&] {
-                SCOPED_TRACE(row.name);
-                set(*row.member, changed(row.start));
-                ASSERT_FALSE(value_of(*row.member) == row.start) << "the test could not change it";
-            }(), ...);
+            (
+                [&] {
+                    SCOPED_TRACE(row.name);
+                    set(*row.member, changed(row.start));
+                    ASSERT_FALSE(value_of(*row.member) == row.start) << "the test could not change it";
+                }(),
+                ...);
         },
         LINK_STATE_MEMBERS);
 
@@ -85,10 +99,12 @@ TEST(LinkState, ResetPutsEveryMemberBackToItsStart)
 
     std::apply(
         [](const auto&... row) {
-            ([&] {
-                SCOPED_TRACE(row.name);
-                EXPECT_TRUE(value_of(*row.member) == row.start) << "left changed by the reset";
-            }(), ...);
+            (
+                [&] {
+                    SCOPED_TRACE(row.name);
+                    EXPECT_TRUE(value_of(*row.member) == row.start) << "left changed by the reset";
+                }(),
+                ...);
         },
         LINK_STATE_MEMBERS);
 }

@@ -43,10 +43,13 @@ TEST(ConnectionAttempt, HandshakeOutcomes)
     silent.silent = true;
     const Case cases[] = {
         {"KLD-540C", MeterModel::kld_540c, none, {}, true, false, Flag::raised, false, "KLD-540C"},
-        {"ID 21, bad checksum", MeterModel::kld_540c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
+        {"ID 21, bad checksum", MeterModel::kld_540c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged,
+            true, ""},
         {"KLD-563C", MeterModel::kld_563c, none, {UPGRADE_ONLY}, true, false, Flag::lowered, false, "KLD-563C"},
-        {"ID 37, bad checksum", MeterModel::kld_563c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged, true, ""},
-        {"another device", MeterModel::kld_540c, other_id, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, "KLD-540C"},
+        {"ID 37, bad checksum", MeterModel::kld_563c, bad_checksum, {NOT_RESPONDING}, false, true, Flag::unchanged,
+            true, ""},
+        {"another device", MeterModel::kld_540c, other_id, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false,
+            "KLD-540C"},
         {"silence", MeterModel::kld_540c, silent, {NOT_COMPATIBLE}, true, false, Flag::unchanged, false, ""},
     };
     for (const Case& c : cases) {

@@ -33,18 +33,15 @@ struct PngHeader {
 PngHeader read_png_header(const QByteArray& png)
 {
     const auto byte = [&](int at) { return static_cast<unsigned char>(png[at]); };
-    return {png.mid(12, 4), qFromBigEndian<quint32>(png.constData() + 16), qFromBigEndian<quint32>(png.constData() + 20),
-            byte(24), byte(25), byte(28)};
+    return {png.mid(12, 4), qFromBigEndian<quint32>(png.constData() + 16),
+        qFromBigEndian<quint32>(png.constData() + 20), byte(24), byte(25), byte(28)};
 }
 
 constexpr int PNG_RGBA = 6;
 constexpr QRgb WHITE = 0xffffffff;
-constexpr int SEE_THROUGH = 8; // alpha below which a corner pixel counts as see-through
+constexpr int SEE_THROUGH = 8;  // alpha below which a corner pixel counts as see-through
 
-QByteArray icon_bytes()
-{
-    return decode_image(icon::image_base64);
-}
+QByteArray icon_bytes() { return decode_image(icon::image_base64); }
 
 TEST(Artwork, TextsAreSingleLinesOfBase64)
 {
@@ -131,7 +128,7 @@ TEST(Icon, BitmapEntriesHaveColourRowsAndAMatchingMask)
         for (const auto& row : bitmap.mask) {
             masked_pixels += std::count(row.begin(), row.end(), true);
         }
-        const int bar = size * 3 / 10; // inside the T's bar on both axes, outside the stem
+        const int bar = size * 3 / 10;  // inside the T's bar on both axes, outside the stem
         EXPECT_EQ(bitmap.colours.pixel(size / 2, size / 2), WHITE);
         EXPECT_EQ(bitmap.colours.pixel(bar, bar), WHITE);
         EXPECT_NE(bitmap.colours.pixel(bar, size - 1 - bar), WHITE) << "rows upside down";
@@ -196,4 +193,4 @@ TEST(Logo, IsA4150By565RgbaPngNotInterlaced)
     EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
 }
 
-} // namespace
+}  // namespace

@@ -26,20 +26,11 @@ constexpr int BMP_HEIGHT = 8;
 constexpr int BMP_BIT_COUNT = 14;
 constexpr int BMP_COMPRESSION = 16;
 
-std::uint32_t u32(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
+std::uint32_t u32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
 
-std::uint16_t u16(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
+std::uint16_t u16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
 
-int u8(const QByteArray& bytes, qsizetype at)
-{
-    return static_cast<unsigned char>(bytes[at]);
-}
+int u8(const QByteArray& bytes, qsizetype at) { return static_cast<unsigned char>(bytes[at]); }
 
 void require(bool condition, const std::string& what)
 {
@@ -48,7 +39,7 @@ void require(bool condition, const std::string& what)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<IcoEntry> read_ico_directory(const QByteArray& ico)
 {
@@ -67,16 +58,13 @@ std::vector<IcoEntry> read_ico_directory(const QByteArray& ico)
         entry.size = u32(ico, at + ENTRY_BYTES);
         entry.offset = u32(ico, at + ENTRY_OFFSET);
         require(static_cast<qsizetype>(entry.offset) + entry.size <= ico.size(),
-                "entry " + std::to_string(i) + " runs past the end of the file");
+            "entry " + std::to_string(i) + " runs past the end of the file");
         entries.push_back(entry);
     }
     return entries;
 }
 
-QByteArray entry_bytes(const QByteArray& ico, const IcoEntry& entry)
-{
-    return ico.mid(entry.offset, entry.size);
-}
+QByteArray entry_bytes(const QByteArray& ico, const IcoEntry& entry) { return ico.mid(entry.offset, entry.size); }
 
 BitmapEntry read_bitmap_entry(const QByteArray& bytes)
 {

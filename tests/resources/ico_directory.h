@@ -25,11 +25,11 @@ QByteArray entry_bytes(const QByteArray& ico, const IcoEntry& entry);
 struct BitmapEntry {
     std::uint32_t header_size = 0;
     int width = 0;
-    int height = 0; // colour rows and mask rows together
+    int height = 0;  // colour rows and mask rows together
     int bit_count = 0;
     std::uint32_t compression = 0;
-    QImage colours;                      // the BGRA rows, turned top-down, Format_ARGB32
-    std::vector<std::vector<bool>> mask; // AND-mask bits, top row first
+    QImage colours;                       // the BGRA rows, turned top-down, Format_ARGB32
+    std::vector<std::vector<bool>> mask;  // AND-mask bits, top row first
 };
 
 // A 32-bit bitmap entry: BITMAPINFOHEADER, BGRA rows bottom-up, then the 1-bit AND mask.

@@ -82,4 +82,4 @@ TEST(IconFile, UnusableTemporaryFolderIsReportedNotFatal)
     EXPECT_TRUE(QDir::current().entryList({"*.ico"}).isEmpty()) << "fell back to the working folder";
 }
 
-} // namespace
+}  // namespace

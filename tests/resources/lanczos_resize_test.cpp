@@ -70,8 +70,8 @@ TEST(LanczosResize, MatchesHandWorkedValuesAlongEitherAxis)
         for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
             const int length = static_cast<int>(example.expected.size());
             const QImage result = orientation == Qt::Horizontal
-                                      ? lanczos_resize(grey_line(example.source, orientation), length, 1)
-                                      : lanczos_resize(grey_line(example.source, orientation), 1, length);
+                ? lanczos_resize(grey_line(example.source, orientation), length, 1)
+                : lanczos_resize(grey_line(example.source, orientation), 1, length);
             EXPECT_EQ(result, grey_line(example.expected, orientation))
                 << "source of " << example.source.size() << " pixels, orientation " << orientation;
         }
@@ -105,4 +105,4 @@ TEST(LanczosResize, RejectsAnEmptySourceOrTarget)
     EXPECT_THROW(lanczos_resize(source, 2, -1), std::invalid_argument);
 }
 
-} // namespace
+}  // namespace

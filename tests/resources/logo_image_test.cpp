@@ -11,7 +11,8 @@ TEST(LogoStep, ScaledWidthIsTruncatedNotRounded)
         int height;
         int expected;
     };
-    for (const Case& c : {Case{4150, 565, 146}, Case{100, 20, 100}, Case{30, 40, 15}, Case{1, 3, 6}, Case{59, 60, 19}}) {
+    for (const Case& c :
+        {Case{4150, 565, 146}, Case{100, 20, 100}, Case{30, 40, 15}, Case{1, 3, 6}, Case{59, 60, 19}}) {
         EXPECT_EQ(scaled_logo_width(c.width, c.height), c.expected) << c.width << "x" << c.height;
     }
 }
@@ -32,4 +33,4 @@ TEST(LogoStep, GivesThe146By20Logo)
     EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
 }
 
-} // namespace
+}  // namespace

@@ -53,7 +53,8 @@ Bytes PseudoTerminal::receive(std::size_t count, std::chrono::milliseconds timeo
     Bytes received;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (received.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{master_, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
             break;

@@ -177,11 +177,12 @@ TEST(QtSerialPorts, lists_again_until_a_new_usb_adapter_shows_its_ids)
 {
     int listings = 0;
     std::vector<SystemPort> system{{"ttyS0", "", {}}, {"ttyUSB0", "", {}}};
-    QtSerialPorts ports({}, {[&] {
-                                 ++listings;
-                                 return system;
-                             },
-                                [] { return std::optional<std::string>("the same nodes throughout"); }});
+    QtSerialPorts ports({},
+        {[&] {
+             ++listings;
+             return system;
+         },
+            [] { return std::optional<std::string>("the same nodes throughout"); }});
     auto adapter_id = [&] { return ports.list().back().hardware_id.toStdString(); };
 
     EXPECT_EQ(adapter_id(), "n/a");

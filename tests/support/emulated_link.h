@@ -19,7 +19,8 @@ struct EmulatedLink {
     std::optional<Connect> link;
 
     explicit EmulatedLink(MeterModel model = MeterModel::kld_540c)
-        : meter(model, [this] { return clock.local_now(); }), ports(meter, clock)
+        : meter(model, [this] { return clock.local_now(); })
+        , ports(meter, clock)
     {
         Connect::reset_link_state();
     }

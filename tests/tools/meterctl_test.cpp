@@ -46,7 +46,8 @@ Finished run_meterctl(const QStringList& arguments)
 
 std::string shown(const Finished& run)
 {
-    return "exit " + std::to_string(run.exit_code) + "\nstdout:\n" + run.out.toStdString() + "stderr:\n" + run.err.toStdString();
+    return "exit " + std::to_string(run.exit_code) + "\nstdout:\n" + run.out.toStdString() + "stderr:\n"
+        + run.err.toStdString();
 }
 
 // An earlier export in a folder of its own, to check that a failed download leaves it as it was.
@@ -105,8 +106,10 @@ TEST_F(UpgradeOnlyMeterctlTest, identify_names_the_upgrade_only_meter_and_refuse
 {
     const Finished identified = run_on_meter({"identify"});
     EXPECT_EQ(identified.exit_code, 0) << shown(identified);
-    EXPECT_EQ(identified.out, "Model: KLD-563C\nVersion: 1.2.13\nSupport: upgrade only (KLD-563C)\n") << shown(identified);
-    EXPECT_TRUE(identified.err.startsWith("Tesmar Connect 2.0: Tesmar Connect can be used to perform firmware upgrades"))
+    EXPECT_EQ(identified.out, "Model: KLD-563C\nVersion: 1.2.13\nSupport: upgrade only (KLD-563C)\n")
+        << shown(identified);
+    EXPECT_TRUE(
+        identified.err.startsWith("Tesmar Connect 2.0: Tesmar Connect can be used to perform firmware upgrades"))
         << shown(identified);
 
     const Finished download = run_on_meter({"download"});
@@ -147,7 +150,8 @@ TEST_F(MeterctlTest, clock_get_prints_the_meter_time_or_fails_on_a_corrupted_rep
     const Finished corrupted = run_on_meter({"clock", "get"});
     EXPECT_EQ(corrupted.exit_code, 1) << shown(corrupted);
     EXPECT_TRUE(corrupted.out.isEmpty()) << shown(corrupted);
-    EXPECT_TRUE(corrupted.err.contains("Error: KLD-540C returned corrupted data.  Try resetting the clock")) << shown(corrupted);
+    EXPECT_TRUE(corrupted.err.contains("Error: KLD-540C returned corrupted data.  Try resetting the clock"))
+        << shown(corrupted);
 }
 
 // Each device meterctl may meet on the port, and what identify makes of it: the real cause, and
@@ -177,8 +181,8 @@ TEST(Meterctl, identify_names_each_device_and_the_cause_of_each_failure)
             "nothing answered the handshake requests; check that the meter is switched on"},
         {"foreign handshake ID", MeterModel::kld_540c, faults([](MeterFaults& f) { f.handshake_id = 0x42; }), 1, "",
             "the device is not compatible"},
-        {"corrupted handshake", MeterModel::kld_540c,
-            faults([](MeterFaults& f) { f.handshake_bad_checksum = true; }), 1, "", "handshake reply was corrupted"},
+        {"corrupted handshake", MeterModel::kld_540c, faults([](MeterFaults& f) { f.handshake_bad_checksum = true; }),
+            1, "", "handshake reply was corrupted"},
         {"empty model fields", MeterModel::kld_540c, identity({}, {}), 1, "", "empty model and version fields"},
         {"model text not UTF-8", MeterModel::kld_540c, identity({'K', 0xFF}, {'1'}), 1, "", "not valid UTF-8"},
         {"port lost mid-reply", MeterModel::kld_540c, faults([](MeterFaults& f) { f.vanish_after_bytes = 2; }), 1, "",
@@ -208,9 +212,9 @@ TEST_F(MeterctlTest, identify_shows_control_characters_from_the_meter_escaped)
     // The trace line of the model reply, on standard error with --verbose.
     EXPECT_TRUE(run.err.contains("Model: KLD\\x1b[2J\\n5ü Firmware: 3.1\\x07\\x7f")) << shown(run);
     const QString output = run.out + run.err;
-    EXPECT_TRUE(std::none_of(output.begin(), output.end(),
-        [](QChar character) { return character != '\n' && character.category() == QChar::Other_Control; }))
-        << shown(run);
+    EXPECT_TRUE(std::none_of(output.begin(), output.end(), [](QChar character) {
+        return character != '\n' && character.category() == QChar::Other_Control;
+    })) << shown(run);
 }
 
 TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)

@@ -26,10 +26,7 @@ QByteArray file_bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString recorded_on(const VirtualClock& clock)
-{
-    return clock.local_now().toString("yyyy-MM-dd HH:mm:ss");
-}
+QString recorded_on(const VirtualClock& clock) { return clock.local_now().toString("yyyy-MM-dd HH:mm:ss"); }
 
 TEST(BackupFile, IsNamedAfterTheStartDateAndMadeEmptyAtStart)
 {
@@ -55,11 +52,14 @@ TEST(BackupFile, ABatchAppendsAHeaderBlockAndOneLinePerNewMeasurement)
     f.download();
     const QString second_time = recorded_on(f.clock);
 
-    const QByteArray expected = QString(PROMPT + QString("\nRecorded on: ") + first_time + "\n\n"
-        "2024-03-01 09:00:05,2.50E+02,30,100,\n"
-        "2024-03-01 09:01:00,5.00E-01,600,0.0001,\n"
-        + PROMPT + "\nRecorded on: " + second_time + "\n\n"
-        "2024-03-01 09:02:00,1.00E+05,15,10,\n").toUtf8();
+    const QByteArray expected = QString(PROMPT + QString("\nRecorded on: ") + first_time
+        + "\n\n"
+          "2024-03-01 09:00:05,2.50E+02,30,100,\n"
+          "2024-03-01 09:01:00,5.00E-01,600,0.0001,\n"
+        + PROMPT + "\nRecorded on: " + second_time
+        + "\n\n"
+          "2024-03-01 09:02:00,1.00E+05,15,10,\n")
+                                    .toUtf8();
     EXPECT_EQ(f.backup_bytes(), expected);
 }
 
@@ -126,8 +126,9 @@ TEST(BackupFile, AFolderOrFileThatCannotBeMadeTurnsBackupsOffAtStart)
         c.spoil(f.folder);
         guiMain& w = f.start_program(f.folder.filePath("Tesmar/KLD-540C"));
 
-        EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
-                                         {BoxKind::error, "Failed to Create a Backup File", "No Backups will be Performed"}}));
+        EXPECT_EQ(f.notices.boxes(),
+            (std::vector<RecordedBox>{
+                {BoxKind::error, "Failed to Create a Backup File", "No Backups will be Performed"}}));
         EXPECT_FALSE(w.backup_file().exists());
         EXPECT_TRUE(w.labelFileName->text().endsWith("Backup 2024-03-09.csv"));
         f.download();
@@ -147,8 +148,9 @@ TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
     w.enterDescription->setText(QString("Bay ") + QChar(0xD800));
     f.download();
 
-    EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
-                                     {BoxKind::error, "Failed to Write to the Backup File", "No Backups will be Performed"}}));
+    EXPECT_EQ(f.notices.boxes(),
+        (std::vector<RecordedBox>{
+            {BoxKind::error, "Failed to Write to the Backup File", "No Backups will be Performed"}}));
     EXPECT_EQ(f.rows(), 2);
     EXPECT_EQ(w.labelMeas->text(), "2 Measurements Received");
     EXPECT_EQ(f.backup_bytes(), QByteArray());
@@ -207,8 +209,9 @@ TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
         f.download();
     }
 
-    EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{
-                                     {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
+    EXPECT_EQ(f.notices.boxes(),
+        (std::vector<RecordedBox>{
+            {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
     EXPECT_EQ(f.rows(), 3);
     EXPECT_EQ(f.exported.size(), 3u);
     w.chkAuto->click();

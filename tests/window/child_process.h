@@ -62,7 +62,8 @@ public:
 
     // The rest of the first output line that begins with `prefix`; nothing when the output ends
     // or nothing comes for `give_up`.
-    std::optional<std::string> line_after(const std::string& prefix, std::chrono::seconds give_up = std::chrono::seconds(60))
+    std::optional<std::string> line_after(
+        const std::string& prefix, std::chrono::seconds give_up = std::chrono::seconds(60))
     {
         for (std::string line; next_line(line, give_up);)
             if (line.rfind(prefix, 0) == 0)
@@ -75,8 +76,7 @@ public:
     // Reads the output to its end, then the child's wait status.
     int wait_status()
     {
-        for (std::string line; next_line(line, std::chrono::seconds(60));) {
-        }
+        for (std::string line; next_line(line, std::chrono::seconds(60));) {}
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;

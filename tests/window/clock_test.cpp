@@ -13,10 +13,7 @@ const QDateTime METER_TIME(QDate(2031, 12, 24), QTime(23, 59, 50));
 const std::string REPLY_TIME = "<reply time>";
 
 // As the clock boxes show a time: the empty time-zone name leaves a final blank.
-std::string clock_box_time(const QDateTime& time)
-{
-    return time.toString("MM/dd/yyyy HH:mm:ss ").toStdString();
-}
+std::string clock_box_time(const QDateTime& time) { return time.toString("MM/dd/yyyy HH:mm:ss ").toStdString(); }
 
 std::string reply_time()
 {

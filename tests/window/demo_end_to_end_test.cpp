@@ -23,16 +23,14 @@ int measurement_lines(const QString& path)
     return count;
 }
 
-bool killed_by_signal_9(int status)
-{
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
+bool killed_by_signal_9(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
 TEST(DemoEndToEnd, AcquireAllDataThenExit)
 {
     QTemporaryDir folder;
-    ChildProcess demo(TESMAR_DEMO_PATH, {"--backup-folder", folder.path().toStdString(), "--do", "press Acquire All Data", "--do",
-        "wait-rows 100", "--do", "choose Exit"});
+    ChildProcess demo(TESMAR_DEMO_PATH,
+        {"--backup-folder", folder.path().toStdString(), "--do", "press Acquire All Data", "--do", "wait-rows 100",
+            "--do", "choose Exit"});
     const std::optional<std::string> icon = demo.line_after("icon-file ");
     const std::optional<std::string> backup = demo.line_after("backup-file ");
     ASSERT_TRUE(icon && backup);

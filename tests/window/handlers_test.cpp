@@ -145,18 +145,20 @@ TEST(Layout, TextsAndSizes)
             entries << entry->text();
         menus << menu->text() + ": " + entries.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"File: Exit", "Setup: Read KLD-540C Clock, Set KLD-540C Clock",
-                         "Help: Firmware Upgrade, About, Contents"}));
+    EXPECT_EQ(menus,
+        (QStringList{"File: Exit", "Setup: Read KLD-540C Clock, Set KLD-540C Clock",
+            "Help: Firmware Upgrade, About, Contents"}));
 
     QStringList controls;
-    for (const QAbstractButton* button : {static_cast<QAbstractButton*>(w.chkAuto), static_cast<QAbstractButton*>(w.buttonAcquire),
-             static_cast<QAbstractButton*>(w.radioHorizontal), static_cast<QAbstractButton*>(w.radioVertical),
-             static_cast<QAbstractButton*>(w.buttonCopy), static_cast<QAbstractButton*>(w.checkboxTimestamp),
-             static_cast<QAbstractButton*>(w.checkboxEp), static_cast<QAbstractButton*>(w.checkboxVoltages),
-             static_cast<QAbstractButton*>(w.clearButton)})
+    for (const QAbstractButton* button : {static_cast<QAbstractButton*>(w.chkAuto),
+             static_cast<QAbstractButton*>(w.buttonAcquire), static_cast<QAbstractButton*>(w.radioHorizontal),
+             static_cast<QAbstractButton*>(w.radioVertical), static_cast<QAbstractButton*>(w.buttonCopy),
+             static_cast<QAbstractButton*>(w.checkboxTimestamp), static_cast<QAbstractButton*>(w.checkboxEp),
+             static_cast<QAbstractButton*>(w.checkboxVoltages), static_cast<QAbstractButton*>(w.clearButton)})
         controls << button->text() + (button->isCheckable() && button->isChecked() ? "*" : "");
-    EXPECT_EQ(controls, (QStringList{"Auto Connect", "Acquire All Data", "Horizontal Fill", "Vertical Fill*",
-                            "Copy to Excel", "Date and Time*", "Electrification Period*", "Test Voltage*", "Clear List"}));
+    EXPECT_EQ(controls,
+        (QStringList{"Auto Connect", "Acquire All Data", "Horizontal Fill", "Vertical Fill*", "Copy to Excel",
+            "Date and Time*", "Electrification Period*", "Test Voltage*", "Clear List"}));
     EXPECT_EQ(w.labelStatus->text(), "Communication Status:");
     EXPECT_EQ(w.labelDescription->text(), "Measurement Description:");
     EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
@@ -164,8 +166,9 @@ TEST(Layout, TextsAndSizes)
     QStringList headings;
     for (int column = 0; column < w.datatreeRows->columnCount(); ++column)
         headings << w.datatreeRows->headerData(column, Qt::Horizontal).toString();
-    EXPECT_EQ(headings, (QStringList{"Date and Time", QString("Resistance (") + QChar(0x03A9) + ")", " EP (Sec) ",
-                            " Test Voltage (V)  ", "          ", "          ", "          "}));
+    EXPECT_EQ(headings,
+        (QStringList{"Date and Time", QString("Resistance (") + QChar(0x03A9) + ")", " EP (Sec) ",
+            " Test Voltage (V)  ", "          ", "          ", "          "}));
     EXPECT_EQ(w.buttonAcquire->font().family(), "Helvetica");
     EXPECT_EQ(w.buttonAcquire->font().pointSize(), 10);
 }
@@ -209,7 +212,8 @@ TEST(Layout, ButtonsShowTheStylesOwnFace)
         QPushButton plain(button->text());
         plain.setPalette(window_colour);
         plain.resize(button->size());
-        const auto picture = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto picture
+            = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
         EXPECT_TRUE(picture(button) == picture(&plain));
     }
 }
@@ -255,7 +259,8 @@ TEST(Layout, RowsAndControlsAreAsTallAsWithArialsLine)
              Case{"radio button", w.radioVertical->height(), with_twin(&radio)},
              Case{"entry", w.enterDescription->height(), with_twin(&entry)},
              Case{"row", w.datatree->rowHeight(0), row_with_twin},
-             Case{"headings", w.datatree->horizontalHeader()->height(), table.horizontalHeader()->sizeHint().height()}}) {
+             Case{"headings", w.datatree->horizontalHeader()->height(),
+                 table.horizontalHeader()->sizeHint().height()}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.height, c.expected);
     }

@@ -94,7 +94,8 @@ TEST(Intake, RowsHoldTheMeasurementTexts)
     };
     WindowFixture f;
     for (std::size_t k = 0; k < std::size(cases); ++k)
-        f.meter.add_measurement(taken_at(static_cast<int>(k), 59, cases[k].ohms, cases[k].period, cases[k].voltage_code));
+        f.meter.add_measurement(
+            taken_at(static_cast<int>(k), 59, cases[k].ohms, cases[k].period, cases[k].voltage_code));
     f.start_program();
     f.download();
 

@@ -23,11 +23,16 @@ enum class Conversation { connect, bulk, streaming, clock_read, clock_set };
 const char* name_of(Conversation conversation)
 {
     switch (conversation) {
-    case Conversation::connect: return "handshake and model request";
-    case Conversation::bulk: return "bulk download";
-    case Conversation::streaming: return "streaming step";
-    case Conversation::clock_read: return "clock read";
-    case Conversation::clock_set: return "clock set";
+    case Conversation::connect:
+        return "handshake and model request";
+    case Conversation::bulk:
+        return "bulk download";
+    case Conversation::streaming:
+        return "streaming step";
+    case Conversation::clock_read:
+        return "clock read";
+    case Conversation::clock_set:
+        return "clock set";
     }
     return "?";
 }
@@ -52,8 +57,8 @@ struct Cut {
 
 std::string describe(const Cut& cut)
 {
-    return std::string(name_of(cut.conversation)) + ", adapter gone after " + std::to_string(cut.offset)
-        + " bytes" + (cut.power_cycled ? ", meter power-cycled" : "");
+    return std::string(name_of(cut.conversation)) + ", adapter gone after " + std::to_string(cut.offset) + " bytes"
+        + (cut.power_cycled ? ", meter power-cycled" : "");
 }
 
 // Replay a failure with UNPLUG_MATRIX_SEED set to the seed it printed.
@@ -112,7 +117,11 @@ QStringList meter_lines(const MeterEmulator& meter)
 // One cut, on a program of its own.
 class CutRun {
 public:
-    CutRun() { f.meter.add_measurements(insulation_test_measurements(STORED_RECORDS, QDateTime(QDate(2024, 3, 1), QTime(9, 0)))); }
+    CutRun()
+    {
+        f.meter.add_measurements(
+            insulation_test_measurements(STORED_RECORDS, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+    }
 
     void run(const Cut& cut);
 
@@ -169,11 +178,15 @@ private:
 void CutRun::run(const Cut& cut)
 {
     switch (cut.conversation) {
-    case Conversation::connect: return run_connect(cut);
-    case Conversation::bulk: return run_bulk(cut);
-    case Conversation::streaming: return run_streaming(cut);
+    case Conversation::connect:
+        return run_connect(cut);
+    case Conversation::bulk:
+        return run_bulk(cut);
+    case Conversation::streaming:
+        return run_streaming(cut);
     case Conversation::clock_read:
-    case Conversation::clock_set: return run_clock(cut);
+    case Conversation::clock_set:
+        return run_clock(cut);
     }
 }
 
@@ -269,10 +282,7 @@ void run_each(const std::vector<Cut>& cuts)
     }
 }
 
-TEST(UnplugMatrix, HandshakeAndModelRequest)
-{
-    run_each(every_offset(Conversation::connect, CONNECT_BYTES));
-}
+TEST(UnplugMatrix, HandshakeAndModelRequest) { run_each(every_offset(Conversation::connect, CONNECT_BYTES)); }
 
 TEST(UnplugMatrix, BulkDownload)
 {

@@ -15,10 +15,7 @@
 #include <memory>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 inline void PrintTo(const RecordedBox& box, std::ostream* out)
 {
@@ -26,8 +23,8 @@ inline void PrintTo(const RecordedBox& box, std::ostream* out)
 }
 
 // A measurement of 1 March 2024, at 09:mm:ss.
-inline Measurement taken_at(int minute, int second = 0, double ohms = 1.0e5, int period = 15,
-    std::uint8_t voltage_code = 6)
+inline Measurement taken_at(
+    int minute, int second = 0, double ohms = 1.0e5, int period = 15, std::uint8_t voltage_code = 6)
 {
     return {DateTime{2024, 3, 1, 9, minute, second}, ohms, period, voltage_code};
 }
