@@ -15,6 +15,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-14-dev
+  # The sources' style (scripts/check_format.sh).
+  clang-format-14
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test and check, as CI does:
+#   the sources' style against .clang-format;
 #   the test suite, built with warnings as errors (benchmarks built too);
 #   the suite under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer;
 #   the Windows side of the sources, compiled with mingw-w64;
@@ -21,6 +22,7 @@ test_suite() {
 }
 
 bash scripts/install_dependencies.sh
+step "Style of the sources" bash scripts/check_format.sh
 step "Test suite" test_suite
 step "ThreadSanitizer" bash scripts/sanitize.sh thread
 step "AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh address
