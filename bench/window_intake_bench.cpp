@@ -2,10 +2,10 @@
 // 100,000 rows, backup lines included, and the resident memory with those rows. Run on the
 // offscreen platform unless told otherwise.
 
-#include "gui_main.h"
-#include "recording_notices.h"
-#include "uploadData.h"
-#include "virtual_clock.h"
+#include "window/gui_main.h"
+#include "testbed/recording_notices.h"
+#include "link/uploadData.h"
+#include "emulator/virtual_clock.h"
 
 #include <QApplication>
 #include <QFile>

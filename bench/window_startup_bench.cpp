@@ -2,7 +2,7 @@
 // resident memory and CPU while idle. The program's home and temporary folders are a throw-away
 // folder, so its backup and icon files go there.
 
-#include "child_process.h"
+#include "testbed/child_process.h"
 
 #include <QTemporaryDir>
 

@@ -3,9 +3,9 @@
 // has a virtual arrival time; a read waits by moving the VirtualClock, so a test sees the same
 // read time-outs as the link does on a real line, without sleeping.
 
-#include "meter_emulator.h"
-#include "serial_port.h"
-#include "virtual_clock.h"
+#include "emulator/meter_emulator.h"
+#include "link/serial_port.h"
+#include "emulator/virtual_clock.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "meter_emulator.h"
+#include "emulator/meter_emulator.h"
 
-#include "clock_messages.h"
-#include "frames.h"
-#include "meter_time.h"
-#include "model_info.h"
-#include "record_encoding.h"
-#include "sample_measurements.h"
+#include "link/clock_messages.h"
+#include "link/frames.h"
+#include "link/meter_time.h"
+#include "link/model_info.h"
+#include "emulator/record_encoding.h"
+#include "emulator/sample_measurements.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "pty_meter.h"
+#include "emulator/pty_meter.h"
 
-#include "raw_pseudo_terminal.h"
+#include "emulator/raw_pseudo_terminal.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,8 +2,8 @@
 // The emulated meter behind a pseudo-terminal, in real time, so the real serial-port code opens
 // it like any adapter: end-to-end tests and the demo open slave_path(). One thread serves it.
 
-#include "meter_emulator.h"
-#include "serial_port.h"
+#include "emulator/meter_emulator.h"
+#include "link/serial_port.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "raw_pseudo_terminal.h"
+#include "emulator/raw_pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

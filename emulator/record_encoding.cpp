@@ -1,4 +1,4 @@
-#include "record_encoding.h"
+#include "emulator/record_encoding.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "sample_measurements.h"
+#include "emulator/sample_measurements.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Plausible measurements of an insulation test, for the emulated meter's memory and streaming.
 
-#include "data_point.h"
+#include "link/data_point.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 // A link clock in virtual time: waits return at once and move the clock forward, so a test can
 // let minutes of protocol pass in milliseconds and still check how long the link waited.
 
-#include "link_clock.h"
+#include "link/link_clock.h"
 
 #include <QDateTime>
 

@@ -3,15 +3,15 @@
 // and clock sets as the input raises their flags, while any port operation may fail. Between
 // ticks the window's side is played: what the link published is checked and taken.
 
-#include "data_point.h"
-#include "frames.h"
-#include "fuzzed_port.h"
-#include "manual_ticks.h"
-#include "recording_notices.h"
-#include "trace.h"
-#include "uploadData.h"
-#include "virtual_clock.h"
-#include "fuzz_check.h"
+#include "link/data_point.h"
+#include "link/frames.h"
+#include "fuzz/fuzzed_port.h"
+#include "testbed/manual_ticks.h"
+#include "testbed/recording_notices.h"
+#include "link/trace.h"
+#include "link/uploadData.h"
+#include "emulator/virtual_clock.h"
+#include "fuzz/fuzz_check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,4 +1,4 @@
-#include "fuzzed_port.h"
+#include "fuzz/fuzzed_port.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "uploadData.h"
+#include "link/uploadData.h"
 
-#include "frames.h"
-#include "link_clock.h"
-#include "notices.h"
+#include "link/frames.h"
+#include "link/link_clock.h"
+#include "link/notices.h"
 
 #include <string>
 

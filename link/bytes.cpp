@@ -1,4 +1,4 @@
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <cstdio>
 

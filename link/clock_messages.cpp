@@ -1,6 +1,6 @@
-#include "clock_messages.h"
+#include "link/clock_messages.h"
 
-#include "frames.h"
+#include "link/frames.h"
 
 Bytes build_set_clock_frame(const QDateTime& local)
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The meter clock's set-clock frame and the clock reply shared by the read and the set.
 
-#include "bytes.h"
-#include "frames.h"
-#include "meter_time.h"
-#include "silence_bound.h"
+#include "link/bytes.h"
+#include "link/frames.h"
+#include "link/meter_time.h"
+#include "link/silence_bound.h"
 
 #include <QDateTime>
 

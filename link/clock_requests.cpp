@@ -1,8 +1,8 @@
-#include "uploadData.h"
+#include "link/uploadData.h"
 
-#include "clock_messages.h"
-#include "frames.h"
-#include "link_clock.h"
+#include "link/clock_messages.h"
+#include "link/frames.h"
+#include "link/link_clock.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "data_point.h"
+#include "link/data_point.h"
 
-#include "frames.h"
+#include "link/frames.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #pragma once
 // The meter's 24-byte data point record and its decoding into a measurement.
 
-#include "bytes.h"
-#include "meter_time.h"
+#include "link/bytes.h"
+#include "link/meter_time.h"
 
 #include <array>
 #include <cstdint>

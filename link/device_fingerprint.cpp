@@ -1,4 +1,4 @@
-#include "device_fingerprint.h"
+#include "link/device_fingerprint.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
-#include "uploadData.h"
+#include "link/uploadData.h"
 
-#include "frames.h"
-#include "link_clock.h"
-#include "trace.h"
+#include "link/frames.h"
+#include "link/link_clock.h"
+#include "link/trace.h"
 
 #include <algorithm>
 #include <cstdio>

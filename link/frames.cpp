@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "link/frames.h"
 
 namespace {
 // The checksum bytes that close every frame.

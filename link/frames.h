@@ -2,7 +2,7 @@
 // The meter's frame: AA 55, message ID, payload length, payload, 16-bit checksum over ID, length
 // and payload. The checksum's byte order is fixed per message (see ChecksumOrder below).
 
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "uploadData.h"
+#include "link/uploadData.h"
 
-#include "link_state_members.h"
+#include "link/link_state_members.h"
 
 namespace {
 template <typename Value>

@@ -3,7 +3,7 @@
 // `Connect::reset_link_state` walks it, and a test holds it against the members `Connect`
 // declares, so a member added to the class without a row here is noticed.
 
-#include "uploadData.h"
+#include "link/uploadData.h"
 
 #include <atomic>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "meter_time.h"
+#include "link/meter_time.h"
 
 #include <cstdio>
 

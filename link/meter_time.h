@@ -2,7 +2,7 @@
 // Dates and times as the meter keeps them: local time, whole seconds, no time zone.
 // The meter's seven-byte date layout is shared by data point records and clock messages.
 
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <QDateTime>
 

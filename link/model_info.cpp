@@ -1,4 +1,4 @@
-#include "model_info.h"
+#include "link/model_info.h"
 
 #include <QStringDecoder>
 

@@ -2,7 +2,7 @@
 // The meter's model information reply: two 12-byte UTF-8 text fields, each ended by its first
 // zero byte or filling the field.
 
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <QString>
 

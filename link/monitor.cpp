@@ -1,11 +1,11 @@
-#include "uploadData.h"
+#include "link/uploadData.h"
 
-#include "frames.h"
-#include "model_info.h"
-#include "notices.h"
-#include "printable_text.h"
-#include "tick_scheduler.h"
-#include "trace.h"
+#include "link/frames.h"
+#include "link/model_info.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/tick_scheduler.h"
+#include "link/trace.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "printable_text.h"
+#include "link/printable_text.h"
 
 namespace {
 // C1 controls are code points of their own (U+0080..U+009F), not bytes, so they get \u.

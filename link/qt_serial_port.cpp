@@ -1,6 +1,6 @@
-#include "qt_serial_port.h"
+#include "link/qt_serial_port.h"
 
-#include "device_fingerprint.h"
+#include "link/device_fingerprint.h"
 
 #include <QSerialPortInfo>
 #include <QThread>

@@ -2,7 +2,7 @@
 // The real serial port and port list, on Qt SerialPort. Only the blocking API is used: the port
 // is driven from threads that run no event loop.
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 #include <QSerialPort>
 

@@ -2,7 +2,7 @@
 // The serial-port seam: exactly the operations the link needs. The real implementation wraps
 // QSerialPort; the emulated one talks to the emulated meter.
 
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Bounds on `read_until_silence`. A device that never falls silent for the 3 s that end the read
 // would otherwise hold the tick for ever: no unplug noticed, no other request served.
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "thread_tick_scheduler.h"
+#include "link/thread_tick_scheduler.h"
 
 ThreadTickScheduler::ThreadTickScheduler()
 {

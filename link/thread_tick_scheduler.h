@@ -2,7 +2,7 @@
 // Runs each armed tick one second after it was armed, on the link's own tick thread. Ticks never
 // overlap: the next is armed at the very end of the previous one.
 
-#include "tick_scheduler.h"
+#include "link/tick_scheduler.h"
 
 #include <QThread>
 

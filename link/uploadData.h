@@ -8,12 +8,12 @@
 // lock guards model, version, returned_time, num_records and the measurement tables; it is never
 // held during port I/O, a message box or a file write.
 
-#include "bytes.h"
-#include "data_point.h"
-#include "frames.h"
-#include "meter_time.h"
-#include "serial_port.h"
-#include "silence_bound.h"
+#include "link/bytes.h"
+#include "link/data_point.h"
+#include "link/frames.h"
+#include "link/meter_time.h"
+#include "link/serial_port.h"
+#include "link/silence_bound.h"
 
 #include <QString>
 

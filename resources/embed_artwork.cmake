@@ -19,7 +19,7 @@ base64_as_char_array(${LOGO_B64} logo_bytes)
 
 file(WRITE ${OUTPUT}.tmp
 "// Generated from icon.b64 and logo.b64 by embed_artwork.cmake; edit those, not this.
-#include \"artwork.h\"
+#include \"resources/artwork.h\"
 
 namespace {
 const char ICON_TEXT[] = {

@@ -1,7 +1,7 @@
-#include "logo_image.h"
+#include "resources/logo_image.h"
 
-#include "artwork.h"
-#include "lanczos_resize.h"
+#include "resources/artwork.h"
+#include "resources/lanczos_resize.h"
 
 #include <stdexcept>
 

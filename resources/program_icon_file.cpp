@@ -1,4 +1,4 @@
-#include "icon_file.h"
+#include "resources/icon_file.h"
 
 // Apart from icon_file.cpp so that only a program that asks for its icon file gets one made at load,
 // not every test that links IconFile.

@@ -9,7 +9,7 @@ bash scripts/install_dependencies.sh
 
 compiler=x86_64-w64-mingw32-g++-posix
 qt=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
-includes=(-I. -Ilink -Iwindow -Iexport -Iresources -Iupgrade -Itools
+includes=(-I.
   -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets" -isystem "$qt/QtSerialPort")
 # -Wno-attributes: the Linux Qt headers' export macros do not match their Windows declarations.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-attributes)

@@ -9,4 +9,4 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DIS
   echo "No display here: run this in a desktop session, or as QT_QPA_PLATFORM=vnc bash scripts/demo.sh and connect a VNC viewer to port 5900." >&2
   exit 1
 fi
-exec "${BUILD_DIR:-build}/window/tesmar-connect-demo" "$@"
+exec "${BUILD_DIR:-build}/demo/tesmar-connect-demo" "$@"

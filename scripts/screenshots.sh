@@ -30,5 +30,5 @@ for family in "Liberation Sans" "Nimbus Sans" "Arial"; do
 </fontconfig>
 CONF
   FONTCONFIG_FILE="$configs/$name.conf" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-    "$build_dir/window/tesmar-screenshots" "$out/$name"
+    "$build_dir/demo/tesmar-screenshots" "$out/$name"
 done

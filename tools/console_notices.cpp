@@ -1,6 +1,6 @@
-#include "console_notices.h"
+#include "tools/console_notices.h"
 
-#include "printable_text.h"
+#include "link/printable_text.h"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 // control characters escaped. Questions are answered yes, since the command itself was the
 // operator's confirmation.
 
-#include "notices.h"
+#include "link/notices.h"
 
 class ConsoleNotices final : public Notices {
 public:

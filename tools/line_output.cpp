@@ -1,4 +1,4 @@
-#include "line_output.h"
+#include "tools/line_output.h"
 
 #include <QSaveFile>
 

@@ -1,4 +1,4 @@
-#include "meter_session.h"
+#include "tools/meter_session.h"
 
 ChosenPort::ChosenPort(SerialPorts& system_ports, const QString& name)
     : system_ports_(system_ports)

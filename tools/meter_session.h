@@ -4,10 +4,10 @@
 // further tick is ever armed, so the once-a-second monitor never runs, and the commands call the
 // link's operations themselves.
 
-#include "link_clock.h"
-#include "qt_serial_port.h"
-#include "tick_scheduler.h"
-#include "uploadData.h"
+#include "link/link_clock.h"
+#include "link/qt_serial_port.h"
+#include "link/tick_scheduler.h"
+#include "link/uploadData.h"
 
 #include <optional>
 

@@ -1,15 +1,15 @@
 // meterctl: the meter link on the command line, for labs that script and for checking a meter
 // without the window. It runs the program's own link code on a port it opens itself.
 
-#include "command_line.h"
-#include "console_notices.h"
-#include "data_point.h"
-#include "line_output.h"
-#include "meter_session.h"
-#include "printable_text.h"
-#include "thread_tick_scheduler.h"
-#include "time_limit.h"
-#include "trace.h"
+#include "tools/command_line.h"
+#include "tools/console_notices.h"
+#include "link/data_point.h"
+#include "tools/line_output.h"
+#include "tools/meter_session.h"
+#include "link/printable_text.h"
+#include "link/thread_tick_scheduler.h"
+#include "tools/time_limit.h"
+#include "link/trace.h"
 
 #include <QCoreApplication>
 

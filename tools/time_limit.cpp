@@ -1,6 +1,6 @@
-#include "time_limit.h"
+#include "tools/time_limit.h"
 
-#include "command_line.h"
+#include "tools/command_line.h"
 
 #include <cstdlib>
 #include <iostream>

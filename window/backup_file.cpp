@@ -1,4 +1,4 @@
-#include "backup_file.h"
+#include "window/backup_file.h"
 
 #include <QDir>
 #include <QFile>

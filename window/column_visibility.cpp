@@ -1,6 +1,6 @@
-#include "column_visibility.h"
+#include "window/column_visibility.h"
 
-#include "measurement_table_model.h"
+#include "window/measurement_table_model.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,14 +1,14 @@
 // The window's handlers. None of them talks to the meter: each raises request flags for the
 // link's next tick and, where an answer is awaited, shows the busy cursor until the intake has it.
 
-#include "gui_main.h"
+#include "window/gui_main.h"
 
-#include "column_visibility.h"
-#include "intake.h"
-#include "link_clock.h"
-#include "notices.h"
-#include "startup.h"
-#include "uploadData.h"
+#include "window/column_visibility.h"
+#include "window/intake.h"
+#include "link/link_clock.h"
+#include "link/notices.h"
+#include "window/startup.h"
+#include "link/uploadData.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
-#include "gui_main.h"
+#include "window/gui_main.h"
 
-#include "artwork.h"
-#include "column_visibility.h"
-#include "grid_placement.h"
-#include "icon_file.h"
-#include "intake.h"
-#include "link_clock.h"
-#include "logo_image.h"
-#include "notices.h"
-#include "text_line_height.h"
-#include "uploadData.h"
+#include "resources/artwork.h"
+#include "window/column_visibility.h"
+#include "window/grid_placement.h"
+#include "resources/icon_file.h"
+#include "window/intake.h"
+#include "link/link_clock.h"
+#include "resources/logo_image.h"
+#include "link/notices.h"
+#include "window/text_line_height.h"
+#include "link/uploadData.h"
 
 #include <QApplication>
 #include <QCheckBox>

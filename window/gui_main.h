@@ -3,11 +3,11 @@
 // from the link state the first tick left behind. Its handlers only raise request flags in the
 // link state; the intake picks the answers up every 500 ms.
 
-#include "backup_file.h"
-#include "column_visibility.h"
-#include "icon_file.h"
-#include "measurement_table_model.h"
-#include "notices.h"
+#include "window/backup_file.h"
+#include "window/column_visibility.h"
+#include "resources/icon_file.h"
+#include "window/measurement_table_model.h"
+#include "link/notices.h"
 
 #include <QObject>
 #include <QString>

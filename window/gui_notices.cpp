@@ -1,4 +1,4 @@
-#include "gui_notices.h"
+#include "window/gui_notices.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // tick, the upgrade worker) waits until the operator has dismissed the box, as a call on the GUI
 // thread does.
 
-#include "notices.h"
+#include "link/notices.h"
 
 #include <QObject>
 #include <QPointer>

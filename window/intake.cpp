@@ -7,15 +7,15 @@
 // that waited would lose it. The boxes a run would show are queued and shown one at a time, each
 // after the batch it reports on has been taken in.
 
-#include "intake.h"
+#include "window/intake.h"
 
-#include "gui_main.h"
-#include "link_clock.h"
-#include "notices.h"
-#include "printable_text.h"
-#include "trace.h"
-#include "transferData.h"
-#include "uploadData.h"
+#include "window/gui_main.h"
+#include "link/link_clock.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/trace.h"
+#include "export/transferData.h"
+#include "link/uploadData.h"
 
 #include <QLabel>
 #include <QLineEdit>

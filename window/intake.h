@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the measurement intake that need no window.
 
-#include "measurement_table_model.h"
+#include "window/measurement_table_model.h"
 
 #include <QString>
 

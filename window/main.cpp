@@ -1,8 +1,8 @@
 // Tesmar Connect with a meter on a USB serial adapter.
 
-#include "backup_file.h"
-#include "qt_serial_port.h"
-#include "startup.h"
+#include "window/backup_file.h"
+#include "link/qt_serial_port.h"
+#include "window/startup.h"
 
 #include <QApplication>
 

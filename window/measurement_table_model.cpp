@@ -1,6 +1,6 @@
-#include "measurement_table_model.h"
+#include "window/measurement_table_model.h"
 
-#include "data_point.h"
+#include "link/data_point.h"
 
 #include <QBrush>
 #include <QColor>

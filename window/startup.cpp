@@ -1,11 +1,11 @@
-#include "startup.h"
+#include "window/startup.h"
 
-#include "gui_main.h"
-#include "gui_notices.h"
-#include "icon_file.h"
-#include "link_clock.h"
-#include "thread_tick_scheduler.h"
-#include "uploadData.h"
+#include "window/gui_main.h"
+#include "window/gui_notices.h"
+#include "resources/icon_file.h"
+#include "link/link_clock.h"
+#include "link/thread_tick_scheduler.h"
+#include "link/uploadData.h"
 
 #include <QApplication>
 #include <QEvent>

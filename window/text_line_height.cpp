@@ -1,4 +1,4 @@
-#include "text_line_height.h"
+#include "window/text_line_height.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "ico_writer.h"
+#include "resources/make_artwork/ico_writer.h"
 
-#include "png_bytes.h"
+#include "resources/make_artwork/png_bytes.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,8 +1,8 @@
-#include "logo_drawing.h"
+#include "resources/make_artwork/logo_drawing.h"
 
-#include "brand.h"
-#include "t_mark.h"
-#include "wordmark.h"
+#include "resources/make_artwork/brand.h"
+#include "resources/make_artwork/t_mark.h"
+#include "resources/make_artwork/wordmark.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,10 +2,10 @@
 // Draws the icon and the logo and writes them as icon.b64 and logo.b64 into OUTPUT_FOLDER; with
 // PREVIEW_FOLDER, also the plain image files there, for a person to look at.
 
-#include "ico_writer.h"
-#include "logo_drawing.h"
-#include "png_bytes.h"
-#include "t_mark.h"
+#include "resources/make_artwork/ico_writer.h"
+#include "resources/make_artwork/logo_drawing.h"
+#include "resources/make_artwork/png_bytes.h"
+#include "resources/make_artwork/t_mark.h"
 
 #include <QDir>
 #include <QFile>

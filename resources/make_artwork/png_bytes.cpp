@@ -1,4 +1,4 @@
-#include "png_bytes.h"
+#include "resources/make_artwork/png_bytes.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
-#include "t_mark.h"
+#include "resources/make_artwork/t_mark.h"
 
-#include "brand.h"
+#include "resources/make_artwork/brand.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

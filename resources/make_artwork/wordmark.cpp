@@ -1,4 +1,4 @@
-#include "wordmark.h"
+#include "resources/make_artwork/wordmark.h"
 
 #include <QPainterPathStroker>
 #include <QTransform>

@@ -1,8 +1,8 @@
-#include "emulated_port.h"
+#include "emulator/emulated_port.h"
 
-#include "data_point.h"
-#include "frames.h"
-#include "sample_measurements.h"
+#include "link/data_point.h"
+#include "link/frames.h"
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "meter_emulator.h"
+#include "emulator/meter_emulator.h"
 
-#include "clock_messages.h"
-#include "frames.h"
-#include "model_info.h"
-#include "record_encoding.h"
+#include "link/clock_messages.h"
+#include "link/frames.h"
+#include "link/model_info.h"
+#include "emulator/record_encoding.h"
 
 #include <gtest/gtest.h>
 

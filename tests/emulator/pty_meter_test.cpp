@@ -1,7 +1,7 @@
-#include "pty_meter.h"
+#include "emulator/pty_meter.h"
 
-#include "data_point.h"
-#include "frames.h"
+#include "link/data_point.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "record_encoding.h"
-#include "sample_measurements.h"
+#include "emulator/record_encoding.h"
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "emulated_link.h"
-#include "frames.h"
-#include "record_encoding.h"
-#include "sample_measurements.h"
+#include "testbed/emulated_link.h"
+#include "link/frames.h"
+#include "emulator/record_encoding.h"
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 

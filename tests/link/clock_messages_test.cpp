@@ -1,5 +1,5 @@
-#include "clock_messages.h"
-#include "frames.h"
+#include "link/clock_messages.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "clock_messages.h"
-#include "emulated_link.h"
-#include "frames.h"
+#include "link/clock_messages.h"
+#include "testbed/emulated_link.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "frames.h"
-#include "model_info.h"
+#include "link/frames.h"
+#include "link/model_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Putting the link state back to its start: every member, and every member the class declares.
 
-#include "link_state_members.h"
+#include "link/link_state_members.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "emulated_link.h"
-#include "frames.h"
-#include "sample_measurements.h"
-#include "trace.h"
+#include "testbed/emulated_link.h"
+#include "link/frames.h"
+#include "emulator/sample_measurements.h"
+#include "link/trace.h"
 
 #include <gtest/gtest.h>
 

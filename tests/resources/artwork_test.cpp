@@ -1,5 +1,5 @@
-#include "artwork.h"
-#include "ico_directory.h"
+#include "resources/artwork.h"
+#include "tests/resources/ico_directory.h"
 
 #include <QBuffer>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "ico_directory.h"
+#include "tests/resources/ico_directory.h"
 
 #include <QtEndian>
 

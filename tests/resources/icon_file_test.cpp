@@ -1,4 +1,4 @@
-#include "icon_file.h"
+#include "resources/icon_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "lanczos_resize.h"
+#include "resources/lanczos_resize.h"
 
 #include <gtest/gtest.h>
 

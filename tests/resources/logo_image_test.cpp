@@ -1,4 +1,4 @@
-#include "logo_image.h"
+#include "resources/logo_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pseudo_terminal.h"
+#include "tests/serial/pseudo_terminal.h"
 
-#include "raw_pseudo_terminal.h"
+#include "emulator/raw_pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

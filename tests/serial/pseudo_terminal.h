@@ -2,7 +2,7 @@
 // A raw pseudo-terminal for testing the real serial port: the port opens the slave by path, the
 // test plays the far end on the master.
 
-#include "bytes.h"
+#include "link/bytes.h"
 
 #include <QString>
 

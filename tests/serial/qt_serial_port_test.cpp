@@ -1,5 +1,5 @@
-#include "pseudo_terminal.h"
-#include "qt_serial_port.h"
+#include "tests/serial/pseudo_terminal.h"
+#include "link/qt_serial_port.h"
 
 #include <QThread>
 

@@ -1,15 +1,15 @@
 // The link as the program runs it: the first tick on the main thread, later ticks on the tick
 // thread, the real serial port handed between them, the meter on a pseudo-terminal.
 
-#include "link_clock.h"
-#include "meter_emulator.h"
-#include "pty_meter.h"
-#include "qt_serial_port.h"
-#include "recording_notices.h"
-#include "sample_measurements.h"
-#include "thread_tick_scheduler.h"
-#include "trace.h"
-#include "uploadData.h"
+#include "link/link_clock.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
+#include "link/qt_serial_port.h"
+#include "testbed/recording_notices.h"
+#include "emulator/sample_measurements.h"
+#include "link/thread_tick_scheduler.h"
+#include "link/trace.h"
+#include "link/uploadData.h"
 
 #include <gtest/gtest.h>
 

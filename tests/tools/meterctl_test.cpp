@@ -1,9 +1,9 @@
 // meterctl run as the operator runs it, against the emulated meter behind a pseudo-terminal.
 
-#include "data_point.h"
-#include "meter_emulator.h"
-#include "pty_meter.h"
-#include "sample_measurements.h"
+#include "link/data_point.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
+#include "emulator/sample_measurements.h"
 
 #include <QDir>
 #include <QFile>

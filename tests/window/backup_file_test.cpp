@@ -1,7 +1,7 @@
 // The backup file: its name, its exact bytes, and what happens when it cannot be made or written.
 
-#include "backup_file.h"
-#include "window_fixture.h"
+#include "window/backup_file.h"
+#include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The clock entries: the requests they raise and the boxes the intake shows for their results.
 
-#include "window_fixture.h"
+#include "tests/window/window_fixture.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 // The three column switches and the columns the table displays.
 
-#include "measurement_table_model.h"
-#include "window_fixture.h"
+#include "window/measurement_table_model.h"
+#include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The demo binary end to end: the real serial code over a pseudo-terminal, driven by its scripted
 // operator, ended the two ways the program ends.
 
-#include "child_process.h"
+#include "testbed/child_process.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The three forms the window is built in, from what the link's first tick found.
 
-#include "window_fixture.h"
+#include "tests/window/window_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Boxes and questions through the window's notices, from the GUI thread and from another thread.
 
-#include "gui_notices.h"
+#include "window/gui_notices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The window's controls: what each raises, the boxes of the Help menu, the description entry,
 // and the texts and sizes the window is built with.
 
-#include "window_fixture.h"
+#include "tests/window/window_fixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The intake: batches into the table without duplicates, the count, the status line, the cursor
 // and the streamed export.
 
-#include "intake.h"
-#include "trace.h"
-#include "window_fixture.h"
+#include "window/intake.h"
+#include "link/trace.h"
+#include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The table model under Qt's model tester, and the hashed duplicate test against a scan of every row.
 
-#include "intake.h"
-#include "measurement_table_model.h"
+#include "window/intake.h"
+#include "window/measurement_table_model.h"
 
 #include <QAbstractItemModelTester>
 

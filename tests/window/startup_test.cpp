@@ -1,11 +1,11 @@
 // The start-up sequence unwinding while a tick runs on the tick thread: the link must not go while
 // that tick still uses it.
 
-#include "emulated_port.h"
-#include "meter_emulator.h"
-#include "startup.h"
-#include "uploadData.h"
-#include "virtual_clock.h"
+#include "emulator/emulated_port.h"
+#include "emulator/meter_emulator.h"
+#include "window/startup.h"
+#include "link/uploadData.h"
+#include "emulator/virtual_clock.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

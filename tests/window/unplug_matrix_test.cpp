@@ -3,8 +3,8 @@
 // cut off, no measurement comes from a broken reply, and the backup file holds every measurement
 // that reached the window exactly once.
 
-#include "sample_measurements.h"
-#include "window_fixture.h"
+#include "emulator/sample_measurements.h"
+#include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
 

@@ -2,8 +2,8 @@
 // A main window built over the emulated link in virtual time: boxes recorded, the backup file in a
 // temporary folder, streamed exports recorded.
 
-#include "emulated_link.h"
-#include "gui_main.h"
+#include "testbed/emulated_link.h"
+#include "window/gui_main.h"
 
 #include <QFile>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 // Notices for tests: records every box and answers questions with a preset answer.
 
-#include "notices.h"
+#include "link/notices.h"
 
 #include <functional>
 #include <mutex>

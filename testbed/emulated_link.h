@@ -1,12 +1,12 @@
 #pragma once
 // A link to the emulated meter in virtual time, with recorded boxes and hand-run ticks.
 
-#include "emulated_port.h"
-#include "manual_ticks.h"
-#include "meter_emulator.h"
-#include "recording_notices.h"
-#include "uploadData.h"
-#include "virtual_clock.h"
+#include "emulator/emulated_port.h"
+#include "testbed/manual_ticks.h"
+#include "emulator/meter_emulator.h"
+#include "testbed/recording_notices.h"
+#include "link/uploadData.h"
+#include "emulator/virtual_clock.h"
 
 #include <optional>
 

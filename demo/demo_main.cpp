@@ -2,14 +2,14 @@
 // runs: a KLD-540C holding about a hundred measurements of an insulation test, taking a new one
 // every few seconds while "Auto Connect" is ticked, with a working clock.
 
-#include "demo_operator.h"
-#include "gui_main.h"
-#include "meter_emulator.h"
-#include "pty_meter.h"
-#include "qt_serial_port.h"
-#include "sample_measurements.h"
-#include "startup.h"
-#include "trace.h"
+#include "demo/demo_operator.h"
+#include "window/gui_main.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
+#include "link/qt_serial_port.h"
+#include "emulator/sample_measurements.h"
+#include "window/startup.h"
+#include "link/trace.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
-#include "demo_operator.h"
+#include "demo/demo_operator.h"
 
-#include "gui_main.h"
-#include "trace.h"
+#include "window/gui_main.h"
+#include "link/trace.h"
 
 #include <QAbstractButton>
 #include <QAction>

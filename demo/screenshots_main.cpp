@@ -2,10 +2,10 @@
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
 // columns hidden, and the clock question box. The meter is the emulated one, in virtual time.
 
-#include "emulated_link.h"
-#include "gui_main.h"
-#include "gui_notices.h"
-#include "sample_measurements.h"
+#include "testbed/emulated_link.h"
+#include "window/gui_main.h"
+#include "window/gui_notices.h"
+#include "emulator/sample_measurements.h"
 
 #include <QAction>
 #include <QApplication>

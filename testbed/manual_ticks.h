@@ -2,8 +2,8 @@
 // A tick scheduler for tests: keeps the armed tick until the test runs it on its own thread,
 // letting the tick period pass on the link's clock first.
 
-#include "link_clock.h"
-#include "tick_scheduler.h"
+#include "link/link_clock.h"
+#include "link/tick_scheduler.h"
 
 #include <stdexcept>
 
