@@ -2,24 +2,10 @@
 
 #include "link/link_state_members.h"
 
-namespace {
-template <typename Value>
-void put_back(std::atomic<Value>& member, Value start)
-{
-    member.store(start);
-}
-
-template <typename Member>
-void put_back(Member& member, const Member& start)
-{
-    member = start;
-}
-}
-
 void Connect::reset_link_state()
 {
     std::lock_guard lock(link_state_lock);
-    std::apply([](const auto&... row) { (put_back(*row.member, row.start), ...); }, LINK_STATE_MEMBERS);
+    std::apply([](const auto&... row) { (store_member(*row.member, row.start), ...); }, LINK_STATE_MEMBERS);
 }
 
 std::vector<Measurement> Connect::copy_batch()

@@ -56,5 +56,17 @@ inline const auto LINK_STATE_MEMBERS = std::tuple{
     LinkStateMember{"version", &Connect::version},
 };
 
+// Stores a value of the row's start type into its member, atomic or not.
+template <typename Value>
+void store_member(std::atomic<Value>& member, Value value)
+{
+    member.store(value);
+}
+template <typename Member>
+void store_member(Member& member, const Member& value)
+{
+    member = value;
+}
+
 // The lock guards the state; it is not part of it and has no value to reset.
 inline constexpr const char* LINK_STATE_LOCK_NAME = "link_state_lock";

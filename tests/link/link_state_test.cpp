@@ -42,17 +42,6 @@ const Member& value_of(const Member& member)
     return member;
 }
 
-template <typename Value>
-void set(std::atomic<Value>& member, Value value)
-{
-    member.store(value);
-}
-template <typename Member>
-void set(Member& member, const Member& value)
-{
-    member = value;
-}
-
 std::set<std::string> table_names()
 {
     std::set<std::string> names;
@@ -88,7 +77,7 @@ TEST(LinkState, ResetPutsEveryMemberBackToItsStart)
             (
                 [&] {
                     SCOPED_TRACE(row.name);
-                    set(*row.member, changed(row.start));
+                    store_member(*row.member, changed(row.start));
                     ASSERT_FALSE(value_of(*row.member) == row.start) << "the test could not change it";
                 }(),
                 ...);
