@@ -24,9 +24,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 class LinkClock;
 class Notices;
+class QIODevice;
+class QThread;
 class TickScheduler;
 
 // What the link's protocol operations report.
@@ -38,6 +41,10 @@ struct LinkDevices {
     LinkClock* clock = nullptr;
     Notices* notices = nullptr;
     TickScheduler* ticks = nullptr;
+    // Where the firmware images lie; empty for the program's own image folder.
+    QString firmware_folder;
+    // Where Linux lists USB serial adapters, each with its latency_timer file; empty for /sys's.
+    QString usb_serial_devices;
 };
 
 // The meter's USB serial adapter, as it appears in a port's hardware-ID text.
@@ -82,6 +89,13 @@ public:
     inline static std::optional<DateTime> returned_time;
     inline static std::atomic<bool> kld540c_not_responding{false};
     inline static std::atomic<int> firmware_update_progress{0};
+    // Raised by the upgrade worker when an upgrade ended before it completed, once the operator
+    // has been told why; lowered by whoever follows the upgrade (the window's check, meterctl).
+    inline static std::atomic<bool> firmware_update_stopped{false};
+    // Exchanges of the last upgrade that the meter did not acknowledge, image blocks and the
+    // other bootloader commands apart; written before the progress reaches 99.
+    inline static std::atomic<int> firmware_update_unacknowledged_blocks{0};
+    inline static std::atomic<int> firmware_update_unacknowledged_commands{0};
 
     // ---- Status.
     inline static std::atomic<bool> connection{false};
@@ -123,8 +137,23 @@ public:
     void request_clock_read();
     void request_clock_reset();
 
+    // ---- Firmware upgrade (upgrade/), on the upgrade worker only.
+    Outcome enter_bootloader();
+    Outcome erase_application();
+    void write_display_data(const QString& large_digits, const QString& small_digits);
+    void update_scramble_values();
+    Outcome exit_bootloader();
+    // The next word of an open image, and true when the file gave fewer than eight bytes.
+    std::pair<std::uint64_t, bool> read_value(QIODevice& f);
+    void write_application_data(const std::array<std::uint64_t, 4>& data_to_write);
+    Outcome write_application(const QString& filename);
+    // The body of the upgrade worker.
+    void upgrade_firmware();
+
     // Whether the upgrade worker started by a tick is still running.
     bool upgrade_worker_running() const { return upgrade_worker_running_.load(); }
+    // Waits until the upgrade worker, if one was started, has ended.
+    void wait_for_upgrade_worker();
 
     // Why the last connection attempt found no usable meter, in words for the operator: a port
     // error, a corrupted handshake reply, a device that answered neither handshake or nothing at
