@@ -43,6 +43,9 @@ struct LinkDevices {
     TickScheduler* ticks = nullptr;
     // Where the firmware images lie; empty for the program's own image folder.
     QString firmware_folder;
+    // An image the operator chose, sent instead of the one for the meter's model; empty to
+    // choose by model.
+    QString firmware_image;
     // Where Linux lists USB serial adapters, each with its latency_timer file; empty for /sys's.
     QString usb_serial_devices;
 };
