@@ -6,6 +6,7 @@
 #include "link/printable_text.h"
 #include "link/tick_scheduler.h"
 #include "link/trace.h"
+#include "link/worker_thread.h"
 
 #include <QThread>
 

@@ -15,12 +15,7 @@ ThreadTickScheduler::~ThreadTickScheduler()
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.wait();
-    // wait() returns once Qt has marked the thread finished, but the ending thread may still be
-    // inside Qt waking wait()'s callers on a condition that lives in `thread_`. Only its
-    // thread-exit handlers run after that, so `thread_` may go once they have.
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return thread_exited_; });
+    thread_.join();
 }
 
 void ThreadTickScheduler::arm_next_tick(std::function<void()> tick)
@@ -32,18 +27,8 @@ void ThreadTickScheduler::arm_next_tick(std::function<void()> tick)
     wake_.notify_all();
 }
 
-void ThreadTickScheduler::announce_thread_exit()
-{
-    std::lock_guard lock(mutex_);
-    thread_exited_ = true;
-    // Under the lock: the destructor may destroy `wake_` as soon as it sees the flag.
-    wake_.notify_all();
-}
-
 void ThreadTickScheduler::run_ticks()
 {
-    // Destroyed when the thread exits, after Qt's own end-of-thread work on `thread_`.
-    thread_local ThreadExitNotice exit_notice{*this};
     std::unique_lock lock(mutex_);
     running_ = true;
     wake_.notify_all();

@@ -33,6 +33,7 @@ class Notices;
 class QIODevice;
 class QThread;
 class TickScheduler;
+class WorkerThread;
 
 // What the link's protocol operations report.
 enum class Outcome { pass, fail };
@@ -213,7 +214,7 @@ private:
     // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};
-    std::unique_ptr<QThread> upgrade_worker_;
+    std::unique_ptr<WorkerThread> upgrade_worker_;
     // The running value every image word is XORed with, and its step per word.
     std::uint64_t scrambleXor = 0;
     std::uint64_t scrambleIncrement = 0;

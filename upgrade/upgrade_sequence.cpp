@@ -10,6 +10,7 @@
 #include "link/printable_text.h"
 #include "link/tick_scheduler.h"
 #include "link/trace.h"
+#include "link/worker_thread.h"
 #include "upgrade/image_choice.h"
 
 #include <QDir>
@@ -53,8 +54,8 @@ void Connect::start_upgrade_worker()
     wait_for_upgrade_worker();
     QThread* const port_home = devices_.ticks->tick_thread() ? devices_.ticks->tick_thread() : QThread::currentThread();
     upgrade_worker_running_ = true;
-    upgrade_worker_.reset(QThread::create([this, port_home] { run_upgrade_worker(port_home); }));
-    hand_port_to(upgrade_worker_.get());
+    upgrade_worker_ = std::make_unique<WorkerThread>([this, port_home] { run_upgrade_worker(port_home); });
+    hand_port_to(upgrade_worker_->thread());
     upgrade_worker_->start();
 }
 
@@ -62,7 +63,7 @@ void Connect::wait_for_upgrade_worker()
 {
     if (!upgrade_worker_)
         return;
-    upgrade_worker_->wait();
+    upgrade_worker_->join();
     upgrade_worker_.reset();
 }
 
