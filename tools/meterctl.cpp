@@ -231,7 +231,7 @@ int run(const Invocation& invocation)
 {
     switch (invocation.command) {
     case Command::help:
-        std::cout << HELP_TEXT;
+        std::cout << help_text();
         return EXIT_DONE;
     case Command::list:
         return list_ports();
