@@ -28,7 +28,11 @@ bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(Q
 
 Connect::Connect(LinkDevices devices) : devices_(devices) { startup(); }
 
-Connect::~Connect() { close_port_quietly(); }
+Connect::~Connect()
+{
+    wait_for_upgrade_worker();
+    close_port_quietly();
+}
 
 void Connect::startup()
 {
@@ -73,7 +77,9 @@ void Connect::monitor_link()
         }
     }
 
-    hand_port_to(devices_.ticks->tick_thread());
+    // While the upgrade worker runs, the port is its own.
+    if (!upgrade_worker_running())
+        hand_port_to(devices_.ticks->tick_thread());
     devices_.ticks->arm_next_tick([this] { monitor_link(); });
 }
 
@@ -135,13 +141,10 @@ void Connect::serve_requests()
         request_clock_read();
         request_clock_read_flag = false;
     }
-    if (request_firmware_update_flag) {
+    // Taken in one step, so a request the window withdraws at this moment is either served or gone.
+    if (request_firmware_update_flag.exchange(false))
         start_upgrade_worker();
-        request_firmware_update_flag = false;
-    }
 }
-
-void Connect::start_upgrade_worker() { trace_line("Starting the firmware upgrade thread"); }
 
 Bytes Connect::read_handshake_reply(ByteView request)
 {

@@ -14,6 +14,7 @@
 #include "link/meter_time.h"
 #include "link/serial_port.h"
 #include "link/silence_bound.h"
+#include "upgrade/bootloader_frames.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class LinkClock;
@@ -37,10 +39,18 @@ enum class Outcome { pass, fail };
 
 // The seams the link works through. The program passes the real ones; tests pass emulated ones.
 struct LinkDevices {
-    SerialPorts* ports = nullptr;
-    LinkClock* clock = nullptr;
-    Notices* notices = nullptr;
-    TickScheduler* ticks = nullptr;
+    LinkDevices(SerialPorts* ports_, LinkClock* clock_, Notices* notices_, TickScheduler* ticks_)
+        : ports(ports_)
+        , clock(clock_)
+        , notices(notices_)
+        , ticks(ticks_)
+    {
+    }
+
+    SerialPorts* ports;
+    LinkClock* clock;
+    Notices* notices;
+    TickScheduler* ticks;
     // Where the firmware images lie; empty for the program's own image folder.
     QString firmware_folder;
     // An image the operator chose, sent instead of the one for the meter's model; empty to
@@ -143,12 +153,12 @@ public:
     // ---- Firmware upgrade (upgrade/), on the upgrade worker only.
     Outcome enter_bootloader();
     Outcome erase_application();
-    void write_display_data(const QString& large_digits, const QString& small_digits);
+    void write_display_data(std::string_view large_digits, std::string_view small_digits);
     void update_scramble_values();
     Outcome exit_bootloader();
     // The next word of an open image, and true when the file gave fewer than eight bytes.
     std::pair<std::uint64_t, bool> read_value(QIODevice& f);
-    void write_application_data(const std::array<std::uint64_t, 4>& data_to_write);
+    void write_application_data(const ImageBlock& data_to_write);
     Outcome write_application(const QString& filename);
     // The body of the upgrade worker.
     void upgrade_firmware();
@@ -171,6 +181,16 @@ private:
     void connection_attempt(const PortInfo& port);
     void serve_requests();
     void start_upgrade_worker();
+    void run_upgrade_worker(QThread* port_home);
+    // Tells the operator why the upgrade ended early and raises firmware_update_stopped.
+    void end_upgrade_early(const QString& title, const QString& text);
+    // The image for the meter's model; none, after telling the operator, when there is none.
+    std::optional<QString> chosen_image_path();
+    void report_transfer_progress(std::size_t bytes_sent, qint64 image_size);
+    // A bootloader exchange: true when the meter acknowledged it.
+    bool exchange_acknowledged(ByteView frame);
+    // A bootloader command whose missing acknowledgement is counted.
+    void exchange_bootloader_command(ByteView frame);
     void close_port_quietly();
     void hand_port_to(QThread* thread);
     void report_not_responding();
@@ -193,6 +213,15 @@ private:
     // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
     std::atomic<bool> upgrade_worker_running_{false};
+    std::unique_ptr<QThread> upgrade_worker_;
+    // The running value every image word is XORed with, and its step per word.
+    std::uint64_t scrambleXor = 0;
+    std::uint64_t scrambleIncrement = 0;
+    // Counted for the upgrade under way; published when it completes.
+    int unacknowledged_blocks_ = 0;
+    int unacknowledged_commands_ = 0;
+    // Why the transfer could not read the image.
+    QString image_read_error_;
     // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.
     std::string attempt_problem_;
     bool handshake_heard_ = false;

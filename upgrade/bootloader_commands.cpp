@@ -1,0 +1,63 @@
+// The bootloader's commands: into and out of it, the erase, the display and the scramble pair.
+// None but the entry acts on the meter's reply; a missing acknowledgement is counted so that the
+// end of the upgrade can say the meter did not confirm it.
+
+#include "link/uploadData.h"
+
+#include "link/frames.h"
+#include "link/link_clock.h"
+#include "link/trace.h"
+#include "upgrade/bootloader_frames.h"
+
+namespace {
+// The bootloader needs these to start and to draw its text before it answers.
+constexpr LinkClock::Duration BOOTLOADER_START{2000};
+constexpr LinkClock::Duration DISPLAY_SETTLE{1000};
+
+// Display texts: six large characters, three small.
+constexpr const char* BOOTLOADER_TEXT = "KlD bL";
+constexpr const char* ERASE_TEXT = "ErASE ";
+constexpr const char* NO_SMALL_TEXT = "   ";
+}
+
+bool Connect::exchange_acknowledged(ByteView frame)
+{
+    return send_and_receive_message(frame, SIZE_OF_REQ_ACK_MSG, REQ_ACK_ID).has_value();
+}
+
+void Connect::exchange_bootloader_command(ByteView frame)
+{
+    if (!exchange_acknowledged(frame))
+        ++unacknowledged_commands_;
+}
+
+Outcome Connect::enter_bootloader()
+{
+    send_and_receive_message(enter_bootloader_msg, 0, ENTER_BOOTLOADER_ID);
+    devices_.clock->sleep_for(BOOTLOADER_START);
+    write_display_data(BOOTLOADER_TEXT, NO_SMALL_TEXT);
+    devices_.clock->sleep_for(DISPLAY_SETTLE);
+    return request_model_info();
+}
+
+Outcome Connect::erase_application()
+{
+    write_display_data(ERASE_TEXT, NO_SMALL_TEXT);
+    exchange_bootloader_command(erase_application_msg);
+    trace_line("erase completed");
+    return Outcome::pass;
+}
+
+void Connect::write_display_data(std::string_view large_digits, std::string_view small_digits)
+{
+    exchange_bootloader_command(build_display_frame(large_digits, small_digits));
+}
+
+void Connect::update_scramble_values() { exchange_bootloader_command(build_scramble_frame()); }
+
+Outcome Connect::exit_bootloader()
+{
+    exchange_bootloader_command(exit_bootloader_msg);
+    trace_line("exited bootloader");
+    return Outcome::pass;
+}

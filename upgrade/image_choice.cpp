@@ -1,0 +1,75 @@
+#include "upgrade/image_choice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace {
+struct ImageForModel {
+    const char* model_prefix;
+    const char* image_name;
+};
+
+// Applications report "KLD-540C" and "KLD-563C", their bootloaders "KLD540CL" and "KLD563CL",
+// so a meter already in its bootloader is upgraded too. First match wins.
+constexpr std::array<ImageForModel, 4> IMAGES_BY_MODEL{{
+    {"KLD-540C", "KLD540C_3.16.bin"},
+    {"KLD540CL", "KLD540C_3.16.bin"},
+    {"KLD-563C", "KLD563C_1.2.14.bin"},
+    {"KLD563CL", "KLD563C_1.2.14.bin"},
+}};
+
+constexpr const char* FIRMWARE_FOLDER_NAME = "firmware";
+// Where an installed program keeps its data, relative to the program itself.
+constexpr const char* INSTALLED_DATA_FOLDER = "../share/tesmar-connect";
+// The image is sent in 4-byte units; a tail of another length would never reach the meter.
+constexpr qint64 IMAGE_UNIT = 4;
+}
+
+std::optional<QString> image_name_for_model(const QString& model)
+{
+    for (const ImageForModel& row : IMAGES_BY_MODEL)
+        if (model.startsWith(QLatin1String(row.model_prefix)))
+            return QString::fromLatin1(row.image_name);
+    return std::nullopt;
+}
+
+QString default_firmware_folder()
+{
+    QDir base = QDir::current();
+    if (QCoreApplication::instance()) {
+        const QDir installed_data(QCoreApplication::applicationDirPath() + QLatin1Char('/') + INSTALLED_DATA_FOLDER);
+        if (installed_data.exists())
+            base = installed_data;
+    }
+    return QDir::toNativeSeparators(base.absoluteFilePath(QLatin1String(FIRMWARE_FOLDER_NAME)));
+}
+
+QString image_path(const QString& folder, const QString& name)
+{
+    return QDir::toNativeSeparators(QDir(folder).filePath(name));
+}
+
+std::optional<QString> image_problem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The firmware image %1 does not exist.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("The firmware image %1 is not a file.").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The firmware image %1 cannot be read: %2.").arg(path, file.errorString());
+    if (info.size() == 0)
+        return QStringLiteral("The firmware image %1 is empty.").arg(path);
+    if (info.size() % IMAGE_UNIT != 0)
+        return QStringLiteral("The firmware image %1 is %2 bytes long, not a whole number of %3-byte units: it is "
+                              "damaged or not an image for this meter.")
+            .arg(path)
+            .arg(info.size())
+            .arg(IMAGE_UNIT);
+    return std::nullopt;
+}

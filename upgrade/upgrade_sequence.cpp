@@ -1,0 +1,169 @@
+// The firmware upgrade of one meter, on a worker thread of its own that a tick starts: identify
+// the meter, choose and check its image, command it into its bootloader, erase, transfer, command
+// it out. Every end that is not a completed upgrade tells the operator what happened and what to
+// do, and raises `firmware_update_stopped` so whoever follows the upgrade can close its dialog.
+
+#include "link/uploadData.h"
+
+#include "link/link_clock.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/tick_scheduler.h"
+#include "link/trace.h"
+#include "upgrade/image_choice.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace {
+// Progress values of the sequence; the transfer writes 3 to 99 between them.
+namespace step {
+constexpr int IMAGE_CHOSEN = 1;
+constexpr int BOOTLOADER_ENTERED = 2;
+constexpr int ERASED = 3;
+constexpr int TRANSFERRED = 98;
+constexpr int EXIT_SENT = 99;
+constexpr int COMPLETED = 100;
+}
+// The meter needs this to leave its bootloader before the window says the upgrade is over.
+constexpr LinkClock::Duration BOOTLOADER_EXIT{2000};
+
+const char* const NOTICE_TITLE = "Notice";
+const char* const FAILED_TITLE = "Firmware Upgrade Failed";
+const char* const NOT_UPGRADE_CAPABLE = "This device is not field-upgrade capable.";
+const char* const BOOTLOADER_SILENT = "Turn off meter, then turn it on while holding CLEAR button";
+
+// What the operator should do after an early end depends on whether the meter's application was
+// touched: before the erase nothing on the meter has changed.
+QString advice_after(int progress)
+{
+    if (progress < step::IMAGE_CHOSEN)
+        return QStringLiteral("Nothing was changed on the meter.");
+    if (progress < step::BOOTLOADER_ENTERED)
+        return QStringLiteral("The meter's firmware is unchanged, but the meter may be waiting in its bootloader: "
+                              "turn it off and on again.");
+    return QStringLiteral("The meter's firmware has not been completely written: leave the meter connected, "
+                          "turn it off, then turn it on while holding CLEAR button, and run Firmware Upgrade again.");
+}
+}
+
+void Connect::start_upgrade_worker()
+{
+    trace_line("Starting the firmware upgrade thread");
+    wait_for_upgrade_worker();
+    QThread* const port_home = devices_.ticks->tick_thread() ? devices_.ticks->tick_thread() : QThread::currentThread();
+    upgrade_worker_running_ = true;
+    upgrade_worker_.reset(QThread::create([this, port_home] { run_upgrade_worker(port_home); }));
+    hand_port_to(upgrade_worker_.get());
+    upgrade_worker_->start();
+}
+
+void Connect::wait_for_upgrade_worker()
+{
+    if (!upgrade_worker_)
+        return;
+    upgrade_worker_->wait();
+    upgrade_worker_.reset();
+}
+
+void Connect::run_upgrade_worker(QThread* port_home)
+{
+    try {
+        upgrade_firmware();
+    } catch (const SerialError& error) {
+        trace_line(std::string("Firmware upgrade stopped by a port error: ") + error.what());
+        const int progress = firmware_update_progress;
+        close_port_quietly();
+        connection = false;
+        end_upgrade_early(FAILED_TITLE,
+            QStringLiteral("The link to the meter was lost during the firmware upgrade: %1\n%2")
+                .arg(QString::fromStdString(error.what()), advice_after(progress)));
+    } catch (const std::exception& error) {
+        trace_line(std::string("Firmware upgrade stopped: ") + error.what());
+        end_upgrade_early(FAILED_TITLE,
+            QStringLiteral("The firmware upgrade stopped: %1\n%2")
+                .arg(QString::fromStdString(error.what()), advice_after(firmware_update_progress)));
+    }
+    hand_port_to(port_home);
+    upgrade_worker_running_ = false;
+}
+
+void Connect::end_upgrade_early(const QString& title, const QString& text)
+{
+    devices_.notices->show_box(BoxKind::warning, title, text);
+    firmware_update_stopped = true;
+}
+
+std::optional<QString> Connect::chosen_image_path()
+{
+    trace_line("os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
+    const QString folder = devices_.firmware_folder.isEmpty() ? default_firmware_folder() : devices_.firmware_folder;
+    trace_line("path: " + folder.toStdString());
+
+    QString current_model;
+    {
+        std::lock_guard lock(link_state_lock);
+        current_model = model;
+    }
+    const auto name = image_name_for_model(current_model);
+    if (!name) {
+        end_upgrade_early(NOTICE_TITLE,
+            QStringLiteral("There is no firmware upgrade for the model \"%1\" that this meter reports. "
+                           "Nothing was changed on the meter.")
+                .arg(printable_text(current_model)));
+        return std::nullopt;
+    }
+    return devices_.firmware_image.isEmpty() ? image_path(folder, *name)
+                                             : QDir::toNativeSeparators(devices_.firmware_image);
+}
+
+void Connect::upgrade_firmware()
+{
+    unacknowledged_blocks_ = 0;
+    unacknowledged_commands_ = 0;
+    if (request_model_info() == Outcome::fail) {
+        end_upgrade_early(NOTICE_TITLE, NOT_UPGRADE_CAPABLE);
+        return;
+    }
+    const auto image = chosen_image_path();
+    if (!image)
+        return;
+    trace_line("filename: " + image->toStdString());
+    if (const auto problem = image_problem(*image)) {
+        end_upgrade_early(FAILED_TITLE,
+            *problem
+                + QStringLiteral("\nNothing was sent to the meter: put the right image in place and run "
+                                 "Firmware Upgrade again."));
+        return;
+    }
+
+    firmware_update_progress = step::IMAGE_CHOSEN;
+    trace_line("upgrade_firmware: enter_bootloader");
+    if (enter_bootloader() == Outcome::fail) {
+        end_upgrade_early(NOTICE_TITLE, BOOTLOADER_SILENT);
+        return;
+    }
+    firmware_update_progress = step::BOOTLOADER_ENTERED;
+    trace_line("upgrade_firmware: erase_application");
+    erase_application();
+
+    firmware_update_progress = step::ERASED;
+    trace_line("upgrade_firmware: write_application");
+    if (write_application(*image) == Outcome::fail) {
+        end_upgrade_early(FAILED_TITLE,
+            QStringLiteral("The firmware image %1 could not be read: %2\n%3")
+                .arg(*image, image_read_error_, advice_after(step::ERASED)));
+        return;
+    }
+    firmware_update_progress = step::TRANSFERRED;
+    trace_line("upgrade_firmware: exit_bootloader");
+    exit_bootloader();
+
+    firmware_update_unacknowledged_blocks = unacknowledged_blocks_;
+    firmware_update_unacknowledged_commands = unacknowledged_commands_;
+    firmware_update_progress = step::EXIT_SENT;
+    kld540c_mismatch = true;
+    devices_.clock->sleep_for(BOOTLOADER_EXIT);
+    firmware_update_progress = step::COMPLETED;
+    kld540c_mismatch = false;
+}
