@@ -94,8 +94,8 @@ void add_options(QCommandLineParser& parser)
 {
     parser.addOption(HELP_OPTION);
     for (const OptionRow& row : OPTIONS)
-        parser.addOption(QCommandLineOption(
-            QLatin1String(row.name), QLatin1String(row.help), QLatin1String(row.value_name)));
+        parser.addOption(
+            QCommandLineOption(QLatin1String(row.name), QLatin1String(row.help), QLatin1String(row.value_name)));
 }
 
 void store_option(const QCommandLineParser& parser, const OptionRow& row, Invocation& invocation)
@@ -121,8 +121,8 @@ Command command_from(const QStringList& words)
         if (words.mid(0, command_words.size()) != command_words)
             continue;
         if (words.size() > command_words.size())
-            usage_error(
-                QStringLiteral("unexpected argument '%1' after %2").arg(words[command_words.size()], QLatin1String(text)));
+            usage_error(QStringLiteral("unexpected argument '%1' after %2")
+                            .arg(words[command_words.size()], QLatin1String(text)));
         return command;
     }
     if (words.front() == QLatin1String("clock"))
