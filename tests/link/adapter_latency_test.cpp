@@ -112,8 +112,7 @@ TEST(AdapterLatency, stays_unchanged_where_the_file_is_missing_or_unusable)
     };
     const Case cases[] = {
         {"no folder for the device", [](const FakeUsbSerialDevices&) {}, "missing"},
-        {"device folder without the file", [](const FakeUsbSerialDevices& sysfs) { sysfs.device_folder(); },
-            "missing"},
+        {"device folder without the file", [](const FakeUsbSerialDevices& sysfs) { sysfs.device_folder(); }, "missing"},
         {"a folder in place of the file",
             [](const FakeUsbSerialDevices& sysfs) { QDir().mkpath(sysfs.latency_file()); }, "cannot be read"},
         {"no number in the file", [](const FakeUsbSerialDevices& sysfs) { sysfs.put("fast\n"); },
@@ -141,7 +140,8 @@ TEST(AdapterLatency, stays_unchanged_where_the_file_cannot_be_written)
     const FakeUsbSerialDevices sysfs;
     if (geteuid() != 0) {
         sysfs.put("16\n");
-        ASSERT_TRUE(QFile::setPermissions(sysfs.latency_file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        ASSERT_TRUE(
+            QFile::setPermissions(sysfs.latency_file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     } else {
         // Root writes past any file mode; a kernel attribute that has no write side refuses even root.
         const QString read_only_attribute = QStringLiteral("/sys/devices/system/cpu/kernel_max");
