@@ -67,7 +67,7 @@ QString write_latency(const QString& path, const QByteArray& value)
 
 AdapterLatencyLowered::AdapterLatencyLowered(const QString& usb_serial_devices, const QString& port_name)
     : latency_file_(QDir(usb_serial_devices.isEmpty() ? QString::fromLatin1(USB_SERIAL_DEVICES) : usb_serial_devices)
-              .filePath(device_name(port_name) + QLatin1Char('/') + QLatin1String(LATENCY_FILE)))
+                        .filePath(device_name(port_name) + QLatin1Char('/') + QLatin1String(LATENCY_FILE)))
 {
     const auto old_value = read_latency(latency_file_);
     if (!old_value)
@@ -80,7 +80,8 @@ AdapterLatencyLowered::AdapterLatencyLowered(const QString& usb_serial_devices, 
     }
     old_value_ = *old_value;
     trace(latency_file_,
-        QStringLiteral("lowered from %1 to %2 ms").arg(QString::fromLatin1(old_value_), QString::fromLatin1(LOWEST_LATENCY_MS)));
+        QStringLiteral("lowered from %1 to %2 ms")
+            .arg(QString::fromLatin1(old_value_), QString::fromLatin1(LOWEST_LATENCY_MS)));
 }
 
 AdapterLatencyLowered::~AdapterLatencyLowered()
