@@ -54,6 +54,18 @@ void UpgradeProgress::draw_bar(int percent)
 void UpgradeProgress::end_line()
 {
     std::lock_guard lock(mutex_);
+    end_line_locked();
+}
+
+void UpgradeProgress::write_apart(const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    end_line_locked();
+    write();
+}
+
+void UpgradeProgress::end_line_locked()
+{
     if (shown_ < 0)
         return;
     out_ << std::endl;
@@ -68,12 +80,12 @@ NoticesBesideProgress::NoticesBesideProgress(Notices& notices, UpgradeProgress& 
 
 void NoticesBesideProgress::show_box(BoxKind kind, const QString& title, const QString& text)
 {
-    progress_.end_line();
-    notices_.show_box(kind, title, text);
+    progress_.write_apart([&] { notices_.show_box(kind, title, text); });
 }
 
 bool NoticesBesideProgress::ask_yes_no(const QString& title, const QString& text)
 {
-    progress_.end_line();
-    return notices_.ask_yes_no(title, text);
+    bool yes = false;
+    progress_.write_apart([&] { yes = notices_.ask_yes_no(title, text); });
+    return yes;
 }

@@ -6,6 +6,7 @@
 
 #include "link/notices.h"
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 
@@ -22,9 +23,13 @@ public:
     void show(int value);
     // Ends a bar's line, so that what is written next starts on a line of its own.
     void end_line();
+    // Ends a bar's line and runs `write` before the bar can be drawn again, for text from
+    // another thread.
+    void write_apart(const std::function<void()>& write);
 
 private:
     void draw_bar(int percent);
+    void end_line_locked();
 
     std::mutex mutex_;
     std::ostream& out_;
