@@ -39,10 +39,11 @@ ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_m
 }
 }
 
-ApplicationAnswer wait_for_application(const QString& port_name, const QString& bootloader_model)
+ApplicationAnswer wait_for_application(
+    const QString& port_name, const QString& bootloader_model, std::chrono::seconds limit)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + APPLICATION_ANSWER_LIMIT;
+    const Clock::time_point deadline = Clock::now() + limit;
     for (;;) {
         ApplicationAnswer answer = try_once(port_name, bootloader_model);
         if (answer.identity || Clock::now() + APPLICATION_ANSWER_RETRY > deadline)
