@@ -34,8 +34,10 @@ TEST(ApplicationAnswer, waits_until_the_meter_answers_from_its_application)
         {"application starts while the wait goes on", in_bootloader, 1500ms, 10s, true, ""},
         {"still in its bootloader when the time is up", in_bootloader, {}, 2s, false, "bootloader"},
         {"a meter whose model field is empty",
-            [](MeterEmulator& meter) { meter.set_identity(MeterMode::application, {{}, {'3'}}); }, {}, 1s, false,
-            "empty model field"},
+            [](MeterEmulator& meter) {
+                meter.set_identity(MeterMode::application, {{}, {'3'}});
+            },
+            {}, 1s, false, "empty model field"},
     };
     set_trace_sink([](std::string_view) {});
     for (const Case& c : cases) {
