@@ -208,6 +208,8 @@ int clock_set(const Invocation& invocation, Notices& notices)
 
 // How often the progress is looked at while the upgrade worker runs.
 constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
+// The progress of an upgrade that completed.
+constexpr int UPGRADE_COMPLETED = 100;
 
 // Shows the progress until the upgrade worker has ended.
 void follow_upgrade(Connect& link, UpgradeProgress& progress)
@@ -267,7 +269,7 @@ int upgrade(const Invocation& invocation, Notices& notices)
     }
     if (!upgrade_acknowledged())
         return EXIT_FAILED;
-    if (Connect::firmware_update_progress != 100) {
+    if (Connect::firmware_update_progress != UPGRADE_COMPLETED) {
         report("the upgrade ended at " + std::to_string(Connect::firmware_update_progress) + "% without completing");
         return EXIT_FAILED;
     }
