@@ -176,6 +176,8 @@ Bytes MeterEmulator::answer_application(const Frame& frame)
 
 Bytes MeterEmulator::answer_bootloader(const Frame& frame)
 {
+    if (faults_.bootloader_silent)
+        return {};
     switch (frame.id) {
     case REQ_ACK_ID:
         // Both bootloaders acknowledge with ID 21; the model request tells them apart.

@@ -34,6 +34,8 @@ struct MeterFaults {
     bool clock_bad_checksum = false;
     // Bootloader commands are carried out but not acknowledged.
     bool no_bootloader_ack = false;
+    // The bootloader answers nothing, not even the model request.
+    bool bootloader_silent = false;
     // The adapter vanishes once the meter has sent this many more bytes, counted across its
     // replies and streamed records from the moment the switch is set, so a point deep inside a
     // conversation can be chosen; fires once. The transports enact it: the port fails and the

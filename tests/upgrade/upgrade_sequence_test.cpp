@@ -1,0 +1,326 @@
+// The whole upgrade as a tick starts it, in virtual time: what reaches the meter, the progress
+// values, and every way it can end.
+
+#include "testbed/emulated_link.h"
+#include "testbed/firmware_image.h"
+#include "link/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const RecordedBox NOT_UPGRADE_CAPABLE{BoxKind::warning, "Notice", "This device is not field-upgrade capable."};
+const RecordedBox BOOTLOADER_SILENT{
+    BoxKind::warning, "Notice", "Turn off meter, then turn it on while holding CLEAR button"};
+
+// Forwards to the emulated link's clock and notes the progress at every wait of the sequence, so
+// the 99 before the last pause is seen too.
+class ProgressSamplingClock final : public LinkClock {
+public:
+    explicit ProgressSamplingClock(VirtualClock& clock, std::vector<int>& samples) : clock_(clock), samples_(samples) {}
+    Duration elapsed() const override { return clock_.elapsed(); }
+    void sleep_for(Duration duration) override
+    {
+        samples_.push_back(Connect::firmware_update_progress);
+        clock_.sleep_for(duration);
+    }
+    QDateTime local_now() const override { return clock_.local_now(); }
+
+private:
+    VirtualClock& clock_;
+    std::vector<int>& samples_;
+};
+
+struct Upgrade : testing::Test {
+    EmulatedLink emulated;
+    QTemporaryDir firmware;
+    std::vector<int> progress;  // sampled at each trace line and wait, then at the end
+    std::vector<std::string> trace;
+    ProgressSamplingClock clock{emulated.clock, progress};
+
+    void SetUp() override
+    {
+        set_trace_sink([this](std::string_view line) {
+            trace.emplace_back(line);
+            progress.push_back(Connect::firmware_update_progress);
+        });
+    }
+    void TearDown() override { set_trace_sink({}); }
+
+    Connect& start(const QString& chosen_image = {})
+    {
+        LinkDevices devices = emulated.devices();
+        devices.clock = &clock;
+        devices.firmware_folder = firmware.path();
+        devices.firmware_image = chosen_image;
+        emulated.link.emplace(devices);
+        return *emulated.link;
+    }
+    Bytes put_image(const char* name, std::size_t size)
+    {
+        const Bytes image = made_up_image(size);
+        write_image_file(firmware.filePath(name), image);
+        return image;
+    }
+    // Raises the request as the window does and lets the next tick start the worker.
+    void run_upgrade()
+    {
+        Connect::firmware_update_progress = 0;
+        Connect::request_firmware_update_flag = true;
+        emulated.tick();
+        EXPECT_FALSE(Connect::request_firmware_update_flag);
+        emulated.link->wait_for_upgrade_worker();
+        progress.push_back(Connect::firmware_update_progress);
+    }
+    // Each value once, in the order first seen.
+    std::vector<int> progress_steps() const
+    {
+        std::vector<int> steps;
+        for (int value : progress)
+            if (steps.empty() || steps.back() != value)
+                steps.push_back(value);
+        return steps;
+    }
+    bool trace_holds(const std::string& line) const
+    {
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    }
+    // What the host wrote once the upgrade's own model request had gone out.
+    std::vector<Bytes> writes_after_model_request() const
+    {
+        auto writes = emulated.ports.writes();
+        const auto model_request = std::find(writes.begin(), writes.end(), request_info_msg);
+        return model_request == writes.end() ? writes : std::vector<Bytes>(model_request + 1, writes.end());
+    }
+};
+
+TEST_F(Upgrade, AKld540cTakesItsImageThroughTheWholeSequence)
+{
+    const Bytes image = put_image("KLD540C_3.16.bin", 8192);
+    start();
+    emulated.ports.clear_written();
+    const auto before = emulated.clock.elapsed();
+    run_upgrade();
+
+    Bytes received = emulated.meter.received_image();
+    ASSERT_EQ(received.size(), 8192u + 32u);
+    EXPECT_TRUE(Bytes(received.begin(), received.begin() + 8192) == image);
+    EXPECT_EQ(emulated.meter.mode(), MeterMode::application);
+    EXPECT_EQ(progress_steps(), (std::vector<int>{0, 1, 2, 3, 12, 25, 38, 50, 62, 75, 88, 99, 98, 99, 100}));
+    EXPECT_FALSE(Connect::kld540c_mismatch);
+    EXPECT_FALSE(Connect::firmware_update_stopped);
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 0);
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 0);
+    EXPECT_EQ(Connect::model, "KLD540CL");  // what the bootloader reported
+    EXPECT_TRUE(emulated.notices.boxes().empty());
+    EXPECT_TRUE(trace_holds("filename: " + firmware.filePath("KLD540C_3.16.bin").toStdString()));
+    EXPECT_TRUE(trace_holds("path: " + firmware.path().toStdString()));
+    for (const char* line : {"upgrade_firmware: enter_bootloader", "upgrade_firmware: erase_application",
+             "erase completed", "upgrade_firmware: write_application", "write application completed",
+             "upgrade_firmware: exit_bootloader", "exited bootloader"})
+        EXPECT_TRUE(trace_holds(line)) << line;
+
+    // The command into the bootloader gets no reply read, and the model request follows three
+    // seconds of waits; the whole upgrade takes minutes of virtual time.
+    const auto writes = emulated.ports.writes();
+    const auto entry = std::find(writes.begin(), writes.end(), enter_bootloader_msg);
+    ASSERT_NE(entry, writes.end());
+    EXPECT_EQ(hex_string(entry[1]), "aa 55 20 09 4b 6c 44 20 62 4c 20 20 20 52 02");
+    EXPECT_EQ(entry[2], request_info_msg);
+    EXPECT_GE(emulated.clock.elapsed() - before, std::chrono::seconds(5));
+}
+
+TEST_F(Upgrade, AMeterInItsBootloaderOrAKld563cIsUpgradedToo)
+{
+    struct Case {
+        MeterModel model;
+        MeterMode mode;
+        const char* image;
+    };
+    const Case cases[] = {
+        {MeterModel::kld_540c, MeterMode::bootloader, "KLD540C_3.16.bin"},
+        {MeterModel::kld_563c, MeterMode::application, "KLD563C_1.2.14.bin"},
+        {MeterModel::kld_563c, MeterMode::bootloader, "KLD563C_1.2.14.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        emulated.link.reset();
+        EmulatedLink other(c.model);
+        other.meter.set_mode(c.mode);
+        const Bytes image = made_up_image(4096 + 4);
+        write_image_file(firmware.filePath(c.image), image);
+        LinkDevices devices = other.devices();
+        devices.firmware_folder = firmware.path();
+        Connect& link = other.link.emplace(devices);
+        other.ports.clear_written();
+        other.notices.clear();  // a KLD-563C is announced as upgrade-only on connecting
+        Connect::request_firmware_update_flag = true;
+        other.tick();
+        link.wait_for_upgrade_worker();
+
+        EXPECT_EQ(other.ports.writes().at(1), enter_bootloader_msg);  // after the model request
+        EXPECT_EQ(Connect::firmware_update_progress, 100);
+        const Bytes received = other.meter.received_image();
+        ASSERT_GE(received.size(), 4096u + 8u);
+        EXPECT_TRUE(Bytes(received.begin(), received.begin() + 4096) == Bytes(image.begin(), image.begin() + 4096));
+        EXPECT_TRUE(other.notices.boxes().empty());
+        QFile::remove(firmware.filePath(c.image));
+    }
+}
+
+TEST_F(Upgrade, EndsBeforeTheBootloaderLeaveTheMeterUntouchedAndSayWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Upgrade&)> arrange;
+        const char* title;
+        std::vector<const char*> text_holds;
+    };
+    const Case cases[] = {
+        {"model unknown",
+            [](Upgrade& u) {
+                u.emulated.meter.set_identity(MeterMode::application, ModelFields::text("KLD-999X", "1.0"));
+            },
+            "Notice", {"no firmware upgrade for the model \"KLD-999X\"", "Nothing was changed"}},
+        {"model empty",
+            [](Upgrade& u) { u.emulated.meter.set_identity(MeterMode::application, ModelFields::text("", "")); },
+            "Notice", {"for the model \"\"", "Nothing was changed"}},
+        {"no image", [](Upgrade&) {}, "Firmware Upgrade Failed",
+            {"KLD540C_3.16.bin does not exist", "Nothing was sent"}},
+        {"empty image", [](Upgrade& u) { u.put_image("KLD540C_3.16.bin", 0); }, "Firmware Upgrade Failed",
+            {"KLD540C_3.16.bin is empty"}},
+        {"odd image", [](Upgrade& u) { u.put_image("KLD540C_3.16.bin", 8190); }, "Firmware Upgrade Failed",
+            {"is 8190 bytes long, not a whole number of 4-byte units"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulated.link.reset();
+        Connect::reset_link_state();
+        emulated.notices.clear();
+        emulated.meter.set_identity(MeterMode::application, ModelFields::text("KLD-540C", "3.15"));
+        c.arrange(*this);
+        start();
+        emulated.ports.clear_written();
+        run_upgrade();
+
+        const auto boxes = emulated.notices.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, c.title);
+        for (const char* part : c.text_holds)
+            EXPECT_NE(boxes[0].text.find(part), std::string::npos) << boxes[0].text;
+        EXPECT_TRUE(writes_after_model_request().empty());
+        EXPECT_EQ(emulated.meter.mode(), MeterMode::application);
+        EXPECT_TRUE(Connect::firmware_update_stopped);
+        EXPECT_EQ(Connect::firmware_update_progress, 0);
+        QFile::remove(firmware.filePath("KLD540C_3.16.bin"));
+    }
+}
+
+TEST_F(Upgrade, AMeterThatDoesNotAnswerTheModelRequestIsNotUpgradeCapable)
+{
+    put_image("KLD540C_3.16.bin", 1024);
+    start();
+    emulated.meter.update_faults([](MeterFaults& f) { f.silent = true; });
+    emulated.ports.clear_written();
+    run_upgrade();
+
+    EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{NOT_UPGRADE_CAPABLE});
+    EXPECT_EQ(emulated.ports.writes(), std::vector<Bytes>{request_info_msg});
+    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_EQ(Connect::firmware_update_progress, 0);
+}
+
+TEST_F(Upgrade, ABootloaderThatDoesNotAnswerEndsTheUpgradeAtOne)
+{
+    put_image("KLD540C_3.16.bin", 1024);
+    emulated.meter.update_faults([](MeterFaults& f) { f.bootloader_silent = true; });
+    start();
+    run_upgrade();
+
+    EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{BOOTLOADER_SILENT});
+    EXPECT_EQ(progress_steps(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_TRUE(Connect::model.isEmpty());
+    const auto writes = writes_after_model_request();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), enter_bootloader_msg), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), erase_application_msg), 0);
+}
+
+TEST_F(Upgrade, MissingAcknowledgementsAreCountedAndDoNotStopTheUpgrade)
+{
+    const Bytes image = put_image("KLD540C_3.16.bin", 2048);
+    start();
+    emulated.meter.update_faults([](MeterFaults& f) { f.no_bootloader_ack = true; });
+    run_upgrade();
+
+    EXPECT_EQ(Connect::firmware_update_progress, 100);
+    EXPECT_FALSE(Connect::firmware_update_stopped);
+    // 65 blocks; the display (bootloader, erase, start, two reports), erase, scramble and exit.
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 65);
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 8);
+    const Bytes received = emulated.meter.received_image();
+    EXPECT_TRUE(Bytes(received.begin(), received.begin() + 2048) == image);
+    EXPECT_TRUE(emulated.notices.boxes().empty());
+}
+
+TEST_F(Upgrade, APortErrorMidTransferEndsTheWorkerAndSaysTheFirmwareIsIncomplete)
+{
+    put_image("KLD540C_3.16.bin", 8192);
+    start();
+    emulated.meter.update_faults([](MeterFaults& f) { f.vanish_after_bytes = 300; });
+    run_upgrade();
+
+    EXPECT_FALSE(emulated.link->upgrade_worker_running());
+    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_FALSE(Connect::connection);
+    const auto boxes = emulated.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Firmware Upgrade Failed");
+    EXPECT_NE(boxes[0].text.find("The link to the meter was lost"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("not been completely written"), std::string::npos) << boxes[0].text;
+
+    // The monitor goes on: with the adapter back it connects again.
+    emulated.ports.plug();
+    emulated.meter.set_faults({});
+    emulated.tick();
+    emulated.tick();
+    EXPECT_TRUE(Connect::connection);
+}
+
+TEST_F(Upgrade, AModelThatIsNotValidTextEndsTheUpgradeWithANotice)
+{
+    put_image("KLD540C_3.16.bin", 1024);
+    start();
+    emulated.meter.set_identity(MeterMode::application, ModelFields{{'K', 'L', 'D', 0xC3, 0x28}, {'1'}});
+    emulated.ports.clear_written();
+    run_upgrade();
+
+    const auto boxes = emulated.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("not valid UTF-8"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Nothing was changed"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_TRUE(writes_after_model_request().empty());
+}
+
+TEST_F(Upgrade, AnImageTheOperatorChoseIsSentInsteadOfTheOneForTheModel)
+{
+    put_image("KLD540C_3.16.bin", 1024);
+    const QString chosen = firmware.filePath("chosen.bin");
+    const Bytes image = made_up_image(512, 7);
+    write_image_file(chosen, image);
+    start(chosen);
+    run_upgrade();
+
+    EXPECT_EQ(Connect::firmware_update_progress, 100);
+    const Bytes received = emulated.meter.received_image();
+    EXPECT_TRUE(Bytes(received.begin(), received.begin() + 512) == image);
+}
+
+}
