@@ -4,6 +4,7 @@
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "emulator/sample_measurements.h"
+#include "testbed/firmware_image.h"
 
 #include <QDir>
 #include <QFile>
@@ -353,24 +354,17 @@ TEST_F(MeterctlTest, numbers_keep_their_point_under_a_decimal_comma_locale)
     EXPECT_EQ(file.readAll().toStdString(), expected);
 }
 
-// A made-up image of `size` bytes in a folder of its own; no real firmware is ever used.
+// A made-up image of `size` bytes in a folder of its own.
 class MadeUpImage {
 public:
-    explicit MadeUpImage(qsizetype size)
-    {
-        for (qsizetype k = 0; k < size; ++k)
-            bytes_.append(static_cast<char>((k * 7 + k / 256) & 0xFF));
-        QFile file(path());
-        if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes_) != bytes_.size())
-            ADD_FAILURE() << "cannot write " << path().toStdString();
-    }
+    explicit MadeUpImage(std::size_t size) : bytes_(made_up_image(size)) { write_image_file(path(), bytes_); }
 
     QString path() const { return folder_.filePath(QStringLiteral("made-up.bin")); }
-    Bytes bytes() const { return Bytes(bytes_.begin(), bytes_.end()); }
+    const Bytes& bytes() const { return bytes_; }
 
 private:
     QTemporaryDir folder_;
-    QByteArray bytes_;
+    Bytes bytes_;
 };
 
 TEST_F(MeterctlTest, upgrade_sends_the_image_and_prints_what_the_restarted_meter_reports)
@@ -398,7 +392,7 @@ TEST(Meterctl, upgrade_with_an_unusable_image_names_it_and_leaves_the_meter_unto
 {
     struct Case {
         const char* image;
-        qsizetype size;
+        std::size_t size;
         bool exists;
     };
     const Case cases[] = {
