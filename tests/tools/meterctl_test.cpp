@@ -367,23 +367,37 @@ private:
     Bytes bytes_;
 };
 
-TEST_F(MeterctlTest, upgrade_sends_the_image_and_prints_what_the_restarted_meter_reports)
+// Both meters can be upgraded, the KLD-563C too although meterctl serves it for nothing else.
+TEST(Meterctl, upgrade_sends_the_image_and_prints_what_the_restarted_meter_reports)
 {
-    const MadeUpImage image(8192);
+    struct Case {
+        MeterModel model;
+        QString out;
+    };
+    const Case cases[] = {
+        {MeterModel::kld_540c, "KLD-540C 3.15\n"},
+        {MeterModel::kld_563c, "KLD-563C 1.2.13\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        MeterEmulator meter(c.model, [] { return HOST_TIME; });
+        PtyMeter pty(meter);
+        const MadeUpImage image(8192);
 
-    const Finished run = run_on_meter({"upgrade", "--image", image.path()});
+        const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
 
-    EXPECT_EQ(run.exit_code, 0) << shown(run);
-    EXPECT_EQ(run.out, "KLD-540C 3.15\n") << shown(run);
-    // An image of whole blocks is followed by one block of zero words.
-    Bytes expected = image.bytes();
-    expected.resize(expected.size() + 32, 0);
-    EXPECT_EQ(meter.received_image(), expected);
-    EXPECT_EQ(meter.mode(), MeterMode::application);
-    // Standard error is no terminal here: a line at each new tens, ending at 100.
-    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("upgrade: "));
-    ASSERT_FALSE(lines.isEmpty()) << shown(run);
-    EXPECT_EQ(lines.back(), "upgrade: 100%") << shown(run);
+        EXPECT_EQ(run.exit_code, 0) << shown(run);
+        EXPECT_EQ(run.out, c.out) << shown(run);
+        // An image of whole blocks is followed by one block of zero words.
+        Bytes expected = image.bytes();
+        expected.resize(expected.size() + 32, 0);
+        EXPECT_EQ(meter.received_image(), expected);
+        EXPECT_EQ(meter.mode(), MeterMode::application);
+        // Standard error is no terminal here: a line at each new tens, ending at 100.
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("upgrade: "));
+        ASSERT_FALSE(lines.isEmpty()) << shown(run);
+        EXPECT_EQ(lines.back(), "upgrade: 100%") << shown(run);
+    }
 }
 
 // An image that cannot be sent ends the upgrade before the meter is commanded into its
