@@ -140,12 +140,16 @@ bool PtyMeter::wait(Clock::time_point until, short events)
     while (true) {
         pollfd fds[2] = {{wake_read_, POLLIN, 0}, {master_, events, 0}};
         const nfds_t count = events != 0 && master_ >= 0 ? 2 : 1;
-        int timeout = -1;
+        // To the microsecond: a paced byte that is late by poll's whole milliseconds would make the
+        // line look slower than 9600 baud.
+        timespec timeout{};
         if (until != Clock::time_point::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+            const auto left = std::max(Clock::duration::zero(), until - Clock::now());
+            const auto whole = std::chrono::duration_cast<std::chrono::seconds>(left);
+            timeout.tv_sec = static_cast<time_t>(whole.count());
+            timeout.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - whole).count());
         }
-        if (::poll(fds, count, timeout) < 0 && errno != EINTR)
+        if (::ppoll(fds, count, until == Clock::time_point::max() ? nullptr : &timeout, nullptr) < 0 && errno != EINTR)
             return !stopping_;
         if (fds[0].revents != 0) {
             stopping_ = true;

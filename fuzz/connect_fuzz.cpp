@@ -1,7 +1,9 @@
 // The whole link through a serial line the fuzz input plays: the connection attempt with its
-// handshake and model request, then ticks that serve bulk downloads, streaming steps, clock reads
-// and clock sets as the input raises their flags, while any port operation may fail. Between
-// ticks the window's side is played: what the link published is checked and taken.
+// handshake and model request, then ticks that serve bulk downloads, streaming steps, clock reads,
+// clock sets and firmware upgrades as the input raises their flags, while any port operation may
+// fail. Between ticks the window's side is played: what the link published is checked and taken.
+// An upgrade's worker is waited for before the next tick, so the line is never read by two
+// threads at once and every run of an input is the same.
 
 #include "link/data_point.h"
 #include "link/frames.h"
@@ -12,8 +14,11 @@
 #include "link/uploadData.h"
 #include "emulator/virtual_clock.h"
 #include "fuzz/fuzz_check.h"
+#include "testbed/firmware_image.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,14 @@
 namespace {
 
 constexpr int MAX_TICKS = 8;
+// Small made-up images for both models, so an upgrade gets as far as the input lets it.
+constexpr std::size_t IMAGE_SIZE = 100;
+
+QTemporaryDir& firmware_folder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
 
 // Request flags as the window raises them, one bit each.
 enum RequestBit : std::uint8_t {
@@ -80,6 +93,10 @@ void take_results(const FuzzedLine& line)
         std::lock_guard lock(Connect::link_state_lock);
         REQUIRE(!Connect::returned_time || Connect::returned_time->is_valid());
     }
+    const int progress = Connect::firmware_update_progress;
+    REQUIRE(progress >= 0 && progress <= 100);
+    // An upgrade either completed or said why it stopped.
+    REQUIRE(progress != 100 || !Connect::firmware_update_stopped);
 }
 
 }
@@ -90,6 +107,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // what the link made of one input.
     if (!std::getenv("TESMAR_FUZZ_TRACE"))
         set_trace_sink([](std::string_view) {});
+    for (const char* name : {"KLD540C_3.16.bin", "KLD563C_1.2.14.bin"})
+        write_image_file(firmware_folder().filePath(name), made_up_image(IMAGE_SIZE));
     return 0;
 }
 
@@ -106,11 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int tick_count = input.ConsumeIntegralInRange(0, MAX_TICKS);
     raise_requests(input.ConsumeIntegral<std::uint8_t>());
     std::optional<Connect> link;
-    link.emplace(LinkDevices{&ports, &clock, &notices, &ticks});
+    LinkDevices devices(&ports, &clock, &notices, &ticks);
+    devices.firmware_folder = firmware_folder().path();
+    link.emplace(devices);
     take_results(line);
     for (int tick = 0; tick < tick_count && ticks.armed(); ++tick) {
         raise_requests(input.ConsumeIntegral<std::uint8_t>());
         ticks.run_next();
+        link->wait_for_upgrade_worker();
         take_results(line);
     }
     link.reset();

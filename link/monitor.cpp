@@ -43,7 +43,9 @@ void Connect::startup()
 void Connect::monitor_link()
 {
     if (exit) {
-        close_port_quietly();
+        // A running upgrade keeps its port to the end; the process ending stops it.
+        if (!upgrade_worker_running())
+            close_port_quietly();
         return;
     }
     const bool starting_status = connection;

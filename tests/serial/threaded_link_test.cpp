@@ -10,6 +10,9 @@
 #include "link/thread_tick_scheduler.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
+#include "testbed/firmware_image.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,7 @@ struct ThreadedLink : testing::Test {
     std::unique_ptr<QtSerialPorts> ports;
     RecordingNotices notices;
     std::unique_ptr<ThreadTickScheduler> ticks;
+    QTemporaryDir firmware;
     std::unique_ptr<Connect> link;
 
     void SetUp() override
@@ -50,7 +54,9 @@ struct ThreadedLink : testing::Test {
         pty = std::make_unique<PtyMeter>(meter, PtyMeterOptions{.measurement_interval = 1500ms});
         ports = std::make_unique<QtSerialPorts>(std::vector<PortInfo>{pty->port_info()});
         ticks = std::make_unique<ThreadTickScheduler>();
-        link = std::make_unique<Connect>(LinkDevices{ports.get(), &clock, &notices, ticks.get()});
+        LinkDevices devices(ports.get(), &clock, &notices, ticks.get());
+        devices.firmware_folder = firmware.path();
+        link = std::make_unique<Connect>(devices);
     }
 
     void TearDown() override
@@ -94,6 +100,24 @@ TEST_F(ThreadedLink, AdapterVanishingMidDownloadLeavesTheMonitorRunning)
     EXPECT_FALSE(Connect::data_available_flag);
     // Still ticking: a request raised now is picked up once the adapter is back, not lost.
     EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+}
+
+TEST_F(ThreadedLink, AnUpgradeRunsOnItsOwnThreadWhileTheTicksGoOn)
+{
+    const Bytes image = made_up_image(2048);
+    write_image_file(firmware.filePath("KLD540C_3.16.bin"), image);
+    Connect::request_firmware_update_flag = true;
+    ASSERT_TRUE(wait_for([] { return Connect::firmware_update_progress.load() == 100; }, 60s));
+
+    EXPECT_TRUE(notices.boxes().empty());
+    EXPECT_EQ(meter.mode(), MeterMode::application);
+    const Bytes received = meter.received_image();
+    ASSERT_GE(received.size(), image.size());
+    EXPECT_TRUE(Bytes(received.begin(), received.begin() + 2048) == image);
+    // The ticks take the port back: the meter, out of its bootloader, answers a download again.
+    Connect::acquire_bulk_data_flag = true;
+    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
+    EXPECT_EQ(Connect::num_records, 30);
 }
 
 }
