@@ -1,4 +1,5 @@
 #include "link/uploadData.h"
+#include "link/adapter_latency.h"
 
 #include "link/frames.h"
 #include "link/link_clock.h"
@@ -55,8 +56,13 @@ void Connect::poll()
 
 void Connect::bulk()
 {
-    port().write_all(request_bulk_data);
-    const Bytes reply = read_until_silence(BULK_REPLY_BOUND);
+    Bytes reply;
+    {
+        // The reply's bytes come on as the meter sends them, not held back for the adapter's 16 ms.
+        const AdapterLatencyLowered latency(devices_.usb_serial_devices, ser_name);
+        port().write_all(request_bulk_data);
+        reply = read_until_silence(BULK_REPLY_BOUND);
+    }
     if (reply.empty()) {
         report_not_responding();
         return;

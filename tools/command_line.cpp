@@ -1,102 +1,155 @@
 #include "tools/command_line.h"
 
+#include "tools/application_answer.h"
+
+#include <QCommandLineParser>
+
 namespace {
-const QString PORT_OPTION = QStringLiteral("--port");
-const QString CSV_OPTION = QStringLiteral("--csv");
-const QString TIMEOUT_OPTION = QStringLiteral("--timeout");
+// The upgrade's own part of its time limit: under 3 minutes at 9600 baud, a minute more where the
+// adapter's latency timer stays at 16 ms, and a wide margin; the wait for the application follows.
+constexpr std::chrono::seconds UPGRADE_TIME_LIMIT{540};
 
 [[noreturn]] void usage_error(const QString& message) { throw UsageError(message.toStdString()); }
 
-// "--port NAME" or "--port=NAME"; empty when `argument` is not this option.
-std::optional<QString> option_value(const QString& option, const QStringList& arguments, qsizetype& at)
+struct CommandWords {
+    const char* words;
+    Command command;
+};
+const CommandWords COMMANDS[] = {
+    {"list", Command::list},
+    {"identify", Command::identify},
+    {"download", Command::download},
+    {"stream", Command::stream},
+    {"clock get", Command::clock_get},
+    {"clock set", Command::clock_set},
+    {"upgrade", Command::upgrade},
+};
+
+QString words_of(Command command)
 {
-    const QString& argument = arguments[at];
-    if (argument.startsWith(option + QLatin1Char('=')))
-        return argument.sliced(option.size() + 1);
-    if (argument != option)
-        return std::nullopt;
-    if (at + 1 >= arguments.size())
-        usage_error(option + QStringLiteral(" needs a value"));
-    return arguments[++at];
+    for (const auto& [words, listed] : COMMANDS)
+        if (listed == command)
+            return QLatin1String(words);
+    return QStringLiteral("help");
 }
 
-void set_once(std::optional<QString>& field, const QString& option, const QString& value)
-{
-    if (field)
-        usage_error(option + QStringLiteral(" given twice"));
-    if (value.isEmpty())
-        usage_error(option + QStringLiteral(" needs a value"));
-    field = value;
-}
+bool talks_to_meter(Command command) { return command != Command::list && command != Command::help; }
 
 std::chrono::seconds seconds_from(const QString& value)
 {
     bool is_number = false;
     const int seconds = value.toInt(&is_number);
     if (!is_number || seconds <= 0)
-        usage_error(TIMEOUT_OPTION + QStringLiteral(" takes a whole number of seconds above 0, not '%1'").arg(value));
+        usage_error(QStringLiteral("--timeout takes a whole number of seconds above 0, not '%1'").arg(value));
     return std::chrono::seconds(seconds);
+}
+
+// One option: how the parser knows it, what the help says of it, the commands it goes with and
+// where its value goes. A new option is one more row and its field in Invocation.
+struct OptionRow {
+    const char* name;
+    // Empty for a switch.
+    const char* value_name;
+    // Lines of the help text, after the option's name.
+    const char* help;
+    bool (*goes_with)(Command);
+    // A switch gets an empty value.
+    void (*store)(Invocation&, const QString& value);
+};
+const OptionRow OPTIONS[] = {
+    {"port", "NAME",
+        "The meter's port: a port name (ttyUSB0, COM3) or a device path.\n"
+        "Without it, the first port in name order whose hardware ID\n"
+        "contains VID:PID=0403:6015.",
+        talks_to_meter, [](Invocation& invocation, const QString& value) { invocation.port = value; }},
+    {"csv", "FILE", "download: write the lines to FILE instead of standard output.",
+        [](Command command) { return command == Command::download; },
+        [](Invocation& invocation, const QString& value) { invocation.csv_file = value; }},
+    {"image", "FILE",
+        "upgrade: send FILE instead of the image for the meter's model. The\n"
+        "meter's model must still be one that can be upgraded.",
+        [](Command command) { return command == Command::upgrade; },
+        [](Invocation& invocation, const QString& value) { invocation.image_file = value; }},
+    {"verbose", "",
+        "Write the link's trace lines (bytes received, checksums, model)\n"
+        "to standard error.",
+        [](Command) { return true; }, [](Invocation& invocation, const QString&) { invocation.verbose = true; }},
+    {"timeout", "SECONDS",
+        "Stop the command with status 1 when it has not finished after\n"
+        "SECONDS, so that a device that keeps sending or a port that hangs\n"
+        "cannot keep it running. Defaults: identify 20, download 60,\n"
+        "clock get and clock set 30, upgrade 600; for stream each step\n"
+        "(identifying the meter, then each wait for a measurement) 20.",
+        talks_to_meter,
+        [](Invocation& invocation, const QString& value) { invocation.time_limit = seconds_from(value); }},
+};
+
+const QCommandLineOption HELP_OPTION({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
+
+bool takes_value(const OptionRow& row) { return *row.value_name != '\0'; }
+
+QString dashed(const OptionRow& row) { return QStringLiteral("--") + QLatin1String(row.name); }
+
+void add_options(QCommandLineParser& parser)
+{
+    parser.addOption(HELP_OPTION);
+    for (const OptionRow& row : OPTIONS)
+        parser.addOption(
+            QCommandLineOption(QLatin1String(row.name), QLatin1String(row.help), QLatin1String(row.value_name)));
+}
+
+void store_option(const QCommandLineParser& parser, const OptionRow& row, Invocation& invocation)
+{
+    if (!takes_value(row)) {
+        row.store(invocation, {});
+        return;
+    }
+    const QStringList values = parser.values(QLatin1String(row.name));
+    if (values.size() > 1)
+        usage_error(dashed(row) + QStringLiteral(" given twice"));
+    if (values.front().isEmpty())
+        usage_error(dashed(row) + QStringLiteral(" needs a value"));
+    row.store(invocation, values.front());
 }
 
 Command command_from(const QStringList& words)
 {
     if (words.isEmpty())
         usage_error(QStringLiteral("no command given"));
-    const QString& first = words.front();
-    if (first == QLatin1String("clock")) {
-        if (words.size() == 2 && words[1] == QLatin1String("get"))
-            return Command::clock_get;
-        if (words.size() == 2 && words[1] == QLatin1String("set"))
-            return Command::clock_set;
-        usage_error(QStringLiteral("clock takes get or set"));
-    }
-    const std::pair<const char*, Command> single_words[] = {
-        {"list", Command::list},
-        {"identify", Command::identify},
-        {"download", Command::download},
-        {"stream", Command::stream},
-    };
-    for (const auto& [word, command] : single_words) {
-        if (first != QLatin1String(word))
+    for (const auto& [text, command] : COMMANDS) {
+        const QStringList command_words = QString::fromLatin1(text).split(QLatin1Char(' '));
+        if (words.mid(0, command_words.size()) != command_words)
             continue;
-        if (words.size() > 1)
-            usage_error(QStringLiteral("unexpected argument '%1' after %2").arg(words[1], first));
+        if (words.size() > command_words.size())
+            usage_error(QStringLiteral("unexpected argument '%1' after %2")
+                            .arg(words[command_words.size()], QLatin1String(text)));
         return command;
     }
-    usage_error(QStringLiteral("unknown command '%1'").arg(first));
+    if (words.front() == QLatin1String("clock"))
+        usage_error(QStringLiteral("clock takes get or set"));
+    usage_error(QStringLiteral("unknown command '%1'").arg(words.front()));
 }
 }
 
 Invocation parse_command_line(const QStringList& arguments)
 {
+    QCommandLineParser parser;
+    add_options(parser);
+    // The parser takes the first argument for the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("meterctl")} + arguments))
+        usage_error(parser.errorText());
+    if (parser.isSet(HELP_OPTION))
+        return Invocation{};
+
     Invocation invocation;
-    QStringList words;
-    for (qsizetype at = 0; at < arguments.size(); ++at) {
-        const QString& argument = arguments[at];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return Invocation{};
-        if (argument == QLatin1String("--verbose"))
-            invocation.verbose = true;
-        else if (auto port = option_value(PORT_OPTION, arguments, at))
-            set_once(invocation.port, PORT_OPTION, *port);
-        else if (auto csv = option_value(CSV_OPTION, arguments, at))
-            set_once(invocation.csv_file, CSV_OPTION, *csv);
-        else if (auto timeout = option_value(TIMEOUT_OPTION, arguments, at)) {
-            if (invocation.time_limit)
-                usage_error(TIMEOUT_OPTION + QStringLiteral(" given twice"));
-            invocation.time_limit = seconds_from(*timeout);
-        } else if (argument.startsWith(QLatin1Char('-')))
-            usage_error(QStringLiteral("unknown option '%1'").arg(argument));
-        else
-            words.append(argument);
+    invocation.command = command_from(parser.positionalArguments());
+    for (const OptionRow& row : OPTIONS) {
+        if (!parser.isSet(QLatin1String(row.name)))
+            continue;
+        if (!row.goes_with(invocation.command))
+            usage_error(words_of(invocation.command) + QStringLiteral(" takes no ") + dashed(row));
+        store_option(parser, row, invocation);
     }
-    invocation.command = command_from(words);
-    if (invocation.csv_file && invocation.command != Command::download)
-        usage_error(QStringLiteral("--csv goes with download only"));
-    if (invocation.port && invocation.command == Command::list)
-        usage_error(QStringLiteral("list takes no --port"));
-    if (invocation.time_limit && invocation.command == Command::list)
-        usage_error(QStringLiteral("list takes no --timeout"));
     return invocation;
 }
 
@@ -112,6 +165,8 @@ std::chrono::seconds default_time_limit(Command command)
     case Command::clock_get:
     case Command::clock_set:
         return seconds(30);
+    case Command::upgrade:
+        return UPGRADE_TIME_LIMIT + APPLICATION_ANSWER_LIMIT;
     case Command::help:
     case Command::list:
         break;
@@ -119,7 +174,8 @@ std::chrono::seconds default_time_limit(Command command)
     return seconds(0);
 }
 
-const char* const HELP_TEXT = R"help(Usage: meterctl [--verbose] list
+namespace {
+const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
        meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
@@ -142,20 +198,17 @@ Commands:
   clock get             Print the meter's clock as YYYY-MM-DD HH:MM:SS.
   clock set             Set the meter's clock to this computer's local time and print the
                         time the meter reported after the setting.
+  upgrade [--image FILE]
+                        Upgrade the meter's firmware (KLD-540C or KLD-563C) through its
+                        bootloader with the image for its model from the "firmware" folder,
+                        or with FILE. Shows the progress on standard error, then waits up
+                        to %1 s for the meter's application to answer again and prints
+                        the model and version it reports. Status 0 only when the meter
+                        acknowledged every block and command and answered again.
 
-Options:
-  --port NAME           The meter's port: a port name (ttyUSB0, COM3) or a device path.
-                        Without it, the first port in name order whose hardware ID
-                        contains VID:PID=0403:6015.
-  --verbose             Write the link's trace lines (bytes received, checksums, model)
-                        to standard error.
-  --timeout SECONDS     Stop the command with status 1 when it has not finished after
-                        SECONDS, so that a device that keeps sending or a port that hangs
-                        cannot keep it running. Defaults: identify 20, download 60,
-                        clock get and clock set 30; for stream each step (identifying the
-                        meter, then each wait for a measurement) 20.
-  -h, --help            Show this text.
+)help";
 
+const char* const TRAILER = R"help(
 Every command but list first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
 to standard error as "TITLE: TEXT". Control characters in what the meter sends (its
@@ -164,9 +217,38 @@ backslash.
 
 Exit status:
   0  the meter answered (records that failed their checks are reported on standard
-     error; the good ones are still written)
+     error; the good ones are still written); for upgrade, the upgrade completed and
+     the meter's application answered again
   1  no meter adapter, the port could not be opened or was lost, the meter did not
      answer, it answered corrupted data to an identify or clock request, the device is
-     not compatible, the command ran past its time limit, or FILE could not be written
+     not compatible, the command ran past its time limit, or FILE could not be written;
+     for upgrade also: the upgrade stopped early, the meter left blocks or commands
+     unacknowledged, or its application did not answer again in time
   2  usage error
 )help";
+
+// The help's options column: names padded to this width, further lines indented to it.
+constexpr qsizetype HELP_COLUMN = 24;
+
+std::string option_help(const QString& names, const char* help)
+{
+    QString line = QStringLiteral("  ") + names;
+    line = line.leftJustified(HELP_COLUMN - 1) + QLatin1Char(' ');
+    line += QString::fromLatin1(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(HELP_COLUMN, ' '));
+    return line.toStdString() + '\n';
+}
+}
+
+std::string help_text()
+{
+    std::string text = QString::fromLatin1(USAGE_AND_COMMANDS).arg(APPLICATION_ANSWER_LIMIT.count()).toStdString();
+    text += "Options:\n";
+    for (const OptionRow& row : OPTIONS) {
+        QString names = dashed(row);
+        if (takes_value(row))
+            names += QLatin1Char(' ') + QLatin1String(row.value_name);
+        text += option_help(names, row.help);
+    }
+    text += option_help(QStringLiteral("-h, --help"), "Show this text.");
+    return text + TRAILER;
+}

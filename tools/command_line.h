@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 // Exit statuses.
 inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are reported, good ones kept)
@@ -14,7 +15,7 @@ inline constexpr int EXIT_FAILED
     = 1;  // no adapter, port not opened, meter silent or its reply corrupted, file not written
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
-enum class Command { help, list, identify, download, stream, clock_get, clock_set };
+enum class Command { help, list, identify, download, stream, clock_get, clock_set, upgrade };
 
 struct Invocation {
     Command command = Command::help;
@@ -22,6 +23,8 @@ struct Invocation {
     std::optional<QString> port;
     // download --csv FILE; without it the lines go to standard output.
     std::optional<QString> csv_file;
+    // upgrade --image FILE; without it the image for the meter's model from the firmware folder.
+    std::optional<QString> image_file;
     // --verbose: the link's trace lines go to standard error.
     bool verbose = false;
     // --timeout SECONDS; without it the command's default_time_limit.
@@ -31,7 +34,9 @@ struct Invocation {
 // How long a command that talks to the meter may run before meterctl stops it with status 1.
 // For stream it bounds each step (identifying the meter, then each wait for a measurement), since
 // the stream itself runs until interrupted. Each is the longest normal run with a wide margin:
-// a silent meter costs 9 s to identify, a full memory of 1000 records 25 s to send at 9600 baud.
+// a silent meter costs 9 s to identify, a full memory of 1000 records 25 s to send at 9600 baud,
+// an upgrade under 3 minutes at 9600 baud (a minute more where the adapter's latency timer stays
+// at 16 ms) and then up to a minute for the meter's application to answer again.
 std::chrono::seconds default_time_limit(Command command);
 
 class UsageError : public std::runtime_error {
@@ -42,4 +47,5 @@ public:
 // `arguments` without the program name. Throws UsageError.
 Invocation parse_command_line(const QStringList& arguments);
 
-extern const char* const HELP_TEXT;
+// What `meterctl --help` prints.
+std::string help_text();

@@ -21,9 +21,11 @@ std::unique_ptr<SerialPort> ChosenPort::open(const QString& name)
     return system_ports_.open(name);
 }
 
-MeterSession::MeterSession(const QString& port_name, Notices& notices)
+MeterSession::MeterSession(const QString& port_name, Notices& notices, const QString& firmware_image)
     : port_name_(port_name)
     , chosen_port_(system_ports_, port_name)
 {
-    link_.emplace(LinkDevices{&chosen_port_, &clock_, &notices, &ticks_});
+    LinkDevices devices(&chosen_port_, &clock_, &notices, &ticks_);
+    devices.firmware_image = firmware_image;
+    link_.emplace(devices);
 }

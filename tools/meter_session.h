@@ -36,8 +36,10 @@ public:
 
 class MeterSession {
 public:
-    // Opens the port and identifies the meter. Throws SerialError when the port cannot be opened.
-    MeterSession(const QString& port_name, Notices& notices);
+    // Opens the port and identifies the meter. `firmware_image` is what an upgrade sends instead
+    // of the image for the meter's model; empty to choose by model. Throws SerialError when the
+    // port cannot be opened.
+    MeterSession(const QString& port_name, Notices& notices, const QString& firmware_image = {});
 
     Connect& link() { return *link_; }
     const Connect& link() const { return *link_; }

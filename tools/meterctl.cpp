@@ -1,6 +1,7 @@
 // meterctl: the meter link on the command line, for labs that script and for checking a meter
 // without the window. It runs the program's own link code on a port it opens itself.
 
+#include "tools/application_answer.h"
 #include "tools/command_line.h"
 #include "tools/console_notices.h"
 #include "link/data_point.h"
@@ -10,6 +11,7 @@
 #include "link/thread_tick_scheduler.h"
 #include "tools/time_limit.h"
 #include "link/trace.h"
+#include "tools/upgrade_progress.h"
 
 #include <QCoreApplication>
 
@@ -66,7 +68,7 @@ std::unique_ptr<MeterSession> open_session(const Invocation& invocation, Notices
             + "); plug the meter in or name its port with --port");
         return nullptr;
     }
-    auto session = std::make_unique<MeterSession>(*port, notices);
+    auto session = std::make_unique<MeterSession>(*port, notices, invocation.image_file.value_or(QString()));
     if (!session->connected()) {
         report_attempt_problem(*session);
         return nullptr;
@@ -204,6 +206,90 @@ int clock_set(const Invocation& invocation, Notices& notices)
     return EXIT_DONE;
 }
 
+// How often the progress is looked at while the upgrade worker runs.
+constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
+// The progress of an upgrade that completed.
+constexpr int UPGRADE_COMPLETED = 100;
+
+// Shows the progress until the upgrade worker has ended.
+void follow_upgrade(Connect& link, UpgradeProgress& progress)
+{
+    while (link.upgrade_worker_running()) {
+        progress.show(Connect::firmware_update_progress);
+        std::this_thread::sleep_for(PROGRESS_CHECK_PERIOD);
+    }
+    link.wait_for_upgrade_worker();
+    // After an early end the notice has said where it stopped; a bar drawn again would not.
+    if (!Connect::firmware_update_stopped)
+        progress.show(Connect::firmware_update_progress);
+    progress.end_line();
+}
+
+// Whether the meter confirmed every block and command; says what it did not.
+bool upgrade_acknowledged()
+{
+    const int blocks = Connect::firmware_update_unacknowledged_blocks;
+    const int commands = Connect::firmware_update_unacknowledged_commands;
+    if (blocks == 0 && commands == 0)
+        return true;
+    report("the meter did not acknowledge " + std::to_string(blocks) + " image blocks and " + std::to_string(commands)
+        + " bootloader commands, so its firmware may not have been written correctly; leave the meter connected,"
+          " turn it off, then turn it on while holding CLEAR button, and run meterctl upgrade again");
+    return false;
+}
+
+QString bootloader_model()
+{
+    std::lock_guard lock(Connect::link_state_lock);
+    return Connect::model;
+}
+
+int upgrade(const Invocation& invocation, Notices& notices)
+{
+    UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
+    NoticesBesideProgress upgrade_notices(notices, progress);
+    auto session = open_session(invocation, upgrade_notices);
+    if (!session || !answered_as_meter(*session))
+        return EXIT_FAILED;
+
+    Connect::firmware_update_stopped = false;
+    Connect::firmware_update_progress = 0;
+    Connect::request_firmware_update_flag = true;
+    // The meter is connected, so this tick starts the upgrade worker; no further tick is armed.
+    session->link().monitor_link();
+    if (Connect::request_firmware_update_flag.exchange(false)) {
+        report(text_of(session->port_name()) + ": the upgrade did not start: the meter was lost before it could begin");
+        return EXIT_FAILED;
+    }
+    follow_upgrade(session->link(), progress);
+
+    if (Connect::firmware_update_stopped) {
+        report("the upgrade stopped before it completed (the reason is above)");
+        return EXIT_FAILED;
+    }
+    if (!upgrade_acknowledged())
+        return EXIT_FAILED;
+    if (Connect::firmware_update_progress != UPGRADE_COMPLETED) {
+        report("the upgrade ended at " + std::to_string(Connect::firmware_update_progress) + "% without completing");
+        return EXIT_FAILED;
+    }
+
+    // The application starts on a new session, as the next command would meet it.
+    const QString port_name = session->port_name();
+    const QString left_bootloader = bootloader_model();
+    session.reset();
+    const ApplicationAnswer answer = wait_for_application(port_name, left_bootloader);
+    if (!answer.identity) {
+        report("the upgrade completed, but the meter's application did not answer within "
+            + std::to_string(APPLICATION_ANSWER_LIMIT.count()) + " s (" + answer.last_problem
+            + "); turn the meter off and on again and run meterctl identify; if it still does not answer, "
+              "turn it on while holding CLEAR button and run meterctl upgrade again");
+        return EXIT_FAILED;
+    }
+    std::cout << meter_text(answer.identity->model) << ' ' << meter_text(answer.identity->version) << std::endl;
+    return EXIT_DONE;
+}
+
 // The commands that talk to the meter, each under its time limit.
 int run_on_meter(const Invocation& invocation, const std::string& name)
 {
@@ -220,6 +306,8 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
         return clock_get(invocation, notices);
     case Command::clock_set:
         return clock_set(invocation, notices);
+    case Command::upgrade:
+        return upgrade(invocation, notices);
     case Command::help:
     case Command::list:
         break;
@@ -231,7 +319,7 @@ int run(const Invocation& invocation)
 {
     switch (invocation.command) {
     case Command::help:
-        std::cout << HELP_TEXT;
+        std::cout << help_text();
         return EXIT_DONE;
     case Command::list:
         return list_ports();
@@ -245,6 +333,8 @@ int run(const Invocation& invocation)
         return run_on_meter(invocation, "clock get");
     case Command::clock_set:
         return run_on_meter(invocation, "clock set");
+    case Command::upgrade:
+        return run_on_meter(invocation, "upgrade");
     }
     return EXIT_USAGE_ERROR;
 }

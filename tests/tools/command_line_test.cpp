@@ -11,6 +11,7 @@ TEST(CommandLine, reads_commands_and_options_in_any_order)
         std::optional<QString> port;
         std::optional<QString> csv_file;
         bool verbose;
+        std::optional<QString> image_file = {};
     };
     const Case cases[] = {
         {{"list"}, Command::list, {}, {}, false},
@@ -22,16 +23,24 @@ TEST(CommandLine, reads_commands_and_options_in_any_order)
         {{"stream"}, Command::stream, {}, {}, false},
         {{"clock", "get"}, Command::clock_get, {}, {}, false},
         {{"clock", "set", "--port", "ttyUSB0"}, Command::clock_set, "ttyUSB0", {}, false},
+        {{"upgrade"}, Command::upgrade, {}, {}, false},
+        {{"upgrade", "--image=fw/a=b.bin", "--port=ttyUSB0"}, Command::upgrade, "ttyUSB0", {}, false, "fw/a=b.bin"},
+        {{"--image", "new.bin", "--verbose", "upgrade"}, Command::upgrade, {}, {}, true, "new.bin"},
+        // A value that looks like an option is still the value of the option before it.
+        {{"identify", "--port", "--verbose"}, Command::identify, "--verbose", {}, false},
+        // Past "--" every word is a command word.
+        {{"--port", "COM3", "--", "identify"}, Command::identify, "COM3", {}, false},
         {{"--help"}, Command::help, {}, {}, false},
         {{"download", "bogus", "-h"}, Command::help, {}, {}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Invocation invocation = parse_command_line(c.arguments);
-        const std::string line = c.arguments.join(' ').toStdString();
-        EXPECT_EQ(invocation.command, c.command) << line;
-        EXPECT_EQ(invocation.port, c.port) << line;
-        EXPECT_EQ(invocation.csv_file, c.csv_file) << line;
-        EXPECT_EQ(invocation.verbose, c.verbose) << line;
+        EXPECT_EQ(invocation.command, c.command);
+        EXPECT_EQ(invocation.port, c.port);
+        EXPECT_EQ(invocation.csv_file, c.csv_file);
+        EXPECT_EQ(invocation.verbose, c.verbose);
+        EXPECT_EQ(invocation.image_file, c.image_file);
     }
 }
 
@@ -42,30 +51,48 @@ TEST(CommandLine, reads_the_time_limit_or_leaves_the_command_its_own)
     EXPECT_EQ(parse_command_line({"download"}).time_limit, std::nullopt);
 }
 
-TEST(CommandLine, rejects_what_it_cannot_run)
+// Each usage error, and the words of its message that tell the operator what to change.
+TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
 {
-    const QStringList bad[] = {
-        {},
-        {"frobnicate"},
-        {"identify", "extra"},
-        {"clock"},
-        {"clock", "stop"},
-        {"clock", "get", "now"},
-        {"identify", "--port"},
-        {"identify", "--port="},
-        {"--port", "a", "--port", "b", "identify"},
-        {"identify", "--csv", "out.csv"},
-        {"download", "--csv"},
-        {"list", "--port", "ttyUSB0"},
-        {"identify", "--fast"},
-        {"identify", "--timeout", "0"},
-        {"identify", "--timeout=-3"},
-        {"identify", "--timeout", "soon"},
-        {"identify", "--timeout", "1.5"},
-        {"--timeout", "5", "--timeout", "6", "identify"},
-        {"list", "--timeout", "5"},
+    struct Case {
+        QStringList arguments;
+        std::string message_holds;
     };
-    for (const QStringList& arguments : bad)
-        EXPECT_THROW(parse_command_line(arguments), UsageError) << arguments.join(' ').toStdString();
+    const Case bad[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"identify", "extra"}, "unexpected argument 'extra' after identify"},
+        {{"clock"}, "clock takes get or set"},
+        {{"clock", "stop"}, "clock takes get or set"},
+        {{"clock", "get", "now"}, "unexpected argument 'now' after clock get"},
+        {{"identify", "--port"}, "Missing value after '--port'"},
+        {{"identify", "--port="}, "--port needs a value"},
+        {{"--port", "a", "--port", "b", "identify"}, "--port given twice"},
+        {{"identify", "--csv", "out.csv"}, "identify takes no --csv"},
+        {{"download", "--csv"}, "Missing value after '--csv'"},
+        {{"list", "--port", "ttyUSB0"}, "list takes no --port"},
+        {{"identify", "--fast"}, "Unknown option 'fast'"},
+        {{"-x", "identify"}, "Unknown option 'x'"},
+        {{"--verbose=yes", "identify"}, "Unexpected value after '--verbose'"},
+        {{"identify", "--timeout", "0"}, "--timeout takes a whole number of seconds above 0, not '0'"},
+        {{"identify", "--timeout=-3"}, "not '-3'"},
+        {{"identify", "--timeout", "soon"}, "not 'soon'"},
+        {{"identify", "--timeout", "1.5"}, "not '1.5'"},
+        {{"--timeout", "5", "--timeout", "6", "identify"}, "--timeout given twice"},
+        {{"list", "--timeout", "5"}, "list takes no --timeout"},
+        {{"upgrade", "--image"}, "Missing value after '--image'"},
+        {{"upgrade", "--image="}, "--image needs a value"},
+        {{"download", "--image", "fw.bin"}, "download takes no --image"},
+        {{"upgrade", "--csv", "out.csv"}, "upgrade takes no --csv"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        try {
+            parse_command_line(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_holds), std::string::npos) << error.what();
+        }
+    }
 }
 }

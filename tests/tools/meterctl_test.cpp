@@ -4,10 +4,12 @@
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "emulator/sample_measurements.h"
+#include "testbed/firmware_image.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 
@@ -276,15 +278,29 @@ TEST(Meterctl, without_a_meter_port_it_fails_with_status_1)
     EXPECT_TRUE(no_adapter.err.contains("no meter adapter found")) << shown(no_adapter);
 }
 
-TEST(Meterctl, a_usage_error_exits_with_status_2_and_points_to_the_help)
+TEST(Meterctl, a_usage_error_exits_with_status_2_says_what_is_wrong_and_points_to_the_help)
 {
-    const Finished run = run_meterctl({"clock", "now"});
-    EXPECT_EQ(run.exit_code, 2) << shown(run);
-    EXPECT_TRUE(run.err.contains("--help")) << shown(run);
+    struct Case {
+        QStringList arguments;
+        QString err_holds;
+    };
+    const Case cases[] = {
+        {{"clock", "now"}, "clock takes get or set"},
+        {{"identify", "--fast"}, "Unknown option 'fast'"},
+        {{"upgrade", "--image"}, "Missing value after '--image'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = run_meterctl(c.arguments);
+        EXPECT_EQ(run.exit_code, 2) << shown(run);
+        EXPECT_TRUE(run.err.contains(c.err_holds)) << shown(run);
+        EXPECT_TRUE(run.err.contains("--help")) << shown(run);
+    }
 
     const Finished help = run_meterctl({"--help"});
     EXPECT_EQ(help.exit_code, 0) << shown(help);
     EXPECT_TRUE(help.out.contains("Exit status")) << shown(help);
+    EXPECT_TRUE(help.out.contains("upgrade [--image FILE]")) << shown(help);
 }
 
 // The environment of the runs started while it lives; restored afterwards.
@@ -336,5 +352,102 @@ TEST_F(MeterctlTest, numbers_keep_their_point_under_a_decimal_comma_locale)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), expected);
+}
+
+// A made-up image of `size` bytes in a folder of its own.
+class MadeUpImage {
+public:
+    explicit MadeUpImage(std::size_t size) : bytes_(made_up_image(size)) { write_image_file(path(), bytes_); }
+
+    QString path() const { return folder_.filePath(QStringLiteral("made-up.bin")); }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    QTemporaryDir folder_;
+    Bytes bytes_;
+};
+
+// Both meters can be upgraded, the KLD-563C too although meterctl serves it for nothing else.
+TEST(Meterctl, upgrade_sends_the_image_and_prints_what_the_restarted_meter_reports)
+{
+    struct Case {
+        MeterModel model;
+        QString out;
+    };
+    const Case cases[] = {
+        {MeterModel::kld_540c, "KLD-540C 3.15\n"},
+        {MeterModel::kld_563c, "KLD-563C 1.2.13\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        MeterEmulator meter(c.model, [] { return HOST_TIME; });
+        PtyMeter pty(meter);
+        const MadeUpImage image(8192);
+
+        const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
+
+        EXPECT_EQ(run.exit_code, 0) << shown(run);
+        EXPECT_EQ(run.out, c.out) << shown(run);
+        // An image of whole blocks is followed by one block of zero words.
+        Bytes expected = image.bytes();
+        expected.resize(expected.size() + 32, 0);
+        EXPECT_EQ(meter.received_image(), expected);
+        EXPECT_EQ(meter.mode(), MeterMode::application);
+        // Standard error is no terminal here: a line at each new tens, ending at 100.
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("upgrade: "));
+        ASSERT_FALSE(lines.isEmpty()) << shown(run);
+        EXPECT_EQ(lines.back(), "upgrade: 100%") << shown(run);
+    }
+}
+
+// An image that cannot be sent ends the upgrade before the meter is commanded into its
+// bootloader: the operator learns what is wrong with which file, and the meter is untouched.
+TEST(Meterctl, upgrade_with_an_unusable_image_names_it_and_leaves_the_meter_untouched)
+{
+    struct Case {
+        const char* image;
+        std::size_t size;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"not a whole number of 4-byte units", 8190, true},
+        {"empty", 0, true},
+        {"missing", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        MeterEmulator meter(MeterModel::kld_540c, [] { return HOST_TIME; });
+        PtyMeter pty(meter);
+        const MadeUpImage image(c.size);
+        if (!c.exists)
+            QFile::remove(image.path());
+
+        const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
+
+        EXPECT_EQ(run.exit_code, 1) << shown(run);
+        EXPECT_TRUE(run.out.isEmpty()) << shown(run);
+        EXPECT_TRUE(run.err.contains(image.path())) << shown(run);
+        EXPECT_EQ(meter.mode(), MeterMode::application);
+        EXPECT_EQ(meter.display_text(), "");
+        EXPECT_TRUE(meter.received_image().empty());
+    }
+}
+
+TEST_F(MeterctlTest, upgrade_the_meter_did_not_acknowledge_fails_with_the_counts)
+{
+    // Each missing acknowledgement costs the 3 s read time-out: a small image keeps them few.
+    const MadeUpImage image(64);
+    meter.update_faults([](MeterFaults& faults) { faults.no_bootloader_ack = true; });
+
+    const Finished run = run_on_meter({"upgrade", "--image", image.path()});
+
+    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    EXPECT_TRUE(run.out.isEmpty()) << shown(run);
+    const QRegularExpression counts(
+        QStringLiteral("did not acknowledge ([0-9]+) image blocks and ([0-9]+) bootloader commands"));
+    const QRegularExpressionMatch match = counts.match(run.err);
+    ASSERT_TRUE(match.hasMatch()) << shown(run);
+    EXPECT_GE(match.captured(1).toInt(), 2) << shown(run);
+    EXPECT_GE(match.captured(2).toInt(), 1) << shown(run);
 }
 }

@@ -1,0 +1,53 @@
+#include "tools/application_answer.h"
+
+#include "link/notices.h"
+#include "tools/meter_session.h"
+
+#include <thread>
+
+namespace {
+class UnshownNotices final : public Notices {
+public:
+    void show_box(BoxKind, const QString&, const QString&) override {}
+    bool ask_yes_no(const QString&, const QString&) override { return true; }
+};
+
+MeterIdentity reported_identity()
+{
+    std::lock_guard lock(Connect::link_state_lock);
+    return {Connect::model, Connect::version};
+}
+
+// One try on a session of its own, closed again before the next.
+ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_model)
+{
+    UnshownNotices notices;
+    try {
+        MeterSession session(port_name, notices);
+        const std::string& problem = session.link().attempt_problem();
+        if (!session.connected() || !problem.empty())
+            return {std::nullopt, problem.empty() ? "the meter did not answer the handshake" : problem};
+        MeterIdentity identity = reported_identity();
+        if (identity.model.isEmpty())
+            return {std::nullopt, "the meter answered the model request with an empty model field"};
+        if (!bootloader_model.isEmpty() && identity.model == bootloader_model)
+            return {std::nullopt, "the meter still answers from its bootloader"};
+        return {std::move(identity), {}};
+    } catch (const std::exception& error) {
+        return {std::nullopt, error.what()};
+    }
+}
+}
+
+ApplicationAnswer wait_for_application(
+    const QString& port_name, const QString& bootloader_model, std::chrono::seconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        ApplicationAnswer answer = try_once(port_name, bootloader_model);
+        if (answer.identity || Clock::now() + APPLICATION_ANSWER_RETRY > deadline)
+            return answer;
+        std::this_thread::sleep_for(APPLICATION_ANSWER_RETRY);
+    }
+}
