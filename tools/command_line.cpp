@@ -5,10 +5,6 @@
 #include <QCommandLineParser>
 
 namespace {
-// The upgrade's own part of its time limit: under 3 minutes at 9600 baud, a minute more where the
-// adapter's latency timer stays at 16 ms, and a wide margin; the wait for the application follows.
-constexpr std::chrono::seconds UPGRADE_TIME_LIMIT{540};
-
 [[noreturn]] void usage_error(const QString& message) { throw UsageError(message.toStdString()); }
 
 struct CommandWords {
@@ -78,8 +74,10 @@ const OptionRow OPTIONS[] = {
         "Stop the command with status 1 when it has not finished after\n"
         "SECONDS, so that a device that keeps sending or a port that hangs\n"
         "cannot keep it running. Defaults: identify 20, download 60,\n"
-        "clock get and clock set 30, upgrade 600; for stream each step\n"
-        "(identifying the meter, then each wait for a measurement) 20.",
+        "clock get and clock set 30; for stream each step (identifying\n"
+        "the meter, then each wait for a measurement) 20; for upgrade\n"
+        "identifying the meter 20, after which the upgrade is never cut\n"
+        "short: a meter stopped half-written is worse than a slow one.",
         talks_to_meter,
         [](Invocation& invocation, const QString& value) { invocation.time_limit = seconds_from(value); }},
 };
@@ -159,14 +157,13 @@ std::chrono::seconds default_time_limit(Command command)
     switch (command) {
     case Command::identify:
     case Command::stream:
+    case Command::upgrade:
         return seconds(20);
     case Command::download:
         return seconds(60);
     case Command::clock_get:
     case Command::clock_set:
         return seconds(30);
-    case Command::upgrade:
-        return UPGRADE_TIME_LIMIT + APPLICATION_ANSWER_LIMIT;
     case Command::help:
     case Command::list:
         break;

@@ -244,7 +244,7 @@ QString bootloader_model()
     return Connect::model;
 }
 
-int upgrade(const Invocation& invocation, Notices& notices)
+int upgrade(const Invocation& invocation, Notices& notices, TimeLimit& limit)
 {
     UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
     NoticesBesideProgress upgrade_notices(notices, progress);
@@ -261,6 +261,9 @@ int upgrade(const Invocation& invocation, Notices& notices)
         report(text_of(session->port_name()) + ": the upgrade did not start: the meter was lost before it could begin");
         return EXIT_FAILED;
     }
+    // Every exchange of the upgrade has its own time-out, and ending the process in the middle
+    // of it would leave the meter half-written; the wait for the application is bounded too.
+    limit.stop();
     follow_upgrade(session->link(), progress);
 
     if (Connect::firmware_update_stopped) {
@@ -307,7 +310,7 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
     case Command::clock_set:
         return clock_set(invocation, notices);
     case Command::upgrade:
-        return upgrade(invocation, notices);
+        return upgrade(invocation, notices, limit);
     case Command::help:
     case Command::list:
         break;

@@ -5,6 +5,7 @@
 
 #include "link/uploadData.h"
 
+#include "link/adapter_latency.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
 #include "link/printable_text.h"
@@ -137,6 +138,8 @@ void Connect::upgrade_firmware()
                                  "Firmware Upgrade again."));
         return;
     }
+    // About 3,400 short acknowledgements: the adapter must not hold each one back.
+    const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, ser_name);
 
     firmware_update_progress = step::IMAGE_CHOSEN;
     trace_line("upgrade_firmware: enter_bootloader");

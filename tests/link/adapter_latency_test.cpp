@@ -1,6 +1,7 @@
 #include "link/adapter_latency.h"
 #include "link/trace.h"
 #include "testbed/emulated_link.h"
+#include "testbed/firmware_image.h"
 #include "emulator/sample_measurements.h"
 
 #include <QDir>
@@ -221,6 +222,34 @@ TEST(AdapterLatency, a_bulk_download_runs_with_the_timer_lowered)
 
     EXPECT_EQ(Connect::num_records, 3);
     EXPECT_EQ(ports.seen_at_writes, std::vector<QByteArray>{"1"});
+    EXPECT_EQ(sysfs.value(EMULATED_ADAPTER.name).trimmed(), "16");
+}
+
+TEST(AdapterLatency, an_upgrade_runs_with_the_timer_lowered_from_the_bootloader_on)
+{
+    EmulatedLink f;
+    QTemporaryDir firmware;
+    write_image_file(firmware.filePath("KLD540C_3.16.bin"), made_up_image(1024));
+    const FakeUsbSerialDevices sysfs;
+    sysfs.put("16\n", EMULATED_ADAPTER.name);
+    LatencyNotingPorts ports(f.ports, [&] { return sysfs.value(EMULATED_ADAPTER.name).trimmed(); });
+    LinkDevices devices = f.devices();
+    devices.ports = &ports;
+    devices.usb_serial_devices = sysfs.path();
+    devices.firmware_folder = firmware.path();
+    Connect& link = f.link.emplace(devices);
+    ports.seen_at_writes.clear();
+
+    Connect::request_firmware_update_flag = true;
+    f.tick();
+    link.wait_for_upgrade_worker();
+
+    ASSERT_EQ(Connect::firmware_update_progress, 100);
+    // The model request that chooses the image goes first, at the adapter's own pace.
+    ASSERT_GT(ports.seen_at_writes.size(), 2u);
+    EXPECT_EQ(ports.seen_at_writes.front(), "16");
+    EXPECT_TRUE(std::all_of(ports.seen_at_writes.begin() + 1, ports.seen_at_writes.end(),
+        [](const QByteArray& latency) { return latency == "1"; }));
     EXPECT_EQ(sysfs.value(EMULATED_ADAPTER.name).trimmed(), "16");
 }
 }
