@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Found by the tests' printer in QPoint's own namespace.
+inline void PrintTo(const QPoint& point, std::ostream* out) { *out << '(' << point.x() << ", " << point.y() << ')'; }
+
 namespace {
 
 using namespace std::chrono_literals;
