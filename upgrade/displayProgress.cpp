@@ -43,7 +43,8 @@ QPoint dialog_position(QPoint main_window_position, QSize main_window_requested)
 }
 
 progress::progress(QWidget* parent, const QString& windowTitle)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), titleText(windowTitle)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , titleText(windowTitle)
 {
     // Set before the window is shown, so it takes no input from the rest of the application.
     setWindowModality(Qt::ApplicationModal);

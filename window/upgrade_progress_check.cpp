@@ -56,6 +56,10 @@ UpgradeCompleteBox upgrade_complete_box(int unacknowledged_blocks, int unacknowl
 
 void guiMain::firmware_upgrade()
 {
+    // The dialog keeps the menu from the operator, but not from a scripted trigger: a second
+    // dialog would leave the first one open with nothing to close it.
+    if (progressDialog)
+        return;
     QString model;
     {
         std::lock_guard lock(Connect::link_state_lock);

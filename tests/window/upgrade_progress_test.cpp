@@ -80,8 +80,8 @@ TEST(ProgressDialog, PlacedCentredOnTheMainWindowsRequestedSizeCutTowardZero)
              Case{{-300, -200}, {951, 381}, {-24, -89}},
              Case{{-300, -200}, {950, 380}, {-25, -90}},
          }) {
-        SCOPED_TRACE(testing::Message() << c.main_window.x() << ',' << c.main_window.y() << ' '
-                                        << c.requested.width() << 'x' << c.requested.height());
+        SCOPED_TRACE(testing::Message() << c.main_window.x() << ',' << c.main_window.y() << ' ' << c.requested.width()
+                                        << 'x' << c.requested.height());
         EXPECT_EQ(dialog_position(c.main_window, c.requested), c.expected);
     }
 }
@@ -123,6 +123,11 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     EXPECT_EQ(dialog->pos(), dialog_position(w.master->geometry().topLeft(), w.master->sizeHint()));
     EXPECT_EQ(dialog->font().family(), "Helvetica");
     EXPECT_EQ(dialog->font().pointSize(), 12);
+
+    // A scripted trigger goes past the modal dialog; the upgrade under way keeps its one dialog.
+    w.firmwareUpgradeEntry->trigger();
+    EXPECT_EQ(w.progressDialog, dialog);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
 }
 
 // Three lines of title, the bar and the status must all fit the fixed size inside the border.
@@ -224,8 +229,8 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
     EXPECT_TRUE(closed_before_the_box);
     expect_dialog_closed(w);
     const UpgradeCompleteBox expected = upgrade_complete_box(2, 1);
-    EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{{BoxKind::warning, expected.title.toStdString(),
-                                     expected.text.toStdString()}}));
+    EXPECT_EQ(f.notices.boxes(),
+        (std::vector<RecordedBox>{{BoxKind::warning, expected.title.toStdString(), expected.text.toStdString()}}));
 
     std::vector<std::string> lines;
     set_trace_sink([&](std::string_view line) {
