@@ -11,17 +11,16 @@
 #include "emulator/sample_measurements.h"
 #include "window/startup.h"
 #include "link/trace.h"
+#include "testbed/firmware_image.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QSaveFile>
 
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <iostream>
-#include <random>
 
 namespace {
 
@@ -33,17 +32,7 @@ QString demo_backup_folder() { return QDir::temp().filePath("tesmar-connect-demo
 // same bytes every time. It lies in a folder of its own, never among real images.
 QString demo_firmware_folder() { return QDir::temp().filePath("tesmar-connect-demo/firmware"); }
 const QString DEMO_IMAGE_NAME = QStringLiteral("KLD540C_3.16.bin");
-constexpr qsizetype DEMO_IMAGE_SIZE = 107464;
-constexpr std::uint32_t DEMO_IMAGE_SEED = 540;
-
-QByteArray made_up_image()
-{
-    std::mt19937 random(DEMO_IMAGE_SEED);
-    QByteArray image(DEMO_IMAGE_SIZE, Qt::Uninitialized);
-    for (char& byte : image)
-        byte = static_cast<char>(random() & 0xff);
-    return image;
-}
+constexpr std::size_t DEMO_IMAGE_SIZE = 107464;
 
 // Writes the image whole or not at all, so a second demo started meanwhile never reads half of
 // it. When it cannot be written the demo goes on: the upgrade then tells what is missing.
@@ -51,10 +40,11 @@ QString write_demo_firmware_folder()
 {
     const QString folder = demo_firmware_folder();
     const QString path = QDir(folder).filePath(DEMO_IMAGE_NAME);
-    const QByteArray image = made_up_image();
+    const Bytes image = made_up_image(DEMO_IMAGE_SIZE);
+    const auto size = static_cast<qint64>(image.size());
     QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(image) != image.size()
-        || !file.commit())
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(image.data()), size) != size || !file.commit())
         std::cerr << "Cannot write the demo's firmware image " << path.toStdString() << ": "
                   << file.errorString().toStdString() << '\n';
     else

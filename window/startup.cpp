@@ -64,11 +64,7 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     // destructor waits for a running tick, after which nothing touches the link.
     std::optional<Connect> link;
     ThreadTickScheduler ticks;
-    LinkDevices devices;
-    devices.ports = &ports;
-    devices.clock = &clock;
-    devices.notices = &notices;
-    devices.ticks = &ticks;
+    LinkDevices devices{&ports, &clock, &notices, &ticks};
     devices.firmware_folder = folders.firmware;
     // The first tick runs here, on this thread, before any window is visible.
     link.emplace(devices);
