@@ -1,5 +1,6 @@
 #include "upgrade/displayProgress.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -96,6 +97,12 @@ void progress::build_widgets()
 void progress::place_over(const QWidget* parent)
 {
     move(dialog_position(parent->geometry().topLeft(), parent->sizeHint()));
+}
+
+void progress::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous())
+        event->ignore();
 }
 
 void progress::update_progress(const QString& text, int value)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -45,6 +46,10 @@ public:
     QString progressText;
     QLabel* label2 = nullptr;
     QPushButton* cancelButton = nullptr;
+
+protected:
+    // The window system's close (Alt+F4, say) is refused: the upgrade's end closes the dialog.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_widgets();

@@ -10,12 +10,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,14 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     EXPECT_EQ(dialog->pos(), dialog_position(w.master->geometry().topLeft(), w.master->sizeHint()));
     EXPECT_EQ(dialog->font().family(), "Helvetica");
     EXPECT_EQ(dialog->font().pointSize(), 12);
+
+    // Only the end of the upgrade closes it, not the window system's close (Alt+F4), which
+    // reaches the dialog through its window.
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    QCloseEvent window_system_close;
+    QApplication::sendEvent(dialog->windowHandle(), &window_system_close);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
 
     // A scripted trigger goes past the modal dialog; the upgrade under way keeps its one dialog.
     w.firmwareUpgradeEntry->trigger();
