@@ -1,6 +1,7 @@
 // Tesmar Connect against the emulated meter behind a pseudo-terminal, so the real serial code
 // runs: a KLD-540C holding about a hundred measurements of an insulation test, taking a new one
-// every few seconds while "Auto Connect" is ticked, with a working clock.
+// every few seconds while "Auto Connect" is ticked, with a working clock, and a firmware image of
+// its own so that Help > Firmware Upgrade upgrades it.
 
 #include "demo/demo_operator.h"
 #include "window/gui_main.h"
@@ -10,12 +11,16 @@
 #include "emulator/sample_measurements.h"
 #include "window/startup.h"
 #include "link/trace.h"
+#include "testbed/firmware_image.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSaveFile>
 
 #include <chrono>
+#include <cstddef>
+#include <iostream>
 
 namespace {
 
@@ -23,6 +28,29 @@ constexpr std::size_t STORED_MEASUREMENTS = 100;
 constexpr std::chrono::milliseconds MEASUREMENT_INTERVAL{4000};
 // Its fake measurements stay out of the operator's real backup folder.
 QString demo_backup_folder() { return QDir::temp().filePath("tesmar-connect-demo/Tesmar/KLD-540C"); }
+// No real image is shipped; the emulated meter takes a made-up one of a real image's size, the
+// same bytes every time. It lies in a folder of its own, never among real images.
+QString demo_firmware_folder() { return QDir::temp().filePath("tesmar-connect-demo/firmware"); }
+const QString DEMO_IMAGE_NAME = QStringLiteral("KLD540C_3.16.bin");
+constexpr std::size_t DEMO_IMAGE_SIZE = 107464;
+
+// Writes the image whole or not at all, so a second demo started meanwhile never reads half of
+// it. When it cannot be written the demo goes on: the upgrade then tells what is missing.
+QString write_demo_firmware_folder()
+{
+    const QString folder = demo_firmware_folder();
+    const QString path = QDir(folder).filePath(DEMO_IMAGE_NAME);
+    const Bytes image = made_up_image(DEMO_IMAGE_SIZE);
+    const auto size = static_cast<qint64>(image.size());
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(image.data()), size) != size || !file.commit())
+        std::cerr << "Cannot write the demo's firmware image " << path.toStdString() << ": "
+                  << file.errorString().toStdString() << '\n';
+    else
+        trace_line("firmware-image " + path.toStdString());
+    return folder;
+}
 
 }
 
@@ -48,7 +76,8 @@ int main(int argc, char* argv[])
     QtSerialPorts ports({line.port_info()});
     trace_line("Emulated KLD-540C on " + line.slave_path().toStdString());
 
-    return run_program(ports, options.value(backup_folder), [&](guiMain& window) {
+    const ProgramFolders folders{.backup = options.value(backup_folder), .firmware = write_demo_firmware_folder()};
+    return run_program(ports, folders, [&](guiMain& window) {
         trace_line("icon-file " + guiMain::iconfile.path().toStdString());
         trace_line("backup-file " + window.backup_file().name().toStdString());
         if (options.isSet(steps))

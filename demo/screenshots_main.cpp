@@ -1,8 +1,11 @@
 // Renders the main window in its states to PNG files, so a person can look at them: built with no
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
-// columns hidden, and the clock question box. The meter is the emulated one, in virtual time.
+// columns hidden, the clock question box, and the firmware upgrade's progress dialog over the
+// window while it waits for the meter, part-way and done. The meter is the emulated one, in
+// virtual time.
 
 #include "testbed/emulated_link.h"
+#include "upgrade/displayProgress.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "emulator/sample_measurements.h"
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -80,7 +84,32 @@ struct Scene {
     }
 
     void save(const QString& file) { RenderingNotices::save(root.grab(), file); }
+
+    // The progress dialog is a window of its own: it is drawn into the picture of the main window
+    // where it stands over it.
+    void save_with_progress_dialog(const QString& file)
+    {
+        QPixmap picture = root.grab();
+        progress* dialog = window->progressDialog;
+        if (!dialog)
+            throw std::runtime_error("no progress dialog to render for " + file.toStdString());
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->pos() - root.geometry().topLeft(), dialog->grab());
+        painter.end();
+        RenderingNotices::save(picture, file);
+    }
+
+    // The upgrade worker's progress as the check shows it; the request has been taken by a tick.
+    void show_upgrade_progress(int value)
+    {
+        Connect::request_firmware_update_flag = false;
+        Connect::firmware_update_progress = value;
+        window->update_display();
+    }
 };
+
+constexpr int PART_WAY = 45;
+constexpr int BOOTLOADER_LEFT = 99;
 
 }
 
@@ -101,6 +130,12 @@ int main(int argc, char* argv[])
         with_table.window->checkboxVoltages->click();
         with_table.save(out.filePath("4-two-columns-hidden.png"));
         with_table.window->setClockEntry->trigger();
+        with_table.window->firmwareUpgradeEntry->trigger();
+        with_table.save_with_progress_dialog(out.filePath("6-upgrade-starting.png"));
+        with_table.show_upgrade_progress(PART_WAY);
+        with_table.save_with_progress_dialog(out.filePath("7-upgrade-part-way.png"));
+        with_table.show_upgrade_progress(BOOTLOADER_LEFT);
+        with_table.save_with_progress_dialog(out.filePath("8-upgrade-done.png"));
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         guiMain::iconfile.remove();

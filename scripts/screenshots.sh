@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders the main window in its states to PNG files, once with each metric twin of Helvetica that
-# is installed, in OUT/<font> (default OUT: screenshots). The window asks for "Helvetica"; what the
-# system gives for it differs in line height, so each twin is checked against the fixed window.
+# Renders the main window in its states, and the upgrade's progress dialog over it, to PNG files,
+# once with each metric twin of Helvetica that is installed, in OUT/<font> (default OUT:
+# screenshots). The window asks for "Helvetica"; what the system gives for it differs in line
+# height, so each twin is checked against the fixed window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}

@@ -109,6 +109,11 @@ guiMain::guiMain(QMainWindow* master_window, WindowSeams seams) : master(master_
     intake_timer_.setSingleShot(true);
     connect(&intake_timer_, &QTimer::timeout, this, &guiMain::insert_data);
     insert_data();
+    display_timer_.setSingleShot(true);
+    connect(&display_timer_, &QTimer::timeout, this, &guiMain::update_display);
+    upgrade_end_timer_.setSingleShot(true);
+    connect(&upgrade_end_timer_, &QTimer::timeout, this, &guiMain::end_completed_upgrade);
+    update_display();
 }
 
 guiMain::~guiMain() = default;
@@ -158,7 +163,7 @@ void guiMain::build_menus()
     readClockEntry->setEnabled(enabled_at_creation());
     setClockEntry->setEnabled(enabled_at_creation());
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    firmwareUpgradeEntry = help->addAction(QStringLiteral("Firmware Upgrade"));
+    firmwareUpgradeEntry = help->addAction(QStringLiteral("Firmware Upgrade"), this, &guiMain::firmware_upgrade);
     aboutEntry = help->addAction(QStringLiteral("About"), this, &guiMain::about_window);
     contentsEntry = help->addAction(QStringLiteral("Contents"), this, &guiMain::contents_window);
 }

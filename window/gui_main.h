@@ -8,8 +8,10 @@
 #include "resources/icon_file.h"
 #include "window/measurement_table_model.h"
 #include "link/notices.h"
+#include "upgrade/displayProgress.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -68,12 +70,18 @@ public:
     void about_window();
     void clear_search();
     void updateDataTree();
+    // Help > Firmware Upgrade: opens the progress dialog and raises the upgrade request.
+    void firmware_upgrade();
     // File > Exit: raises the link's exit flag, gives the tick 2 s to close the port, then ends
     // the process. Never returns.
     void close();
 
     // ---- Intake, every 500 ms from the end of construction.
     void insert_data();
+
+    // ---- Firmware progress check, every second from the end of construction until it has
+    // handled a completed upgrade.
+    void update_display();
 
     // The temporary ".ico" file, made at program load and removed only when the process ends.
     inline static IconFile& iconfile = program_icon_file();
@@ -118,9 +126,12 @@ public:
     QAction* exitEntry = nullptr;
     QAction* readClockEntry = nullptr;
     QAction* setClockEntry = nullptr;
-    QAction* firmwareUpgradeEntry = nullptr;  // its handler comes with the firmware upgrade
+    QAction* firmwareUpgradeEntry = nullptr;
     QAction* aboutEntry = nullptr;
     QAction* contentsEntry = nullptr;
+
+    // The dialog of the current upgrade; none before the first request and after it has closed.
+    QPointer<progress> progressDialog;
 
     const BackupFile& backup_file() const { return *backup_; }
 
@@ -160,9 +171,17 @@ private:
     void queue_box(BoxKind kind, const QString& title, const QString& text);
     void show_queued_boxes();
 
+    void withdraw_upgrade_request();
+    void end_stopped_upgrade();
+    void end_completed_upgrade();
+    void close_progress_dialog();
+
     WindowSeams seams_;
     std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;
+    QTimer display_timer_;
+    // The pause between seeing a completed upgrade and closing its dialog.
+    QTimer upgrade_end_timer_;
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
 };

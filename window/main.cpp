@@ -10,5 +10,5 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QtSerialPorts ports;
-    return run_program(ports, default_backup_folder());
+    return run_program(ports, ProgramFolders{.backup = default_backup_folder()});
 }

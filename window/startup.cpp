@@ -55,7 +55,7 @@ void kill_process(ProcessId id) { kill(id, SIGKILL); }
 
 }
 
-int run_program(SerialPorts& ports, const QString& backup_folder, const std::function<void(guiMain&)>& when_shown)
+int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::function<void(guiMain&)>& when_shown)
 {
     QMainWindow* top_level = create_root();
     SystemClock clock;
@@ -64,9 +64,11 @@ int run_program(SerialPorts& ports, const QString& backup_folder, const std::fun
     // destructor waits for a running tick, after which nothing touches the link.
     std::optional<Connect> link;
     ThreadTickScheduler ticks;
+    LinkDevices devices{&ports, &clock, &notices, &ticks};
+    devices.firmware_folder = folders.firmware;
     // The first tick runs here, on this thread, before any window is visible.
-    link.emplace(LinkDevices{&ports, &clock, &notices, &ticks});
-    guiMain window(top_level, WindowSeams{&notices, &clock, backup_folder, {}});
+    link.emplace(devices);
+    guiMain window(top_level, WindowSeams{&notices, &clock, folders.backup, {}});
     center(top_level);
     bind_close_button(top_level);
     if (when_shown)

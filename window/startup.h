@@ -11,9 +11,17 @@ class QWidget;
 class SerialPorts;
 class guiMain;
 
+// Where the program keeps and finds its files.
+struct ProgramFolders {
+    QString backup{};
+    // Empty for the program's own firmware image folder.
+    QString firmware{};
+};
+
 // The start-up sequence over the given ports, then the event loop until the process is killed.
 // `when_shown` runs once the window is visible (the demo's scripted operator).
-int run_program(SerialPorts& ports, const QString& backup_folder, const std::function<void(guiMain&)>& when_shown = {});
+int run_program(
+    SerialPorts& ports, const ProgramFolders& folders, const std::function<void(guiMain&)>& when_shown = {});
 
 // Creates `root` hidden, so nothing shows before the main window is built.
 QMainWindow* create_root();

@@ -56,4 +56,20 @@ TEST(DemoEndToEnd, TheCloseButtonEndsTheProcessAtOnce)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(*icon)));
 }
 
+// No image is shipped, so the demo's meter is upgraded with one the demo makes: named as the
+// link looks for a KLD-540C's, of a real image's size, and never among real images.
+TEST(DemoEndToEnd, MakesItsOwnFirmwareImage)
+{
+    QTemporaryDir folder;
+    ChildProcess demo(TESMAR_DEMO_PATH, {"--backup-folder", folder.path().toStdString(), "--do", "close-window"});
+    const std::optional<std::string> image = demo.line_after("firmware-image ");
+    ASSERT_TRUE(image);
+    const QFileInfo written(QString::fromStdString(*image));
+
+    EXPECT_EQ(written.fileName(), "KLD540C_3.16.bin");
+    EXPECT_EQ(written.size(), 107464);
+    EXPECT_TRUE(written.absoluteFilePath().startsWith(QDir::tempPath())) << *image;
+    EXPECT_TRUE(killed_by_signal_9(demo.wait_status()));
+}
+
 }

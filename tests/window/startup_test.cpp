@@ -104,7 +104,7 @@ TEST(Startup, UnwindingStopsTheTicksBeforeTheLinkCloses)
     WatchedPorts ports(meter, clock);
     QTemporaryDir folder;
 
-    EXPECT_THROW(run_program(ports, folder.path(),
+    EXPECT_THROW(run_program(ports, ProgramFolders{.backup = folder.path()},
                      [&](guiMain&) {
                          ports.wait_for_tick_in_scan();
                          throw std::runtime_error("start-up failed");

@@ -1,0 +1,146 @@
+// The operator's side of a firmware upgrade: Help > Firmware Upgrade opens the progress dialog and
+// raises the request; the check follows `firmware_update_progress` once a second on the event
+// loop and closes the dialog when the upgrade has completed.
+//
+// Nothing may leave the modal dialog open with nothing to close it: a request that still waits
+// for a meter can be cancelled from the dialog, an upgrade that the worker ended early (after
+// telling the operator why) closes it, and a completed one closes it after a second.
+
+#include "window/upgrade_progress_check.h"
+
+#include "window/gui_main.h"
+#include "link/trace.h"
+#include "link/uploadData.h"
+#include "upgrade/displayProgress.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr std::chrono::seconds CHECK_PERIOD{1};
+constexpr std::chrono::seconds CLOSING_DELAY{1};
+// Progress values with a meaning of their own; the others are per cent of the transfer.
+constexpr int NOT_STARTED = 0;
+constexpr int BOOTLOADER_LEFT = 99;
+constexpr int COMPLETED = 100;
+constexpr int FULL_BAR = 100;
+
+const QString STARTING = QStringLiteral("Starting");
+const QString DONE = QStringLiteral("done");
+
+QString counted(int count, const char* one, const char* many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+}
+
+UpgradeCompleteBox upgrade_complete_box(int unacknowledged_blocks, int unacknowledged_commands)
+{
+    const QString title = QStringLiteral("Update Complete ");
+    const QString restart = QStringLiteral("Restart Connect to communicate with the meter");
+    if (unacknowledged_blocks <= 0 && unacknowledged_commands <= 0)
+        return {BoxKind::information, title, restart};
+    return {BoxKind::warning, title,
+        restart + QStringLiteral("\nThe meter did not acknowledge ")
+            + counted(unacknowledged_blocks, "image block", "image blocks") + QStringLiteral(" and ")
+            + counted(unacknowledged_commands, "command", "commands")
+            + QStringLiteral(", so the firmware may not have been written correctly: switch the meter off, then on "
+                             "while holding CLEAR, and run Firmware Upgrade again.")};
+}
+
+void guiMain::firmware_upgrade()
+{
+    // The dialog keeps the menu from the operator, but not from a scripted trigger: a second
+    // dialog would leave the first one open with nothing to close it.
+    if (progressDialog)
+        return;
+    QString model;
+    {
+        std::lock_guard lock(Connect::link_state_lock);
+        model = Connect::model;
+    }
+    progressDialog = new progress(master, upgrade_title_text(model));
+    connect(progressDialog->cancelButton, &QPushButton::clicked, this, &guiMain::withdraw_upgrade_request);
+    progressDialog->update_progress(STARTING, 0);
+    progressDialog->offer_cancel(true);
+    // What the worker reports is only read once it has run, so it starts from nothing.
+    Connect::firmware_update_stopped = false;
+    Connect::firmware_update_unacknowledged_blocks = 0;
+    Connect::firmware_update_unacknowledged_commands = 0;
+    Connect::firmware_update_progress = NOT_STARTED;
+    Connect::request_firmware_update_flag = true;
+    show_busy_cursor();
+}
+
+// The tick takes the request with an exchange too, so exactly one of the two gets it.
+void guiMain::withdraw_upgrade_request()
+{
+    if (Connect::request_firmware_update_flag.exchange(false)) {
+        close_progress_dialog();
+        show_normal_cursor();
+    } else if (progressDialog) {
+        progressDialog->offer_cancel(false);
+    }
+}
+
+void guiMain::update_display()
+{
+    const int value = Connect::firmware_update_progress.load();
+    trace_line("update_display firmware_update_progress = " + std::to_string(value));
+    if (Connect::firmware_update_stopped.exchange(false)) {
+        end_stopped_upgrade();
+        display_timer_.start(CHECK_PERIOD);
+        return;
+    }
+    if (value == COMPLETED) {
+        upgrade_end_timer_.start(CLOSING_DELAY);
+        return;
+    }
+    display_timer_.start(CHECK_PERIOD);
+    if (!progressDialog)
+        return;
+    progressDialog->offer_cancel(Connect::request_firmware_update_flag.load());
+    if (value == NOT_STARTED)
+        return;
+    if (value == BOOTLOADER_LEFT)
+        progressDialog->update_progress(DONE, FULL_BAR);
+    else
+        progressDialog->update_progress(QString::number(value) + QStringLiteral("% complete"), value);
+}
+
+// The worker has already told the operator why it ended. The progress goes back to 0 so that the
+// status line stops saying an upgrade is under way, and a new request can be made.
+void guiMain::end_stopped_upgrade()
+{
+    close_progress_dialog();
+    show_normal_cursor();
+    Connect::firmware_update_progress = NOT_STARTED;
+}
+
+// The operator is asked to restart, and the check has stopped, so no further upgrade is offered.
+void guiMain::end_completed_upgrade()
+{
+    show_normal_cursor();
+    close_progress_dialog();
+    firmwareUpgradeEntry->setEnabled(false);
+    const UpgradeCompleteBox box = upgrade_complete_box(
+        Connect::firmware_update_unacknowledged_blocks.load(), Connect::firmware_update_unacknowledged_commands.load());
+    seams_.notices->show_box(box.kind, box.title, box.text);
+}
+
+// Closing hides it at once, so the rest of the application takes input again; it is deleted once
+// the event that closed it (its own button's click, perhaps) has been handled.
+void guiMain::close_progress_dialog()
+{
+    if (!progressDialog)
+        return;
+    progressDialog->close();
+    progressDialog->deleteLater();
+    progressDialog = nullptr;
+}

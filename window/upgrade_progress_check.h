@@ -1,0 +1,16 @@
+#pragma once
+// The parts of the firmware progress check that need no window.
+
+#include "link/notices.h"
+
+#include <QString>
+
+// The box that tells the operator an upgrade has completed. When the meter left image blocks or
+// other bootloader commands unacknowledged, the box is a warning that says so, since the flash
+// may then not be what was sent.
+struct UpgradeCompleteBox {
+    BoxKind kind;
+    QString title;
+    QString text;
+};
+UpgradeCompleteBox upgrade_complete_box(int unacknowledged_blocks, int unacknowledged_commands);
