@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>
@@ -68,6 +69,9 @@ bool PtyMeter::vanished() const { return vanished_.load(); }
 
 void PtyMeter::serve()
 {
+    // Linux lets a sleeping thread wake up to 50 us late to save power; at 9600 baud that lateness
+    // would be counted against the link on every reply.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     while (!stopping_ && master_ >= 0) {
         const Clock::time_point until = next_measurement_.value_or(Clock::time_point::max());
         if (!wait(until, POLLIN))
