@@ -66,7 +66,8 @@ void Connect::monitor_link()
         connection = true;
         if (upgrade_worker_running())
             continue;
-        if (!starting_status) {
+        // An upgrade that lost its port closed it; the ticks meanwhile saw only the adapter listed.
+        if (!starting_status || !ser) {
             connection_attempt(port);
             continue;
         }

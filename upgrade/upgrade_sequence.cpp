@@ -44,8 +44,8 @@ QString advice_after(int progress)
     if (progress < step::BOOTLOADER_ENTERED)
         return QStringLiteral("The meter's firmware is unchanged, but the meter may be waiting in its bootloader: "
                               "turn it off and on again.");
-    return QStringLiteral("The meter's firmware has not been completely written: leave the meter connected, "
-                          "turn it off, then turn it on while holding CLEAR button, and run Firmware Upgrade again.");
+    return QStringLiteral("The meter's firmware has not been completely written: with the meter connected, turn it "
+                          "off, then turn it on while holding CLEAR button, and run Firmware Upgrade again.");
 }
 }
 

@@ -285,12 +285,17 @@ TEST_F(Upgrade, APortErrorMidTransferEndsTheWorkerAndSaysTheFirmwareIsIncomplete
     EXPECT_NE(boxes[0].text.find("The link to the meter was lost"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("not been completely written"), std::string::npos) << boxes[0].text;
 
-    // The monitor goes on: with the adapter back it connects again.
+    // The monitor goes on: with the adapter back it connects again, although the ticks during
+    // the upgrade, seeing only the adapter listed, left the link marked connected.
     emulated.ports.plug();
     emulated.meter.set_faults({});
-    emulated.tick();
+    emulated.meter.set_mode(MeterMode::application);
+    Connect::connection = true;
+    emulated.ports.clear_written();
     emulated.tick();
     EXPECT_TRUE(Connect::connection);
+    ASSERT_FALSE(emulated.ports.writes().empty());
+    EXPECT_EQ(emulated.ports.writes().front(), request_ack_msg);
 }
 
 TEST_F(Upgrade, AModelThatIsNotValidTextEndsTheUpgradeWithANotice)
