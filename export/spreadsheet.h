@@ -1,0 +1,37 @@
+#pragma once
+// The spreadsheet application as the export sees it: the few object-model operations it uses,
+// always on the active cell of the operator's open sheet. Backends: Excel through COM on Windows,
+// LibreOffice Calc through UNO elsewhere (a plugin loaded on first use), and an in-memory sheet
+// for tests.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+// Any failure to reach or drive the application: none running, no sheet open, a move off the
+// sheet, a call it refused. The message says which, and what the operator can do.
+class SpreadsheetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Spreadsheet {
+public:
+    virtual ~Spreadsheet() = default;
+
+    // Brings the application's window to view.
+    virtual void show() = 0;
+    virtual void align_active_cell_left() = 0;
+    // Enters the value as typing it would: "1.23E+05" becomes a number, the date and time a date.
+    virtual void set_active_value(const QVariant& value) = 0;
+    // In the application's character widths (Excel's ColumnWidth units).
+    virtual double active_column_width() = 0;
+    virtual void set_active_column_width(double characters) = 0;
+    // Makes the cell `rows` down and `columns` right of the active cell the active one.
+    virtual void select_offset(int rows, int columns) = 0;
+};
+
+// Reaches the running spreadsheet application of this platform. Throws SpreadsheetError.
+std::unique_ptr<Spreadsheet> obtain_spreadsheet();
