@@ -4,18 +4,12 @@
 // LibreOffice Calc through UNO elsewhere (a plugin loaded on first use), and an in-memory sheet
 // for tests.
 
+#include "export/spreadsheet_error.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
-
-// Any failure to reach or drive the application: none running, no sheet open, a move off the
-// sheet, a call it refused. The message says which, and what the operator can do.
-class SpreadsheetError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Spreadsheet {
 public:

@@ -11,8 +11,10 @@ packages=(
   fonts-liberation fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales
-  # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh).
-  g++-mingw-w64-x86-64-posix
+  # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh): the
+  # sources with Qt against the posix thread model, the Qt-free COM code compiled and linked with
+  # the win32 one.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-14-dev
   # The sources' style (scripts/check_format.sh).

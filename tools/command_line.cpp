@@ -31,6 +31,17 @@ QString words_of(Command command)
 
 bool talks_to_meter(Command command) { return command != Command::list && command != Command::help; }
 
+bool is_download(Command command) { return command == Command::download; }
+
+QString fill_from(const QString& value)
+{
+    if (value == QLatin1String("vertical"))
+        return FILL_VERTICAL;
+    if (value == QLatin1String("horizontal"))
+        return FILL_HORIZONTAL;
+    usage_error(QStringLiteral("--fill takes vertical or horizontal, not '%1'").arg(value));
+}
+
 std::chrono::seconds seconds_from(const QString& value)
 {
     bool is_number = false;
@@ -58,9 +69,25 @@ const OptionRow OPTIONS[] = {
         "Without it, the first port in name order whose hardware ID\n"
         "contains VID:PID=0403:6015.",
         talks_to_meter, [](Invocation& invocation, const QString& value) { invocation.port = value; }},
-    {"csv", "FILE", "download: write the lines to FILE instead of standard output.",
-        [](Command command) { return command == Command::download; },
+    {"csv", "FILE", "download: write the lines to FILE instead of standard output.", is_download,
         [](Invocation& invocation, const QString& value) { invocation.csv_file = value; }},
+    {"sheet", "",
+        "download: also write the measurements at the active cell of the\n"
+        "spreadsheet open in the running Excel (Windows) or LibreOffice\n"
+        "Calc (elsewhere), as the window's \"Copy to Excel\" does: one\n"
+        "measurement per row, date and time, resistance, period, voltage.",
+        is_download, [](Invocation& invocation, const QString&) { invocation.sheet = true; }},
+    {"fill", "DIRECTION",
+        "download --sheet: vertical (one measurement per row, the default)\n"
+        "or horizontal (one per column).",
+        is_download,
+        [](Invocation& invocation, const QString& value) { invocation.sheet_layout.fill = fill_from(value); }},
+    {"no-date", "", "download --sheet: leave out the date and time.", is_download,
+        [](Invocation& invocation, const QString&) { invocation.sheet_layout.date_time = false; }},
+    {"no-period", "", "download --sheet: leave out the electrification period.", is_download,
+        [](Invocation& invocation, const QString&) { invocation.sheet_layout.period = false; }},
+    {"no-voltage", "", "download --sheet: leave out the test voltage.", is_download,
+        [](Invocation& invocation, const QString&) { invocation.sheet_layout.voltage = false; }},
     {"image", "FILE",
         "upgrade: send FILE instead of the image for the meter's model. The\n"
         "meter's model must still be one that can be upgraded.",
@@ -148,6 +175,8 @@ Invocation parse_command_line(const QStringList& arguments)
             usage_error(words_of(invocation.command) + QStringLiteral(" takes no ") + dashed(row));
         store_option(parser, row, invocation);
     }
+    if (!invocation.sheet && invocation.sheet_layout != SheetLayout{})
+        usage_error(QStringLiteral("--fill, --no-date, --no-period and --no-voltage go with --sheet"));
     return invocation;
 }
 
@@ -189,7 +218,8 @@ Commands:
                         to FILE, one line per good measurement, as in the backup file:
                         2023-09-14 10:15:00,1.23E+05,10,100,
                         FILE is replaced only once the download has ended; when it fails,
-                        an earlier FILE stays as it was.
+                        an earlier FILE stays as it was. With --sheet the good measurements
+                        are then also written at the active cell of the running spreadsheet.
   stream                Start streaming and print each new measurement in that form as
                         the meter takes it, until interrupted (Ctrl-C).
   clock get             Print the meter's clock as YYYY-MM-DD HH:MM:SS.
@@ -218,7 +248,9 @@ Exit status:
      the meter's application answered again
   1  no meter adapter, the port could not be opened or was lost, the meter did not
      answer, it answered corrupted data to an identify or clock request, the device is
-     not compatible, the command ran past its time limit, or FILE could not be written;
+     not compatible, the command ran past its time limit, FILE could not be written, or
+     (with --sheet) no spreadsheet could be reached or a write to it failed, after the
+     lines were printed or written all the same;
      for upgrade also: the upgrade stopped early, the meter left blocks or commands
      unacknowledged, or its application did not answer again in time
   2  usage error

@@ -1,6 +1,8 @@
 #pragma once
 // meterctl's command line: what the operator asked for, or a usage error.
 
+#include "tools/sheet_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,10 @@ struct Invocation {
     std::optional<QString> csv_file;
     // upgrade --image FILE; without it the image for the meter's model from the firmware folder.
     std::optional<QString> image_file;
+    // download --sheet: the measurements also go to the running spreadsheet, laid out as
+    // --fill, --no-date, --no-period and --no-voltage say.
+    bool sheet = false;
+    SheetLayout sheet_layout;
     // --verbose: the link's trace lines go to standard error.
     bool verbose = false;
     // --timeout SECONDS; without it the command's default_time_limit.

@@ -7,6 +7,7 @@
 #include "link/data_point.h"
 #include "tools/line_output.h"
 #include "tools/meter_session.h"
+#include "tools/sheet_export.h"
 #include "link/printable_text.h"
 #include "link/thread_tick_scheduler.h"
 #include "tools/time_limit.h"
@@ -120,12 +121,29 @@ int identify(const Invocation& invocation, Notices& notices)
     return EXIT_DONE;
 }
 
-void write_new_measurements(LineOutput& output)
+// Returns the measurements written, in the meter's order.
+std::vector<Measurement> write_new_measurements(LineOutput& output)
 {
     if (!Connect::data_available_flag.exchange(false))
-        return;
-    for (const Measurement& measurement : Connect::copy_batch())
+        return {};
+    const std::vector<Measurement> batch = Connect::copy_batch();
+    for (const Measurement& measurement : batch)
         output.write(measurement_line(measurement));
+    return batch;
+}
+
+// After the lines, so that a spreadsheet that cannot be reached loses none of them.
+bool write_to_spreadsheet(const std::vector<Measurement>& measurements, const SheetLayout& layout)
+{
+    if (measurements.empty()) {
+        report("no measurements to write to the spreadsheet");
+        return true;
+    }
+    const std::string problem = write_to_sheet(measurements, layout);
+    if (problem.empty())
+        return true;
+    report("the measurements could not be written to the spreadsheet: " + problem);
+    return false;
 }
 
 int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
@@ -144,12 +162,15 @@ int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
         return EXIT_FAILED;
     // The meter's part is over; writing the lines is not the device's to hold up.
     limit.stop();
-    write_new_measurements(output);
+    const std::vector<Measurement> measurements = write_new_measurements(output);
+    bool written = true;
     if (const std::string problem = output.finish(); !problem.empty()) {
         report(problem);
-        return EXIT_FAILED;
+        written = false;
     }
-    return EXIT_DONE;
+    if (invocation.sheet && !write_to_spreadsheet(measurements, invocation.sheet_layout))
+        written = false;
+    return written ? EXIT_DONE : EXIT_FAILED;
 }
 
 int stream(const Invocation& invocation, Notices& notices, TimeLimit& limit)

@@ -3,11 +3,9 @@
 // displays four columns: each hidden data column is replaced by a blank filler on the right, so
 // the table keeps its width and the scrollbar stays at its right-hand side.
 
-#include <QStringList>
+#include "export/switch_values.h"
 
-// The values of a column switch.
-inline const QString SWITCH_ON = QStringLiteral("ON");
-inline const QString SWITCH_OFF = QStringLiteral("OFF");
+#include <QStringList>
 
 class QTableView;
 

@@ -215,8 +215,8 @@ void guiMain::build_left_frame()
     connect(radioVertical, &QRadioButton::clicked, this, [this] { fillVar = FILL_VERTICAL; });
     place(grid, radioVertical, {4, 0}, W, Padding::both(20, 0));
 
-    // "Copy to Excel" gets its handler with the spreadsheet export.
     buttonCopy = new QPushButton(QStringLiteral("Copy to Excel"), FrameLeft);
+    connect(buttonCopy, &QPushButton::clicked, this, &guiMain::clickCopy);
     place(grid, buttonCopy, {5, 0}, E | W, Padding::both(25, 5));
     hold_to_twin_line_height({chkAuto, buttonAcquire, radioHorizontal, radioVertical, buttonCopy});
 

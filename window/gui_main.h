@@ -4,6 +4,7 @@
 // link state; the intake picks the answers up every 500 ms.
 
 #include "window/backup_file.h"
+#include "export/switch_values.h"
 #include "window/column_visibility.h"
 #include "resources/icon_file.h"
 #include "window/measurement_table_model.h"
@@ -47,10 +48,6 @@ struct WindowSeams {
     std::function<void(const QVariantList& values)> streamed_export;
 };
 
-// The values of `fillVar`: each measurement in a row, or in a column, of the spreadsheet.
-inline const QString FILL_VERTICAL = QStringLiteral("Vert");
-inline const QString FILL_HORIZONTAL = QStringLiteral("Horiz");
-
 // The creation state of the controls that depend on a meter being there.
 enum class ControlState { disabled, normal };
 
@@ -70,6 +67,8 @@ public:
     void about_window();
     void clear_search();
     void updateDataTree();
+    // "Copy to Excel": the table's rows into the running spreadsheet at its active cell.
+    void clickCopy();
     // Help > Firmware Upgrade: opens the progress dialog and raises the upgrade request.
     void firmware_upgrade();
     // File > Exit: raises the link's exit flag, gives the tick 2 s to close the port, then ends

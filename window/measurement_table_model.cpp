@@ -1,7 +1,5 @@
 #include "window/measurement_table_model.h"
 
-#include "link/data_point.h"
-
 #include <QBrush>
 #include <QColor>
 
@@ -10,12 +8,6 @@ const QString OMEGA = QString(QChar(0x03A9));
 const QString BLANK_HEADING = QString(10, QChar(' '));
 const QColor ROW_TEXT_COLOUR(0, 255, 0);
 const QColor HEADING_COLOUR(0, 0, 0);
-}
-
-RowTexts row_texts(const MeasurementTexts& texts)
-{
-    return {QString::fromStdString(texts.date_time), QString::fromStdString(texts.resistance),
-        QString::fromStdString(texts.period), QString::fromStdString(texts.voltage)};
 }
 
 MeasurementTableModel::MeasurementTableModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -3,20 +3,14 @@
 // three blank fillers that never hold a value). Alongside the rows it keeps a hashed index of
 // their date-and-time texts, so the duplicate test does not scan every row.
 
+#include "export/row_texts.h"
+
 #include <QAbstractTableModel>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <vector>
-
-struct MeasurementTexts;
-
-// One table row, in column order: date and time, resistance, period, voltage.
-using RowTexts = std::array<QString, 4>;
-
-RowTexts row_texts(const MeasurementTexts& texts);
 
 class MeasurementTableModel final : public QAbstractTableModel {
     Q_OBJECT

@@ -44,6 +44,29 @@ TEST(CommandLine, reads_commands_and_options_in_any_order)
     }
 }
 
+TEST(CommandLine, reads_the_spreadsheet_layout_of_a_download)
+{
+    struct Case {
+        QStringList arguments;
+        bool sheet;
+        SheetLayout layout;
+    };
+    const Case cases[] = {
+        {{"download"}, false, {}},
+        {{"download", "--sheet"}, true, {FILL_VERTICAL, true, true, true}},
+        {{"--fill=horizontal", "download", "--sheet"}, true, {FILL_HORIZONTAL, true, true, true}},
+        {{"download", "--sheet", "--fill", "vertical", "--no-date", "--no-voltage"}, true,
+            {FILL_VERTICAL, false, true, false}},
+        {{"download", "--no-period", "--sheet"}, true, {FILL_VERTICAL, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Invocation invocation = parse_command_line(c.arguments);
+        EXPECT_EQ(invocation.sheet, c.sheet);
+        EXPECT_EQ(invocation.sheet_layout, c.layout);
+    }
+}
+
 TEST(CommandLine, reads_the_time_limit_or_leaves_the_command_its_own)
 {
     EXPECT_EQ(parse_command_line({"download", "--timeout", "120"}).time_limit, std::chrono::seconds(120));
@@ -84,6 +107,10 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"upgrade", "--image="}, "--image needs a value"},
         {{"download", "--image", "fw.bin"}, "download takes no --image"},
         {{"upgrade", "--csv", "out.csv"}, "upgrade takes no --csv"},
+        {{"stream", "--sheet"}, "stream takes no --sheet"},
+        {{"download", "--sheet", "--fill", "diagonal"}, "--fill takes vertical or horizontal, not 'diagonal'"},
+        {{"download", "--no-date"}, "go with --sheet"},
+        {{"download", "--fill=horizontal"}, "go with --sheet"},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -28,9 +33,11 @@ struct Finished {
     QString err;
 };
 
-Finished run_meterctl(const QStringList& arguments)
+Finished run_meterctl(
+    const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(METERCTL_PATH), arguments);
     // A generous bound so that a hung run fails the test instead of stalling it.
     if (!process.waitForFinished(60'000)) {
@@ -82,10 +89,11 @@ class MeterctlTest : public testing::Test {
 protected:
     explicit MeterctlTest(MeterModel model = MeterModel::kld_540c) : meter(model, [] { return HOST_TIME; }) {}
 
-    Finished run_on_meter(QStringList arguments)
+    Finished run_on_meter(
+        QStringList arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         arguments << QStringLiteral("--port") << pty.slave_path();
-        return run_meterctl(arguments);
+        return run_meterctl(arguments, environment);
     }
 
     MeterEmulator meter;
@@ -139,6 +147,42 @@ TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_
     for (const std::size_t k : {0, 1, 3, 4})
         expected += measurement_line(stored[k]) + '\n';
     EXPECT_EQ(file.readAll().toStdString(), expected);
+}
+
+// A local TCP port that nothing listens on: bound, read back and let go again.
+int unused_local_port()
+{
+    const int socket_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(socket_fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+// With no office to reach, the download still prints every line, then says why the spreadsheet
+// was not written, and exits with status 1.
+TEST_F(MeterctlTest, download_to_a_spreadsheet_that_cannot_be_reached_still_prints_the_lines)
+{
+    const auto stored = insulation_test_measurements(3, HOST_TIME.addDays(-1));
+    meter.add_measurements(stored);
+    const int port = unused_local_port();
+    ASSERT_NE(port, 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESMAR_OFFICE", QStringLiteral("socket,host=127.0.0.1,port=%1;urp").arg(port));
+
+    const Finished run = run_on_meter({"download", "--sheet", "--fill", "horizontal"}, environment);
+
+    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    QString expected;
+    for (const Measurement& measurement : stored)
+        expected += QString::fromStdString(measurement_line(measurement)) + '\n';
+    EXPECT_EQ(run.out, expected) << shown(run);
+    EXPECT_TRUE(run.err.startsWith("meterctl: the measurements could not be written to the spreadsheet: "))
+        << shown(run);
 }
 
 TEST_F(MeterctlTest, clock_get_prints_the_meter_time_or_fails_on_a_corrupted_reply)

@@ -1,0 +1,180 @@
+// The export against the in-memory sheet: where each value lands for every switch combination in
+// both fills, the widths, the alignment, successive exports and a failure part-way.
+
+#include "export/switch_values.h"
+#include "export/transferData.h"
+#include "testbed/memory_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+const CellAt D4{3, 3};
+
+// Two records whose values name themselves: "T1" is the first record's date and time, "R2" the
+// second's resistance, and so on.
+QVariantList two_records()
+{
+    return {"T1", "R1", "P1", "V1", "T2", "R2", "P2", "V2"};
+}
+
+QString on_off(bool on) { return on ? SWITCH_ON : SWITCH_OFF; }
+
+struct Export {
+    QString fill = FILL_VERTICAL;
+    bool date_time = true;
+    bool period = true;
+    bool voltage = true;
+};
+
+void run_export(const Export& e, const QVariantList& values, int records)
+{
+    const QString timestamp = on_off(e.date_time);
+    const QString period = on_off(e.period);
+    const QString voltage = on_off(e.voltage);
+    transfer(values, e.fill, timestamp, period, voltage, records);
+}
+
+// The letters of the values a record writes, in the order written.
+struct SwitchCase {
+    bool date_time, period, voltage;
+    std::string written;
+};
+const SwitchCase SWITCH_CASES[] = {
+    {true, true, true, "TRPV"},
+    {true, true, false, "TRP"},
+    {true, false, true, "TRV"},
+    {true, false, false, "TR"},
+    {false, true, true, "RPV"},
+    {false, true, false, "RP"},
+    {false, false, true, "RV"},
+    {false, false, false, "R"},
+};
+
+TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
+{
+    for (const QString& fill : {FILL_VERTICAL, FILL_HORIZONTAL}) {
+        for (const SwitchCase& c : SWITCH_CASES) {
+            SCOPED_TRACE(fill.toStdString() + " " + c.written);
+            MemorySheet sheet;
+            sheet.active = D4;
+            ExportsTo exports(sheet);
+            run_export({fill, c.date_time, c.period, c.voltage}, two_records(), 2);
+
+            const bool vertical = fill == FILL_VERTICAL;
+            std::map<CellAt, QVariant> expected;
+            for (int record = 0; record < 2; ++record) {
+                for (int k = 0; k < static_cast<int>(c.written.size()); ++k) {
+                    const CellAt cell = vertical ? CellAt{D4.row + record, D4.column + k}
+                                                 : CellAt{D4.row + k, D4.column + record};
+                    expected[cell] = QString(QChar(c.written[static_cast<std::size_t>(k)])) + QString::number(record + 1);
+                }
+            }
+            EXPECT_EQ(sheet.cells, expected);
+            const CellAt next = vertical ? CellAt{5, 3} : CellAt{3, 5};  // D6 or F4
+            EXPECT_EQ(sheet.active, next);
+            const std::set<CellAt> starts = vertical ? std::set<CellAt>{D4, {4, 3}} : std::set<CellAt>{D4, {3, 4}};
+            EXPECT_EQ(sheet.aligned_left, starts);
+            EXPECT_EQ(sheet.times_shown, 1);
+        }
+    }
+}
+
+TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
+{
+    constexpr double NARROW = 3.0;
+    constexpr double WIDE = 20.0;
+    constexpr int D = 3, E = 4;
+    struct Case {
+        const char* name;
+        Export e;
+        std::map<int, double> before;
+        std::map<int, double> after;
+    };
+    const Case cases[] = {
+        {"vertical: date column to 14, the resistance column kept at the sheet's 8.43", {}, {},
+            {{D, 14.0}}},
+        {"vertical: a narrow resistance column to 8", {}, {{E, NARROW}}, {{D, 14.0}, {E, 8.0}}},
+        {"vertical: a wider date column kept", {}, {{D, WIDE}, {E, NARROW}}, {{D, WIDE}, {E, 8.0}}},
+        {"vertical without the date: the resistance column first, to 8 only", {FILL_VERTICAL, false},
+            {{D, NARROW}, {E, NARROW}}, {{D, 8.0}, {E, NARROW}}},
+        {"horizontal: each record's column to 14", {FILL_HORIZONTAL}, {}, {{D, 14.0}, {E, 14.0}}},
+        {"horizontal: a wider column kept", {FILL_HORIZONTAL, false}, {{D, WIDE}}, {{D, WIDE}, {E, 14.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySheet sheet;
+        sheet.active = D4;
+        sheet.widths = c.before;
+        ExportsTo exports(sheet);
+        run_export(c.e, two_records(), 2);
+        EXPECT_EQ(sheet.widths, c.after);
+    }
+}
+
+TEST(Transfer, StreamedOneRecordExportsLandOneAfterAnother)
+{
+    for (const QString& fill : {FILL_VERTICAL, FILL_HORIZONTAL}) {
+        SCOPED_TRACE(fill.toStdString());
+        MemorySheet sheet;
+        sheet.active = D4;
+        ExportsTo exports(sheet);
+        for (int k = 1; k <= 3; ++k)
+            run_export({fill}, {QStringLiteral("T%1").arg(k), "R", 15, 100.0}, 1);
+
+        const bool vertical = fill == FILL_VERTICAL;
+        for (int k = 0; k < 3; ++k) {
+            const CellAt start = vertical ? CellAt{D4.row + k, D4.column} : CellAt{D4.row, D4.column + k};
+            EXPECT_EQ(sheet.cells[start], QStringLiteral("T%1").arg(k + 1)) << "record " << k + 1;
+        }
+        EXPECT_EQ(sheet.cells.size(), 12u);
+        EXPECT_EQ(sheet.active, (vertical ? CellAt{6, 3} : CellAt{3, 6}));
+        EXPECT_EQ(exports.times_obtained, 3);
+        EXPECT_EQ(sheet.times_shown, 3);
+    }
+}
+
+TEST(Transfer, ARecordCountOfZeroStillObtainsAndShowsTheApplication)
+{
+    MemorySheet sheet;
+    ExportsTo exports(sheet);
+    run_export({}, two_records(), 0);
+    EXPECT_EQ(exports.times_obtained, 1);
+    EXPECT_EQ(sheet.times_shown, 1);
+    EXPECT_TRUE(sheet.cells.empty());
+    EXPECT_EQ(sheet.active, CellAt{});
+}
+
+// Whichever call fails, the failure reaches the caller with its message, and what was written
+// before it stays where the whole export would have put it.
+TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
+{
+    MemorySheet whole;
+    whole.active = D4;
+    {
+        ExportsTo exports(whole);
+        run_export({}, two_records(), 2);
+    }
+    std::size_t cells_before = 0;
+    for (int n = 1; n <= whole.calls; ++n) {
+        SCOPED_TRACE("failing at call " + std::to_string(n));
+        MemorySheet sheet;
+        sheet.active = D4;
+        sheet.fail_at_call(n, "Excel is busy");
+        ExportsTo exports(sheet);
+        try {
+            run_export({}, two_records(), 2);
+            ADD_FAILURE() << "the export went on past the failure";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_STREQ(error.what(), "Excel is busy");
+        }
+        for (const auto& [cell, value] : sheet.cells)
+            EXPECT_EQ(whole.cells.at(cell), value);
+        EXPECT_GE(sheet.cells.size(), cells_before);
+        cells_before = sheet.cells.size();
+    }
+    EXPECT_EQ(cells_before, whole.cells.size());
+}
+}
