@@ -157,6 +157,7 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
         ExportsTo exports(whole);
         run_export({}, two_records(), 2);
     }
+    ASSERT_EQ(whole.cells.size(), 8u);
     std::size_t cells_before = 0;
     for (int n = 1; n <= whole.calls; ++n) {
         SCOPED_TRACE("failing at call " + std::to_string(n));

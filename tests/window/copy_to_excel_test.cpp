@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(CopyToExcel, AFailedExportIsShownAsCopyFailedWithItsReason)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    for (const QString& time : {"10:00:00", "10:01:00", "10:02:00"})
+    for (const char* time : {"10:00:00", "10:01:00", "10:02:00"})
         w.datatreeRows->append_row(row_at(time));
     MemorySheet sheet;
     // show, then the first record's twelve calls (align, four values, two width reads, one width
