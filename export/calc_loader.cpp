@@ -37,15 +37,30 @@ class PluginSpreadsheet final : public Spreadsheet {
 public:
     explicit PluginSpreadsheet(std::unique_ptr<Spreadsheet> sheet) : sheet_(std::move(sheet)) {}
 
-    void show() override { guarded([this] { sheet_->show(); }); }
-    void align_active_cell_left() override { guarded([this] { sheet_->align_active_cell_left(); }); }
-    void set_active_value(const QVariant& value) override { guarded([&] { sheet_->set_active_value(value); }); }
-    double active_column_width() override { return guarded([this] { return sheet_->active_column_width(); }); }
+    void show() override
+    {
+        guarded([this] { sheet_->show(); });
+    }
+    void align_active_cell_left() override
+    {
+        guarded([this] { sheet_->align_active_cell_left(); });
+    }
+    void set_active_value(const QVariant& value) override
+    {
+        guarded([&] { sheet_->set_active_value(value); });
+    }
+    double active_column_width() override
+    {
+        return guarded([this] { return sheet_->active_column_width(); });
+    }
     void set_active_column_width(double characters) override
     {
         guarded([&] { sheet_->set_active_column_width(characters); });
     }
-    void select_offset(int rows, int columns) override { guarded([&] { sheet_->select_offset(rows, columns); }); }
+    void select_offset(int rows, int columns) override
+    {
+        guarded([&] { sheet_->select_offset(rows, columns); });
+    }
 
 private:
     std::unique_ptr<Spreadsheet> sheet_;
@@ -82,8 +97,7 @@ OpenCalcSpreadsheet load_calc_plugin(const QStringList& folders)
 std::unique_ptr<Spreadsheet> open_calc_spreadsheet(OpenCalcSpreadsheet open)
 {
     const QByteArray office = qgetenv(OFFICE_VARIABLE);
-    std::unique_ptr<Spreadsheet> sheet(
-        guarded([&] { return open(office.isEmpty() ? nullptr : office.constData()); }));
+    std::unique_ptr<Spreadsheet> sheet(guarded([&] { return open(office.isEmpty() ? nullptr : office.constData()); }));
     if (!sheet)
         throw SpreadsheetError("LibreOffice Calc could not be reached: open a spreadsheet in it and try again");
     return std::make_unique<PluginSpreadsheet>(std::move(sheet));

@@ -41,7 +41,8 @@ QVariant value_of(const QVariantList& values, qsizetype record, RecordValue whic
     return values.at(record * VALUES_PER_RECORD + which);
 }
 
-void write_row(Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
+void write_row(
+    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
 {
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)

@@ -46,9 +46,9 @@ std::string failure_text(HRESULT result)
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     wchar_t* words = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&words), 0, nullptr);
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&words), 0, nullptr);
     std::string text = utf8(words, static_cast<int>(length));
     LocalFree(words);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
@@ -146,8 +146,8 @@ private:
 
 // Calls `name` on `object` with the arguments in the object model's order; `action` says in the
 // operator's words what was being done, should it fail.
-Variant invoke(IDispatch* object, const wchar_t* name, WORD kind, std::vector<Variant>& arguments,
-    const std::string& action)
+Variant invoke(
+    IDispatch* object, const wchar_t* name, WORD kind, std::vector<Variant>& arguments, const std::string& action)
 {
     EXCEPINFO exception{};
     DISPID member = 0;
@@ -254,7 +254,10 @@ ExcelApplication::ExcelApplication() : com_(std::make_unique<Com>())
 
 ExcelApplication::~ExcelApplication() = default;
 
-void ExcelApplication::show() { put(com_->application.get(), L"Visible", Variant::boolean(true), "showing its window"); }
+void ExcelApplication::show()
+{
+    put(com_->application.get(), L"Visible", Variant::boolean(true), "showing its window");
+}
 
 void ExcelApplication::align_active_cell_left()
 {

@@ -15,10 +15,7 @@ const CellAt D4{3, 3};
 
 // Two records whose values name themselves: "T1" is the first record's date and time, "R2" the
 // second's resistance, and so on.
-QVariantList two_records()
-{
-    return {"T1", "R1", "P1", "V1", "T2", "R2", "P2", "V2"};
-}
+QVariantList two_records() { return {"T1", "R1", "P1", "V1", "T2", "R2", "P2", "V2"}; }
 
 QString on_off(bool on) { return on ? SWITCH_ON : SWITCH_OFF; }
 
@@ -67,9 +64,10 @@ TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
             std::map<CellAt, QVariant> expected;
             for (int record = 0; record < 2; ++record) {
                 for (int k = 0; k < static_cast<int>(c.written.size()); ++k) {
-                    const CellAt cell = vertical ? CellAt{D4.row + record, D4.column + k}
-                                                 : CellAt{D4.row + k, D4.column + record};
-                    expected[cell] = QString(QChar(c.written[static_cast<std::size_t>(k)])) + QString::number(record + 1);
+                    const CellAt cell
+                        = vertical ? CellAt{D4.row + record, D4.column + k} : CellAt{D4.row + k, D4.column + record};
+                    expected[cell]
+                        = QString(QChar(c.written[static_cast<std::size_t>(k)])) + QString::number(record + 1);
                 }
             }
             EXPECT_EQ(sheet.cells, expected);
@@ -94,8 +92,7 @@ TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
         std::map<int, double> after;
     };
     const Case cases[] = {
-        {"vertical: date column to 14, the resistance column kept at the sheet's 8.43", {}, {},
-            {{D, 14.0}}},
+        {"vertical: date column to 14, the resistance column kept at the sheet's 8.43", {}, {}, {{D, 14.0}}},
         {"vertical: a narrow resistance column to 8", {}, {{E, NARROW}}, {{D, 14.0}, {E, 8.0}}},
         {"vertical: a wider date column kept", {}, {{D, WIDE}, {E, NARROW}}, {{D, WIDE}, {E, 8.0}}},
         {"vertical without the date: the resistance column first, to 8 only", {FILL_VERTICAL, false},

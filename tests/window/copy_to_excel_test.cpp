@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-RowTexts row_at(const QString& time)
-{
-    return {QStringLiteral("2024-03-01 ") + time, "1.00E+05", "15", "10"};
-}
+RowTexts row_at(const QString& time) { return {QStringLiteral("2024-03-01 ") + time, "1.00E+05", "15", "10"}; }
 
 // The date-and-time cells of column A, top down, up to the first empty one.
 QStringList first_column(const MemorySheet& sheet)
@@ -85,8 +82,7 @@ TEST(CopyToExcel, HiddenColumnsAreCollectedAndTheSwitchesActInTheExport)
     MemorySheet sheet;
     ExportsTo exports(sheet);
     w.buttonCopy->click();
-    EXPECT_EQ(sheet.cells,
-        (std::map<CellAt, QVariant>{{{0, 0}, "1.00E+05"}, {{1, 0}, "15"}, {{2, 0}, "10"}}));
+    EXPECT_EQ(sheet.cells, (std::map<CellAt, QVariant>{{{0, 0}, "1.00E+05"}, {{1, 0}, "15"}, {{2, 0}, "10"}}));
     EXPECT_EQ(sheet.active, (CellAt{0, 1}));
 }
 
