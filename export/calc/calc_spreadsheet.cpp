@@ -28,6 +28,8 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <QLocale>
+
 #include <cmath>
 #include <string>
 
@@ -102,10 +104,17 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
 {
     const QString text = value.toString();
     const QString format = number_format_for(text);
+    bool is_number = false;
+    const double number = QLocale::c().toDouble(text, &is_number);
     office_call("write into the active cell", [&] {
         auto cell = active_cell();
-        // As typed: number recognition turns the texts into numbers and dates.
-        cell->setFormula(ustring_of(text));
+        // Numbers are read with a decimal point whatever the document's language, where typing
+        // "0.001" into a German sheet would give 1; anything else is entered as typed, which
+        // makes the date and time a date in every language.
+        if (is_number && std::isfinite(number))
+            cell->setValue(number);
+        else
+            cell->setFormula(ustring_of(text));
         if (!format.isEmpty() && cell->getType() == table::CellContentType_VALUE) {
             uno::Reference<beans::XPropertySet> properties(cell, uno::UNO_QUERY_THROW);
             properties->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
