@@ -58,14 +58,15 @@ struct Selection {
     table::CellRangeAddress address;
 };
 
-Selection current_selection(const uno::Reference<frame::XController>& controller)
+const char NO_ACTIVE_CELL[] = "No single cell is active in the spreadsheet: click the cell to start at.";
+
+Selection current_selection(const uno::Reference<view::XSelectionSupplier>& view)
 {
-    uno::Reference<view::XSelectionSupplier> supplier(controller, uno::UNO_QUERY_THROW);
-    uno::Reference<uno::XInterface> selected(supplier->getSelection(), uno::UNO_QUERY);
+    uno::Reference<uno::XInterface> selected(view->getSelection(), uno::UNO_QUERY);
     uno::Reference<sheet::XSheetCellRange> range(selected, uno::UNO_QUERY);
     uno::Reference<sheet::XCellRangeAddressable> addressable(selected, uno::UNO_QUERY);
     if (!range.is() || !addressable.is())
-        throw SpreadsheetError("No single cell is active in the spreadsheet: click the cell to start at.");
+        throw SpreadsheetError(NO_ACTIVE_CELL);
     return {range->getSpreadsheet(), addressable->getRangeAddress()};
 }
 }
@@ -76,7 +77,8 @@ CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocumen
         uno::Reference<frame::XModel> model(document_, uno::UNO_QUERY_THROW);
         return model->getCurrentController();
     });
-    if (!controller_.is())
+    view_.set(controller_, uno::UNO_QUERY);
+    if (!view_.is())
         throw SpreadsheetError("The spreadsheet open in LibreOffice has no view with an active cell: open it in a "
                                "Calc window.");
 }
@@ -111,11 +113,12 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
         // Numbers are read with a decimal point whatever the document's language, where typing
         // "0.001" into a German sheet would give 1; anything else is entered as typed, which
         // makes the date and time a date in every language.
-        if (is_number && std::isfinite(number))
+        const bool entered_as_number = is_number && std::isfinite(number);
+        if (entered_as_number)
             cell->setValue(number);
         else
             cell->setFormula(ustring_of(text));
-        if (!format.isEmpty() && cell->getType() == table::CellContentType_VALUE) {
+        if (!format.isEmpty() && (entered_as_number || cell->getType() == table::CellContentType_VALUE)) {
             uno::Reference<beans::XPropertySet> properties(cell, uno::UNO_QUERY_THROW);
             properties->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
         }
@@ -142,7 +145,7 @@ void CalcSpreadsheet::set_active_column_width(double characters)
 void CalcSpreadsheet::select_offset(int rows, int columns)
 {
     office_call("move the active cell", [&] {
-        const auto selection = current_selection(controller_);
+        const auto selection = current_selection(view_);
         const sal_Int32 column = selection.address.StartColumn + columns;
         const sal_Int32 row = selection.address.StartRow + rows;
         uno::Reference<table::XCell> target;
@@ -153,15 +156,21 @@ void CalcSpreadsheet::select_offset(int rows, int columns)
                 " columns right of the active cell lies off the sheet: choose a start cell with room for the "
                 "export.");
         }
-        uno::Reference<view::XSelectionSupplier> supplier(controller_, uno::UNO_QUERY_THROW);
-        supplier->select(uno::Any(target));
+        view_->select(uno::Any(target));
     });
 }
 
+// Each office call is a round trip: the selection is used as the cell itself where it is one.
 uno::Reference<table::XCell> CalcSpreadsheet::active_cell() const
 {
-    const auto selection = current_selection(controller_);
-    return selection.sheet->getCellByPosition(selection.address.StartColumn, selection.address.StartRow);
+    uno::Reference<uno::XInterface> selected(view_->getSelection(), uno::UNO_QUERY);
+    uno::Reference<table::XCell> cell(selected, uno::UNO_QUERY);
+    if (cell.is())
+        return cell;
+    uno::Reference<table::XCellRange> range(selected, uno::UNO_QUERY);
+    if (!range.is())
+        throw SpreadsheetError(NO_ACTIVE_CELL);
+    return range->getCellByPosition(0, 0);
 }
 
 uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_column() const

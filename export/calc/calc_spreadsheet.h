@@ -10,6 +10,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QHash>
 
@@ -34,6 +35,7 @@ private:
 
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document_;
     css::uno::Reference<css::frame::XController> controller_;
+    css::uno::Reference<css::view::XSelectionSupplier> view_;
     QHash<QString, sal_Int32> number_format_keys_;
     std::optional<double> digit_width_twips_;
 };

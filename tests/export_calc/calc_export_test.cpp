@@ -1,6 +1,7 @@
 // The Calc plugin against a real office without a window: the export's sequence of calls, read
 // back from the document as Calc holds it.
 
+#include "calc_export_driver.h"
 #include "headless_office.h"
 
 #include "export/spreadsheet.h"
@@ -20,7 +21,6 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
-#include <QLibrary>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -32,58 +32,6 @@ using namespace css;
 namespace {
 // Calc keeps widths in twips, so a width set in 1/100 mm reads back a unit off.
 constexpr double WIDTH_TOLERANCE_CHARACTERS = 0.02;
-
-using OpenCalcSpreadsheet = Spreadsheet* (*)(const char*);
-
-std::unique_ptr<Spreadsheet> open_calc_spreadsheet(const std::string& connection)
-{
-    static QLibrary plugin(TESMAR_CALC_PLUGIN_PATH);
-    auto open = reinterpret_cast<OpenCalcSpreadsheet>(plugin.resolve("tesmar_open_calc_spreadsheet"));
-    if (!open)
-        throw std::runtime_error("the Calc plugin did not load: " + plugin.errorString().toStdString());
-    return std::unique_ptr<Spreadsheet>(open(connection.c_str()));
-}
-
-// The export's calls for whole records, in the order the export makes them.
-struct Layout {
-    bool vertical = true;
-    bool date_time = true;
-    bool period = true;
-    bool voltage = true;
-};
-
-void export_records(Spreadsheet& sheet, const QVariantList& values, const Layout& layout)
-{
-    constexpr double DATE_TIME_WIDTH = 14.0;
-    constexpr double RESISTANCE_WIDTH = 8.0;
-    auto widen = [&](double minimum) {
-        if (sheet.active_column_width() < minimum)
-            sheet.set_active_column_width(minimum);
-    };
-    sheet.show();
-    for (qsizetype start = 0; start + 4 <= values.size(); start += 4) {
-        sheet.align_active_cell_left();
-        if (!layout.vertical)
-            widen(DATE_TIME_WIDTH);
-        int written = 0;
-        auto write = [&](qsizetype index, double minimum) {
-            if (written > 0)
-                layout.vertical ? sheet.select_offset(0, 1) : sheet.select_offset(1, 0);
-            sheet.set_active_value(values[start + index]);
-            if (layout.vertical && minimum > 0)
-                widen(minimum);
-            ++written;
-        };
-        if (layout.date_time)
-            write(0, DATE_TIME_WIDTH);
-        write(1, RESISTANCE_WIDTH);
-        if (layout.period)
-            write(2, 0);
-        if (layout.voltage)
-            write(3, 0);
-        layout.vertical ? sheet.select_offset(1, 1 - written) : sheet.select_offset(1 - written, 1);
-    }
-}
 
 const QVariantList TWO_RECORDS{
     "2026-03-14 09:26:53", "1.23E+05", "60", "100",
