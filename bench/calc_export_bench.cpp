@@ -4,11 +4,61 @@
 #include "calc_export_driver.h"
 #include "headless_office.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 
 namespace {
 constexpr int RECORDS = 999;
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Times each kind of call the export makes, to show where a record's cost goes.
+class TimedSpreadsheet final : public Spreadsheet {
+public:
+    explicit TimedSpreadsheet(std::unique_ptr<Spreadsheet> sheet) : sheet_(std::move(sheet)) {}
+
+    void show() override { timed(SHOW, [&] { sheet_->show(); }); }
+    void align_active_cell_left() override { timed(ALIGN, [&] { sheet_->align_active_cell_left(); }); }
+    void set_active_value(const QVariant& value) override { timed(VALUE, [&] { sheet_->set_active_value(value); }); }
+    double active_column_width() override
+    {
+        double width = 0;
+        timed(READ_WIDTH, [&] { width = sheet_->active_column_width(); });
+        return width;
+    }
+    void set_active_column_width(double characters) override
+    {
+        timed(SET_WIDTH, [&] { sheet_->set_active_column_width(characters); });
+    }
+    void select_offset(int rows, int columns) override { timed(MOVE, [&] { sheet_->select_offset(rows, columns); }); }
+
+    void print() const
+    {
+        static constexpr std::array<const char*, KINDS> names{
+            "show", "align", "set value", "read width", "set width", "move"};
+        for (int kind = 0; kind < KINDS; ++kind)
+            if (calls_[kind] > 0)
+                std::printf("  %-10s %6d calls, %.3f ms each\n", names[kind], calls_[kind],
+                    seconds_[kind] * 1000.0 / calls_[kind]);
+    }
+
+private:
+    enum Kind { SHOW, ALIGN, VALUE, READ_WIDTH, SET_WIDTH, MOVE, KINDS };
+
+    template <typename Call>
+    void timed(Kind kind, Call&& call)
+    {
+        const auto start = SteadyClock::now();
+        call();
+        seconds_[kind] += std::chrono::duration<double>(SteadyClock::now() - start).count();
+        ++calls_[kind];
+    }
+
+    std::unique_ptr<Spreadsheet> sheet_;
+    std::array<double, KINDS> seconds_{};
+    std::array<int, KINDS> calls_{};
+};
 
 QVariantList records()
 {
@@ -34,13 +84,14 @@ int main()
     office.new_spreadsheet();
     const auto values = records();
 
-    const auto start = std::chrono::steady_clock::now();
-    auto sheet = open_calc_spreadsheet(office.connection());
-    export_records(*sheet, values, {});
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const auto start = SteadyClock::now();
+    TimedSpreadsheet sheet(open_calc_spreadsheet(office.connection()));
+    export_records(sheet, values, {});
+    const std::chrono::duration<double> elapsed = SteadyClock::now() - start;
 
     std::printf("%d records, all switches on, vertical fill, into a headless Calc over a local socket\n", RECORDS);
     std::printf("total %.3f s (target under 5 s), %.2f ms per record\n", elapsed.count(),
         elapsed.count() * 1000.0 / RECORDS);
+    sheet.print();
     return 0;
 }

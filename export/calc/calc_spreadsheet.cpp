@@ -53,22 +53,7 @@ auto office_call(const char* what, Call&& call)
     }
 }
 
-struct Selection {
-    uno::Reference<sheet::XSpreadsheet> sheet;
-    table::CellRangeAddress address;
-};
-
 const char NO_ACTIVE_CELL[] = "No single cell is active in the spreadsheet: click the cell to start at.";
-
-Selection current_selection(const uno::Reference<view::XSelectionSupplier>& view)
-{
-    uno::Reference<uno::XInterface> selected(view->getSelection(), uno::UNO_QUERY);
-    uno::Reference<sheet::XSheetCellRange> range(selected, uno::UNO_QUERY);
-    uno::Reference<sheet::XCellRangeAddressable> addressable(selected, uno::UNO_QUERY);
-    if (!range.is() || !addressable.is())
-        throw SpreadsheetError(NO_ACTIVE_CELL);
-    return {range->getSpreadsheet(), addressable->getRangeAddress()};
-}
 }
 
 CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocument>& document) : document_(document)
@@ -81,6 +66,17 @@ CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocumen
     if (!view_.is())
         throw SpreadsheetError("The spreadsheet open in LibreOffice has no view with an active cell: open it in a "
                                "Calc window.");
+    watch_ = new SelectionWatch;
+    office_call("watch the active cell", [&] { view_->addSelectionChangeListener(watch_.get()); });
+}
+
+CalcSpreadsheet::~CalcSpreadsheet()
+{
+    try {
+        view_->removeSelectionChangeListener(watch_.get());
+    } catch (const uno::Exception&) {
+        // The office or its view has gone: nothing is left to stop listening to.
+    }
 }
 
 void CalcSpreadsheet::show()
@@ -97,8 +93,7 @@ void CalcSpreadsheet::show()
 void CalcSpreadsheet::align_active_cell_left()
 {
     office_call("align the active cell", [&] {
-        uno::Reference<beans::XPropertySet> cell(active_cell(), uno::UNO_QUERY_THROW);
-        cell->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
+        active_properties()->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
     });
 }
 
@@ -109,7 +104,7 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
     bool is_number = false;
     const double number = QLocale::c().toDouble(text, &is_number);
     office_call("write into the active cell", [&] {
-        auto cell = active_cell();
+        const auto& cell = active().cell;
         // Numbers are read with a decimal point whatever the document's language, where typing
         // "0.001" into a German sheet would give 1; anything else is entered as typed, which
         // makes the date and time a date in every language.
@@ -119,8 +114,7 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
         else
             cell->setFormula(ustring_of(text));
         if (!format.isEmpty() && (entered_as_number || cell->getType() == table::CellContentType_VALUE)) {
-            uno::Reference<beans::XPropertySet> properties(cell, uno::UNO_QUERY_THROW);
-            properties->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
+            active_properties()->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
         }
     });
 }
@@ -145,38 +139,54 @@ void CalcSpreadsheet::set_active_column_width(double characters)
 void CalcSpreadsheet::select_offset(int rows, int columns)
 {
     office_call("move the active cell", [&] {
-        const auto selection = current_selection(view_);
-        const sal_Int32 column = selection.address.StartColumn + columns;
-        const sal_Int32 row = selection.address.StartRow + rows;
-        uno::Reference<table::XCell> target;
+        const ActiveCell from = active();
+        ActiveCell to = from;
+        to.column += columns;
+        to.row += rows;
         try {
-            target = selection.sheet->getCellByPosition(column, row);
+            to.cell = from.sheet->getCellByPosition(to.column, to.row);
         } catch (const lang::IndexOutOfBoundsException&) {
             throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns) +
                 " columns right of the active cell lies off the sheet: choose a start cell with room for the "
                 "export.");
         }
-        view_->select(uno::Any(target));
+        view_->select(uno::Any(to.cell));
+        // Our own move has been reported by now; only later ones make the cell unknown again.
+        watch_->take_moved();
+        active_ = to;
     });
 }
 
-// Each office call is a round trip: the selection is used as the cell itself where it is one.
-uno::Reference<table::XCell> CalcSpreadsheet::active_cell() const
+const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
 {
-    uno::Reference<uno::XInterface> selected(view_->getSelection(), uno::UNO_QUERY);
-    uno::Reference<table::XCell> cell(selected, uno::UNO_QUERY);
-    if (cell.is())
-        return cell;
-    uno::Reference<table::XCellRange> range(selected, uno::UNO_QUERY);
-    if (!range.is())
-        throw SpreadsheetError(NO_ACTIVE_CELL);
-    return range->getCellByPosition(0, 0);
+    if (watch_->take_moved() || !active_) {
+        active_.reset();
+        uno::Reference<uno::XInterface> selected(view_->getSelection(), uno::UNO_QUERY);
+        uno::Reference<sheet::XSheetCellRange> range(selected, uno::UNO_QUERY);
+        uno::Reference<sheet::XCellRangeAddressable> addressable(selected, uno::UNO_QUERY);
+        if (!range.is() || !addressable.is())
+            throw SpreadsheetError(NO_ACTIVE_CELL);
+        const auto address = addressable->getRangeAddress();
+        ActiveCell cell;
+        cell.sheet = range->getSpreadsheet();
+        cell.columns = uno::Reference<table::XColumnRowRange>(cell.sheet, uno::UNO_QUERY_THROW)->getColumns();
+        cell.column = address.StartColumn;
+        cell.row = address.StartRow;
+        cell.cell = cell.sheet->getCellByPosition(cell.column, cell.row);
+        active_ = cell;
+    }
+    return *active_;
 }
 
-uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_column() const
+uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_properties()
 {
-    uno::Reference<table::XColumnRowRange> cell(active_cell(), uno::UNO_QUERY_THROW);
-    return {cell->getColumns()->getByIndex(0), uno::UNO_QUERY_THROW};
+    return {active().cell, uno::UNO_QUERY_THROW};
+}
+
+uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_column()
+{
+    const auto& cell = active();
+    return {cell.columns->getByIndex(cell.column), uno::UNO_QUERY_THROW};
 }
 
 sal_Int32 CalcSpreadsheet::number_format_key(const QString& code)
