@@ -18,9 +18,18 @@ class TimedSpreadsheet final : public Spreadsheet {
 public:
     explicit TimedSpreadsheet(std::unique_ptr<Spreadsheet> sheet) : sheet_(std::move(sheet)) {}
 
-    void show() override { timed(SHOW, [&] { sheet_->show(); }); }
-    void align_active_cell_left() override { timed(ALIGN, [&] { sheet_->align_active_cell_left(); }); }
-    void set_active_value(const QVariant& value) override { timed(VALUE, [&] { sheet_->set_active_value(value); }); }
+    void show() override
+    {
+        timed(SHOW, [&] { sheet_->show(); });
+    }
+    void align_active_cell_left() override
+    {
+        timed(ALIGN, [&] { sheet_->align_active_cell_left(); });
+    }
+    void set_active_value(const QVariant& value) override
+    {
+        timed(VALUE, [&] { sheet_->set_active_value(value); });
+    }
     double active_column_width() override
     {
         double width = 0;
@@ -31,7 +40,10 @@ public:
     {
         timed(SET_WIDTH, [&] { sheet_->set_active_column_width(characters); });
     }
-    void select_offset(int rows, int columns) override { timed(MOVE, [&] { sheet_->select_offset(rows, columns); }); }
+    void select_offset(int rows, int columns) override
+    {
+        timed(MOVE, [&] { sheet_->select_offset(rows, columns); });
+    }
 
     void print() const
     {
@@ -90,8 +102,8 @@ int main()
     const std::chrono::duration<double> elapsed = SteadyClock::now() - start;
 
     std::printf("%d records, all switches on, vertical fill, into a headless Calc over a local socket\n", RECORDS);
-    std::printf("total %.3f s (target under 5 s), %.2f ms per record\n", elapsed.count(),
-        elapsed.count() * 1000.0 / RECORDS);
+    std::printf(
+        "total %.3f s (target under 5 s), %.2f ms per record\n", elapsed.count(), elapsed.count() * 1000.0 / RECORDS);
     sheet.print();
     return 0;
 }

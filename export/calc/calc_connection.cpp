@@ -42,8 +42,8 @@ uno::Reference<uno::XComponentContext> user_office_context()
     try {
         return cppu::bootstrap();
     } catch (const cppu::BootstrapException& error) {
-        throw SpreadsheetError("LibreOffice could not be reached (" + text_of(error.getMessage()) +
-            "): start LibreOffice Calc with a spreadsheet open.");
+        throw SpreadsheetError("LibreOffice could not be reached (" + text_of(error.getMessage())
+            + "): start LibreOffice Calc with a spreadsheet open.");
     }
 }
 
@@ -54,8 +54,8 @@ uno::Reference<uno::XComponentContext> connected_office_context(const std::strin
         return uno::Reference<uno::XComponentContext>(
             resolver->resolve("uno:" + ustring_of(connection + REMOTE_CONTEXT_NAME)), uno::UNO_QUERY_THROW);
     } catch (const connection::NoConnectException&) {
-        throw SpreadsheetError("No LibreOffice accepts connections at \"" + connection +
-            "\": start it with --accept=\"" + connection + "\", or unset TESMAR_OFFICE to use your own office.");
+        throw SpreadsheetError("No LibreOffice accepts connections at \"" + connection + "\": start it with --accept=\""
+            + connection + "\", or unset TESMAR_OFFICE to use your own office.");
     }
 }
 
@@ -85,8 +85,8 @@ uno::Reference<frame::XDesktop2> reach_office_desktop(const std::string& connect
         auto context = connection.empty() ? user_office_context() : connected_office_context(connection);
         return frame::Desktop::create(context);
     } catch (const uno::Exception& error) {
-        throw SpreadsheetError("LibreOffice could not be reached: " + text_of(error.Message) +
-            ". Start LibreOffice Calc with a spreadsheet open.");
+        throw SpreadsheetError("LibreOffice could not be reached: " + text_of(error.Message)
+            + ". Start LibreOffice Calc with a spreadsheet open.");
     }
 }
 

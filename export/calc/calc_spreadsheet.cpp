@@ -40,7 +40,6 @@ namespace {
 constexpr int DIGIT_RUN_LENGTH = 100;
 constexpr double TWIPS_PER_POINT = 20.0;
 
-
 // Every office call that fails becomes the export's one kind of error, naming what was asked.
 template <typename Call>
 auto office_call(const char* what, Call&& call)
@@ -48,8 +47,8 @@ auto office_call(const char* what, Call&& call)
     try {
         return call();
     } catch (const uno::Exception& error) {
-        throw SpreadsheetError(std::string("LibreOffice could not ") + what + ": " + text_of(error.Message) +
-            ". Check that the spreadsheet is still open in LibreOffice Calc.");
+        throw SpreadsheetError(std::string("LibreOffice could not ") + what + ": " + text_of(error.Message)
+            + ". Check that the spreadsheet is still open in LibreOffice Calc.");
     }
 }
 
@@ -92,9 +91,8 @@ void CalcSpreadsheet::show()
 
 void CalcSpreadsheet::align_active_cell_left()
 {
-    office_call("align the active cell", [&] {
-        active_properties()->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
-    });
+    office_call("align the active cell",
+        [&] { active_properties()->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT)); });
 }
 
 void CalcSpreadsheet::set_active_value(const QVariant& value)
@@ -146,9 +144,9 @@ void CalcSpreadsheet::select_offset(int rows, int columns)
         try {
             to.cell = from.sheet->getCellByPosition(to.column, to.row);
         } catch (const lang::IndexOutOfBoundsException&) {
-            throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns) +
-                " columns right of the active cell lies off the sheet: choose a start cell with room for the "
-                "export.");
+            throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns)
+                + " columns right of the active cell lies off the sheet: choose a start cell with room for the "
+                  "export.");
         }
         view_->select(uno::Any(to.cell));
         // Our own move has been reported by now; only later ones make the cell unknown again.
@@ -224,8 +222,8 @@ double CalcSpreadsheet::digit_width_twips()
     const QString digits(DIGIT_RUN_LENGTH, QLatin1Char('0'));
     const sal_Int32 run = device->getFont(font)->getStringWidth(ustring_of(digits));
     if (run <= 0)
-        throw SpreadsheetError("LibreOffice measured no width for the default cell font \"" + text_of(font.Name) +
-            "\": check that fonts are installed.");
+        throw SpreadsheetError("LibreOffice measured no width for the default cell font \"" + text_of(font.Name)
+            + "\": check that fonts are installed.");
     digit_width_twips_ = static_cast<double>(run) / DIGIT_RUN_LENGTH;
     return *digit_width_twips_;
 }

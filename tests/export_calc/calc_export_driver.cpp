@@ -49,4 +49,3 @@ void export_records(Spreadsheet& sheet, const QVariantList& values, const Layout
         layout.vertical ? sheet.select_offset(1, 1 - written) : sheet.select_offset(1 - written, 1);
     }
 }
-

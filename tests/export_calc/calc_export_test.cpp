@@ -34,8 +34,14 @@ namespace {
 constexpr double WIDTH_TOLERANCE_CHARACTERS = 0.02;
 
 const QVariantList TWO_RECORDS{
-    "2026-03-14 09:26:53", "1.23E+05", "60", "100",
-    "2026-03-14 09:27:10", "4.56E-01", "15", "0.0001",
+    "2026-03-14 09:26:53",
+    "1.23E+05",
+    "60",
+    "100",
+    "2026-03-14 09:27:10",
+    "4.56E-01",
+    "15",
+    "0.0001",
 };
 
 class CalcExport : public testing::Test {
@@ -66,7 +72,10 @@ protected:
         return {uno::Reference<frame::XModel>(document, uno::UNO_QUERY_THROW)->getCurrentController(),
             uno::UNO_QUERY_THROW};
     }
-    void select(const char* name) const { view()->select(uno::Any(sheet->getCellRangeByName(rtl::OUString::createFromAscii(name)))); }
+    void select(const char* name) const
+    {
+        view()->select(uno::Any(sheet->getCellRangeByName(rtl::OUString::createFromAscii(name))));
+    }
     table::CellRangeAddress active() const
     {
         return uno::Reference<sheet::XCellRangeAddressable>(view()->getSelection(), uno::UNO_QUERY_THROW)
@@ -74,7 +83,8 @@ protected:
     }
     uno::Reference<table::XCell> cell(const char* name) const
     {
-        return uno::Reference<table::XCellRange>(sheet->getCellRangeByName(rtl::OUString::createFromAscii(name)), uno::UNO_QUERY_THROW)
+        return uno::Reference<table::XCellRange>(
+            sheet->getCellRangeByName(rtl::OUString::createFromAscii(name)), uno::UNO_QUERY_THROW)
             ->getCellByPosition(0, 0);
     }
     std::string shown(const char* name) const
@@ -84,8 +94,8 @@ protected:
     bool left_aligned(const char* name) const
     {
         table::CellHoriJustify justify{};
-        uno::Reference<beans::XPropertySet>(cell(name), uno::UNO_QUERY_THROW)->getPropertyValue("HoriJustify") >>=
-            justify;
+        uno::Reference<beans::XPropertySet>(cell(name), uno::UNO_QUERY_THROW)->getPropertyValue("HoriJustify")
+            >>= justify;
         return justify == table::CellHoriJustify_LEFT;
     }
     uno::Reference<beans::XPropertySet> column(int index) const
@@ -126,8 +136,12 @@ TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
         double value;
     };
     const Expected cells[] = {
-        {"E4", "1.23E+05", 123000}, {"F4", "60", 60}, {"G4", "100", 100},
-        {"E5", "4.56E-01", 0.456}, {"F5", "15", 15}, {"G5", "0.0001", 0.0001},
+        {"E4", "1.23E+05", 123000},
+        {"F4", "60", 60},
+        {"G4", "100", 100},
+        {"E5", "4.56E-01", 0.456},
+        {"F5", "15", 15},
+        {"G5", "0.0001", 0.0001},
     };
     for (const auto& expected : cells) {
         SCOPED_TRACE(expected.cell);

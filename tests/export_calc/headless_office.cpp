@@ -37,8 +37,8 @@ int free_local_port()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(probe);
         throw std::runtime_error("no free local port for the office");
     }
@@ -56,7 +56,11 @@ uno::Reference<uno::XComponentContext> local_context()
 
 std::string HeadlessOffice::unavailable_reason()
 {
+#ifdef TESMAR_CALC_TESTS_SKIPPED
+    return TESMAR_CALC_TESTS_SKIPPED;
+#else
     return soffice_path().empty() ? "LibreOffice (soffice) is not installed" : "";
+#endif
 }
 
 HeadlessOffice::HeadlessOffice()
@@ -74,8 +78,8 @@ HeadlessOffice::HeadlessOffice()
         ::setsid();
         // Numbers and dates as in an English office, whatever the machine's language.
         ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::execl(program.c_str(), program.c_str(), "--headless", "--invisible", "--nologo", "--norestore",
-            "--nodefault", "--nolockcheck", profile.c_str(), accept.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
+            "--nolockcheck", profile.c_str(), accept.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     try {
@@ -126,8 +130,9 @@ uno::Reference<sheet::XSpreadsheetDocument> HeadlessOffice::new_spreadsheet()
     hidden.Name = "Hidden";
     hidden.Value <<= true;
     uno::Reference<frame::XComponentLoader> loader(desktop_, uno::UNO_QUERY_THROW);
-    documents_.emplace_back(
-        loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, uno::Sequence<beans::PropertyValue>(&hidden, 1)), uno::UNO_QUERY_THROW);
+    documents_.emplace_back(loader->loadComponentFromURL(
+                                "private:factory/scalc", "_blank", 0, uno::Sequence<beans::PropertyValue>(&hidden, 1)),
+        uno::UNO_QUERY_THROW);
     return documents_.back();
 }
 
