@@ -91,8 +91,10 @@ void CalcSpreadsheet::show()
 
 void CalcSpreadsheet::align_active_cell_left()
 {
-    office_call("align the active cell",
-        [&] { active_properties()->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT)); });
+    office_call("align the active cell", [&] {
+        uno::Reference<beans::XPropertySet>(active().cell, uno::UNO_QUERY_THROW)
+            ->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
+    });
 }
 
 void CalcSpreadsheet::set_active_value(const QVariant& value)
@@ -102,18 +104,18 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
     bool is_number = false;
     const double number = QLocale::c().toDouble(text, &is_number);
     office_call("write into the active cell", [&] {
-        const auto& cell = active().cell;
+        const auto cell = active().cell;
         // Numbers are read with a decimal point whatever the document's language, where typing
-        // "0.001" into a German sheet would give 1; anything else is entered as typed, which
-        // makes the date and time a date in every language.
+        // "0.0001" into a German sheet would not give that number; anything else is entered as
+        // typed, which makes the date and time a date in every language.
         const bool entered_as_number = is_number && std::isfinite(number);
         if (entered_as_number)
             cell->setValue(number);
         else
             cell->setFormula(ustring_of(text));
-        if (!format.isEmpty() && (entered_as_number || cell->getType() == table::CellContentType_VALUE)) {
-            active_properties()->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
-        }
+        if (!format.isEmpty() && (entered_as_number || cell->getType() == table::CellContentType_VALUE))
+            uno::Reference<beans::XPropertySet>(cell, uno::UNO_QUERY_THROW)
+                ->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
     });
 }
 
@@ -174,11 +176,6 @@ const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
         active_ = cell;
     }
     return *active_;
-}
-
-uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_properties()
-{
-    return {active().cell, uno::UNO_QUERY_THROW};
 }
 
 uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_column()

@@ -45,7 +45,6 @@ private:
     };
 
     const ActiveCell& active();
-    css::uno::Reference<css::beans::XPropertySet> active_properties();
     css::uno::Reference<css::beans::XPropertySet> active_column();
     sal_Int32 number_format_key(const QString& code);
     double digit_width_twips();

@@ -19,6 +19,9 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QVariantList>
@@ -192,6 +195,32 @@ TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
     }
     select("F4");
     EXPECT_LT(sheet_view->active_column_width(), 14.0) << "only the records' columns are widened";
+}
+
+// A sheet in German reads "0.0001" typed into it as something else than the number; the values
+// must land as the numbers they are all the same.
+TEST_F(CalcExport, NumbersLandWhateverTheLanguageOfTheCells)
+{
+    uno::Reference<util::XNumberFormatsSupplier> formats(document, uno::UNO_QUERY_THROW);
+    const sal_Int32 german = uno::Reference<util::XNumberFormatTypes>(formats->getNumberFormats(), uno::UNO_QUERY_THROW)
+                                 ->getStandardFormat(util::NumberFormat::NUMBER, lang::Locale("de", "DE", ""));
+    uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName("D4:G5"), uno::UNO_QUERY_THROW)
+        ->setPropertyValue("NumberFormat", uno::Any(german));
+    select("D4");
+    export_records(*open_calc_spreadsheet(office->connection()), TWO_RECORDS, {});
+
+    struct Expected {
+        const char* cell;
+        double value;
+    };
+    const Expected cells[] = {{"E4", 123000}, {"F4", 60}, {"G4", 100}, {"E5", 0.456}, {"F5", 15}, {"G5", 0.0001}};
+    for (const auto& expected : cells) {
+        SCOPED_TRACE(expected.cell);
+        EXPECT_EQ(cell(expected.cell)->getType(), table::CellContentType_VALUE);
+        EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
+    }
+    EXPECT_EQ(shown("D4"), "2026-03-14 09:26:53");
+    EXPECT_EQ(cell("D4")->getType(), table::CellContentType_VALUE);
 }
 
 // The character width is the default font's digit: Liberation Sans at 10 pt, whose '0' is
