@@ -28,8 +28,6 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
-#include <QLocale>
-
 #include <cmath>
 #include <string>
 
@@ -101,19 +99,12 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
 {
     const QString text = value.toString();
     const QString format = number_format_for(text);
-    bool is_number = false;
-    const double number = QLocale::c().toDouble(text, &is_number);
     office_call("write into the active cell", [&] {
         const auto cell = active().cell;
-        // Numbers are read with a decimal point whatever the document's language, where typing
-        // "0.0001" into a German sheet would not give that number; anything else is entered as
-        // typed, which makes the date and time a date in every language.
-        const bool entered_as_number = is_number && std::isfinite(number);
-        if (entered_as_number)
-            cell->setValue(number);
-        else
-            cell->setFormula(ustring_of(text));
-        if (!format.isEmpty() && (entered_as_number || cell->getType() == table::CellContentType_VALUE))
+        // As typed into an English office, whatever the document's language: the API reads
+        // formulas and numbers in its own English notation.
+        cell->setFormula(ustring_of(text));
+        if (!format.isEmpty() && cell->getType() == table::CellContentType_VALUE)
             uno::Reference<beans::XPropertySet>(cell, uno::UNO_QUERY_THROW)
                 ->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
     });

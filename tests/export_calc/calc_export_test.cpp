@@ -197,8 +197,8 @@ TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
     EXPECT_LT(sheet_view->active_column_width(), 14.0) << "only the records' columns are widened";
 }
 
-// A sheet in German reads "0.0001" typed into it as something else than the number; the values
-// must land as the numbers they are all the same.
+// An operator's sheet may be German, with a decimal comma in its cells' formats and its own
+// language: the values, written with a decimal point, must still land as the numbers they are.
 TEST_F(CalcExport, NumbersLandWhateverTheLanguageOfTheCells)
 {
     uno::Reference<util::XNumberFormatsSupplier> formats(document, uno::UNO_QUERY_THROW);
@@ -206,6 +206,8 @@ TEST_F(CalcExport, NumbersLandWhateverTheLanguageOfTheCells)
                                  ->getStandardFormat(util::NumberFormat::NUMBER, lang::Locale("de", "DE", ""));
     uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName("D4:G5"), uno::UNO_QUERY_THROW)
         ->setPropertyValue("NumberFormat", uno::Any(german));
+    uno::Reference<beans::XPropertySet>(document, uno::UNO_QUERY_THROW)
+        ->setPropertyValue("CharLocale", uno::Any(lang::Locale("de", "DE", "")));
     select("D4");
     export_records(*open_calc_spreadsheet(office->connection()), TWO_RECORDS, {});
 
