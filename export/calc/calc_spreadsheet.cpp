@@ -19,7 +19,6 @@
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
-#include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -101,12 +100,14 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
     const QString format = number_format_for(text);
     office_call("write into the active cell", [&] {
         const auto cell = active().cell;
+        // The format goes first, saving a round trip to ask whether the text became a number; on
+        // a text it changes nothing that shows.
+        if (!format.isEmpty())
+            uno::Reference<beans::XPropertySet>(cell, uno::UNO_QUERY_THROW)
+                ->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
         // As typed into an English office, whatever the document's language: the API reads
         // formulas and numbers in its own English notation.
         cell->setFormula(ustring_of(text));
-        if (!format.isEmpty() && cell->getType() == table::CellContentType_VALUE)
-            uno::Reference<beans::XPropertySet>(cell, uno::UNO_QUERY_THROW)
-                ->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
     });
 }
 
