@@ -1,5 +1,6 @@
 #include "export/calc/calc_connection.h"
 
+#include "export/calc/office_process.h"
 #include "export/calc/office_text.h"
 #include "export/spreadsheet.h"
 
@@ -38,6 +39,8 @@ uno::Reference<uno::XComponentContext> local_context()
 
 uno::Reference<uno::XComponentContext> user_office_context()
 {
+    if (!user_office_running())
+        throw SpreadsheetError("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
     point_uno_at_office_installation();
     try {
         return cppu::bootstrap();
