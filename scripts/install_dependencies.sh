@@ -19,6 +19,9 @@ packages=(
   clang libclang-rt-14-dev
   # The sources' style (scripts/check_format.sh).
   clang-format-14
+  # The Calc export on Linux: the office without its window, the UNO SDK for the plugin, and the
+  # fonts of a default spreadsheet so its column widths measure as on a desktop.
+  libreoffice-calc-nogui libreoffice-dev fonts-liberation2 fonts-crosextra-carlito
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.

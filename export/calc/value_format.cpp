@@ -1,0 +1,30 @@
+#include "export/calc/value_format.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString DATE_TIME_FORMAT = QStringLiteral("YYYY-MM-DD HH:MM:SS");
+const QString RESISTANCE_FORMAT = QStringLiteral("0.00E+00");
+
+// The measurement texts' forms: "2026-03-14 09:26:53" and "1.23E+05".
+bool is_date_time_text(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$)"));
+    return form.match(text).hasMatch();
+}
+
+bool is_resistance_text(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^-?\d\.\d{2}E[+-]\d{2,}$)"));
+    return form.match(text).hasMatch();
+}
+}
+
+QString number_format_for(const QString& text)
+{
+    if (is_date_time_text(text))
+        return DATE_TIME_FORMAT;
+    if (is_resistance_text(text))
+        return RESISTANCE_FORMAT;
+    return {};
+}

@@ -1,0 +1,304 @@
+// The Calc plugin against a real office without a window: the export's sequence of calls, read
+// back from the document as Calc holds it.
+
+#include "calc_export_driver.h"
+#include "headless_office.h"
+
+#include "export/spreadsheet.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/CellHoriJustify.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <QVariantList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace css;
+
+namespace {
+// Calc keeps widths in twips, so a width set in 1/100 mm reads back a unit off.
+constexpr double WIDTH_TOLERANCE_CHARACTERS = 0.02;
+
+const QVariantList TWO_RECORDS{
+    "2026-03-14 09:26:53",
+    "1.23E+05",
+    "60",
+    "100",
+    "2026-03-14 09:27:10",
+    "4.56E-01",
+    "15",
+    "0.0001",
+};
+
+class CalcExport : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (HeadlessOffice::unavailable_reason().empty())
+            office = new HeadlessOffice;
+    }
+    static void TearDownTestSuite()
+    {
+        delete office;
+        office = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!office)
+            GTEST_SKIP() << HeadlessOffice::unavailable_reason();
+        office->close_spreadsheets();
+        document = office->new_spreadsheet();
+        uno::Reference<container::XIndexAccess> sheets(document->getSheets(), uno::UNO_QUERY_THROW);
+        sheet.set(sheets->getByIndex(0), uno::UNO_QUERY_THROW);
+    }
+
+    uno::Reference<view::XSelectionSupplier> view() const
+    {
+        return {uno::Reference<frame::XModel>(document, uno::UNO_QUERY_THROW)->getCurrentController(),
+            uno::UNO_QUERY_THROW};
+    }
+    void select(const char* name) const
+    {
+        view()->select(uno::Any(sheet->getCellRangeByName(rtl::OUString::createFromAscii(name))));
+    }
+    table::CellRangeAddress active() const
+    {
+        return uno::Reference<sheet::XCellRangeAddressable>(view()->getSelection(), uno::UNO_QUERY_THROW)
+            ->getRangeAddress();
+    }
+    uno::Reference<table::XCell> cell(const char* name) const
+    {
+        return uno::Reference<table::XCellRange>(
+            sheet->getCellRangeByName(rtl::OUString::createFromAscii(name)), uno::UNO_QUERY_THROW)
+            ->getCellByPosition(0, 0);
+    }
+    std::string shown(const char* name) const
+    {
+        return uno::Reference<text::XText>(cell(name), uno::UNO_QUERY_THROW)->getString().toUtf8().getStr();
+    }
+    bool left_aligned(const char* name) const
+    {
+        table::CellHoriJustify justify{};
+        uno::Reference<beans::XPropertySet>(cell(name), uno::UNO_QUERY_THROW)->getPropertyValue("HoriJustify")
+            >>= justify;
+        return justify == table::CellHoriJustify_LEFT;
+    }
+    uno::Reference<beans::XPropertySet> column(int index) const
+    {
+        return {uno::Reference<table::XColumnRowRange>(sheet, uno::UNO_QUERY_THROW)->getColumns()->getByIndex(index),
+            uno::UNO_QUERY_THROW};
+    }
+    sal_Int32 width(int column_index) const
+    {
+        sal_Int32 hundredths_mm = 0;
+        column(column_index)->getPropertyValue("Width") >>= hundredths_mm;
+        return hundredths_mm;
+    }
+    void expect_active(int column_index, int row) const
+    {
+        EXPECT_EQ(active().StartColumn, column_index);
+        EXPECT_EQ(active().StartRow, row);
+    }
+
+    static inline HeadlessOffice* office = nullptr;
+    uno::Reference<sheet::XSpreadsheetDocument> document;
+    uno::Reference<sheet::XSpreadsheet> sheet;
+};
+
+constexpr int COLUMN_D = 3;
+constexpr int COLUMN_E = 4;
+constexpr int COLUMN_F = 5;
+
+TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
+{
+    select("D4");
+    export_records(office->connection(), TWO_RECORDS, {});
+    expect_active(COLUMN_D, 5);
+
+    struct Expected {
+        const char* cell;
+        std::string shown;
+        double value;
+    };
+    const Expected cells[] = {
+        {"E4", "1.23E+05", 123000},
+        {"F4", "60", 60},
+        {"G4", "100", 100},
+        {"E5", "4.56E-01", 0.456},
+        {"F5", "15", 15},
+        {"G5", "0.0001", 0.0001},
+    };
+    for (const auto& expected : cells) {
+        SCOPED_TRACE(expected.cell);
+        EXPECT_EQ(cell(expected.cell)->getType(), table::CellContentType_VALUE);
+        EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
+        EXPECT_EQ(shown(expected.cell), expected.shown);
+    }
+    for (const char* date_time : {"D4", "D5"}) {
+        SCOPED_TRACE(date_time);
+        EXPECT_EQ(cell(date_time)->getType(), table::CellContentType_VALUE) << "a date, not text";
+    }
+    EXPECT_EQ(shown("D4"), "2026-03-14 09:26:53");
+    EXPECT_EQ(shown("D5"), "2026-03-14 09:27:10");
+
+    EXPECT_TRUE(left_aligned("D4"));
+    EXPECT_TRUE(left_aligned("D5"));
+    for (const char* other : {"E4", "F4", "G4", "E5"})
+        EXPECT_FALSE(left_aligned(other)) << other;
+
+    auto sheet_view = open_calc_spreadsheet(office->connection());
+    select("D4");
+    EXPECT_NEAR(sheet_view->active_column_width(), 14.0, WIDTH_TOLERANCE_CHARACTERS);
+    select("E4");
+    EXPECT_GE(sheet_view->active_column_width(), 8.0 - WIDTH_TOLERANCE_CHARACTERS);
+}
+
+TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
+{
+    select("D4");
+    export_records(
+        office->connection(), TWO_RECORDS, {.vertical = false, .date_time = false, .period = true, .voltage = false});
+
+    EXPECT_EQ(shown("D4"), "1.23E+05");
+    EXPECT_DOUBLE_EQ(cell("D5")->getValue(), 60);
+    EXPECT_EQ(shown("E4"), "4.56E-01");
+    EXPECT_DOUBLE_EQ(cell("E5")->getValue(), 15);
+    EXPECT_EQ(cell("D6")->getType(), table::CellContentType_EMPTY);
+    EXPECT_TRUE(left_aligned("D4"));
+    EXPECT_TRUE(left_aligned("E4"));
+    EXPECT_FALSE(left_aligned("D5"));
+    expect_active(COLUMN_E + 1, 3);
+
+    auto sheet_view = open_calc_spreadsheet(office->connection());
+    for (const char* name : {"D4", "E4"}) {
+        SCOPED_TRACE(name);
+        select(name);
+        EXPECT_NEAR(sheet_view->active_column_width(), 14.0, WIDTH_TOLERANCE_CHARACTERS);
+    }
+    select("F4");
+    EXPECT_LT(sheet_view->active_column_width(), 14.0) << "only the records' columns are widened";
+}
+
+// An operator's sheet may be German, with a decimal comma in its cells' formats and its own
+// language: the values, written with a decimal point, must still land as the numbers they are.
+TEST_F(CalcExport, NumbersLandWhateverTheLanguageOfTheCells)
+{
+    uno::Reference<util::XNumberFormatsSupplier> formats(document, uno::UNO_QUERY_THROW);
+    const sal_Int32 german = uno::Reference<util::XNumberFormatTypes>(formats->getNumberFormats(), uno::UNO_QUERY_THROW)
+                                 ->getStandardFormat(util::NumberFormat::NUMBER, lang::Locale("de", "DE", ""));
+    uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName("D4:G5"), uno::UNO_QUERY_THROW)
+        ->setPropertyValue("NumberFormat", uno::Any(german));
+    uno::Reference<beans::XPropertySet>(document, uno::UNO_QUERY_THROW)
+        ->setPropertyValue("CharLocale", uno::Any(lang::Locale("de", "DE", "")));
+    select("D4");
+    export_records(office->connection(), TWO_RECORDS, {});
+
+    struct Expected {
+        const char* cell;
+        double value;
+    };
+    const Expected cells[] = {{"E4", 123000}, {"F4", 60}, {"G4", 100}, {"E5", 0.456}, {"F5", 15}, {"G5", 0.0001}};
+    for (const auto& expected : cells) {
+        SCOPED_TRACE(expected.cell);
+        EXPECT_EQ(cell(expected.cell)->getType(), table::CellContentType_VALUE);
+        EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
+    }
+    EXPECT_EQ(shown("D4"), "2026-03-14 09:26:53");
+    EXPECT_EQ(cell("D4")->getType(), table::CellContentType_VALUE);
+}
+
+// The character width is the default font's digit: Liberation Sans at 10 pt, whose '0' is
+// 1139/2048 of an em, so 14 characters and the margin are 14.71 x 5.56 pt, about 28.9 mm.
+TEST_F(CalcExport, WidthsFollowTheDefaultFontsDigitAndAWiderColumnIsKept)
+{
+    constexpr sal_Int32 WIDE = 5000;
+    column(COLUMN_E)->setPropertyValue("Width", uno::Any(WIDE));
+    select("D4");
+    export_records(office->connection(), TWO_RECORDS, {});
+
+    EXPECT_NEAR(width(COLUMN_D), 2886, 15);
+    EXPECT_NEAR(width(COLUMN_E), WIDE, 1);
+    EXPECT_EQ(width(COLUMN_F), width(COLUMN_F + 10)) << "a period column is never widened";
+}
+
+TEST_F(CalcExport, MovesOffTheSheetFailAndLeaveTheActiveCell)
+{
+    uno::Reference<sheet::XCellRangeAddressable> whole(sheet, uno::UNO_QUERY_THROW);
+    const auto last = whole->getRangeAddress();
+    struct Case {
+        const char* name;
+        int column;
+        int row;
+        int rows_down;
+        int columns_right;
+    };
+    const Case cases[] = {
+        {"left of column A", 0, 3, 0, -1},
+        {"above row 1", 3, 0, -1, 0},
+        {"right of the last column", last.EndColumn, 3, 0, 1},
+        {"below the last row", 3, last.EndRow, 1, 0},
+    };
+    auto spreadsheet = open_calc_spreadsheet(office->connection());
+    for (const auto& move : cases) {
+        SCOPED_TRACE(move.name);
+        view()->select(uno::Any(sheet->getCellByPosition(move.column, move.row)));
+        EXPECT_THROW(spreadsheet->select_offset(move.rows_down, move.columns_right), SpreadsheetError);
+        expect_active(move.column, move.row);
+    }
+}
+
+TEST_F(CalcExport, TheOnlySpreadsheetIsFoundAndNoneOrSeveralFailWithTheReason)
+{
+    select("B2");
+    open_calc_spreadsheet(office->connection())->set_active_value("7");
+    EXPECT_DOUBLE_EQ(cell("B2")->getValue(), 7);
+
+    office->new_spreadsheet();
+    try {
+        open_calc_spreadsheet(office->connection());
+        ADD_FAILURE() << "two hidden spreadsheets and none current";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_NE(std::string(error.what()).find("Several spreadsheets"), std::string::npos) << error.what();
+    }
+
+    office->close_spreadsheets();
+    try {
+        open_calc_spreadsheet(office->connection());
+        ADD_FAILURE() << "no spreadsheet open";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_NE(std::string(error.what()).find("No spreadsheet"), std::string::npos) << error.what();
+    }
+}
+
+TEST(CalcExportWithoutOffice, AConnectionNobodyAcceptsFailsWithTheConnectionNamed)
+{
+    if (const auto reason = HeadlessOffice::unavailable_reason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    // Port 1 on the loopback is privileged and unused: the connection is refused at once.
+    const std::string nobody = "socket,host=127.0.0.1,port=1;urp";
+    try {
+        open_calc_spreadsheet(nobody);
+        ADD_FAILURE() << "an office was reached at " << nobody;
+    } catch (const SpreadsheetError& error) {
+        EXPECT_NE(std::string(error.what()).find(nobody), std::string::npos) << error.what();
+    }
+}
+}
