@@ -1,5 +1,7 @@
 #include "headless_office.h"
 
+#include "testbed/free_local_port.h"
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -29,22 +31,6 @@ constexpr auto STARTUP_LIMIT = std::chrono::seconds(90);
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(200);
 
 std::string soffice_path() { return QStandardPaths::findExecutable("soffice").toStdString(); }
-
-int free_local_port()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(probe);
-        throw std::runtime_error("no free local port for the office");
-    }
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 uno::Reference<uno::XComponentContext> local_context()
 {

@@ -5,6 +5,7 @@
 #include "emulator/pty_meter.h"
 #include "emulator/sample_measurements.h"
 #include "testbed/firmware_image.h"
+#include "testbed/free_local_port.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -149,28 +145,13 @@ TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_
     EXPECT_EQ(file.readAll().toStdString(), expected);
 }
 
-// A local TCP port that nothing listens on: bound, read back and let go again.
-int unused_local_port()
-{
-    const int socket_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(socket_fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
 // With no office to reach, the download still prints every line, then says why the spreadsheet
 // was not written, and exits with status 1.
 TEST_F(MeterctlTest, download_to_a_spreadsheet_that_cannot_be_reached_still_prints_the_lines)
 {
     const auto stored = insulation_test_measurements(3, HOST_TIME.addDays(-1));
     meter.add_measurements(stored);
-    const int port = unused_local_port();
-    ASSERT_NE(port, 0);
+    const int port = free_local_port();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESMAR_OFFICE", QStringLiteral("socket,host=127.0.0.1,port=%1;urp").arg(port));
 
