@@ -5,18 +5,26 @@
 #include "headless_office.h"
 #include "export/transferData.h"
 
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+
 #include <QCoreApplication>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 
+using namespace css;
+
 namespace {
 constexpr int RECORDS = 999;
+constexpr int VALUES_PER_RECORD = 4;
 
 using SteadyClock = std::chrono::steady_clock;
 
-enum Kind { SHOW, ALIGN, VALUE, READ_WIDTH, SET_WIDTH, MOVE, KINDS };
+enum Kind { SHOW, ALIGN, VALUE, READ_WIDTH, SET_WIDTH, MOVE, FLUSH, KINDS };
 
 // Time spent in each kind of call; outlives the export's sheet, which the export lets go.
 struct CallTimes {
@@ -26,7 +34,7 @@ struct CallTimes {
     void print() const
     {
         static constexpr std::array<const char*, KINDS> names{
-            "show", "align", "set value", "read width", "set width", "move"};
+            "show", "align", "set value", "read width", "set width", "move", "flush"};
         for (int kind = 0; kind < KINDS; ++kind)
             if (calls[kind] > 0)
                 std::printf("  %-10s %6d calls, %.3f ms each\n", names[kind], calls[kind],
@@ -65,6 +73,10 @@ public:
     {
         timed(MOVE, [&] { sheet_->select_offset(rows, columns); });
     }
+    void flush() override
+    {
+        timed(FLUSH, [&] { sheet_->flush(); });
+    }
 
 private:
     template <typename Call>
@@ -79,6 +91,20 @@ private:
     std::unique_ptr<Spreadsheet> sheet_;
     CallTimes& times_;
 };
+
+// How many of the first `rows` x `columns` cells of the first sheet hold a number.
+int numbers_in_first_rows(const uno::Reference<sheet::XSpreadsheetDocument>& document, int rows, int columns)
+{
+    uno::Reference<container::XIndexAccess> sheets(document->getSheets(), uno::UNO_QUERY_THROW);
+    uno::Reference<table::XCellRange> sheet(sheets->getByIndex(0), uno::UNO_QUERY_THROW);
+    uno::Reference<sheet::XCellRangeData> block(
+        sheet->getCellRangeByPosition(0, 0, columns - 1, rows - 1), uno::UNO_QUERY_THROW);
+    int numbers = 0;
+    for (const auto& row : block->getDataArray())
+        for (const auto& value : row)
+            numbers += value.getValueTypeClass() == uno::TypeClass_DOUBLE ? 1 : 0;
+    return numbers;
+}
 
 QVariantList records()
 {
@@ -102,7 +128,7 @@ int main(int argc, char** argv)
         return 0;
     }
     HeadlessOffice office;
-    office.new_spreadsheet();
+    const auto document = office.new_spreadsheet();
     const auto values = records();
 
     // The program's own export, with each call to the office timed on its way.
@@ -116,5 +142,9 @@ int main(int argc, char** argv)
     std::printf(
         "total %.3f s (target under 5 s), %.2f ms per record\n", elapsed.count(), elapsed.count() * 1000.0 / RECORDS);
     times.print();
-    return 0;
+
+    // A figure counts only for an export that landed: every value a number, in its place.
+    const int numbers = numbers_in_first_rows(document, RECORDS, VALUES_PER_RECORD);
+    std::printf("read back: %d of %d cells hold numbers\n", numbers, RECORDS * VALUES_PER_RECORD);
+    return numbers == RECORDS * VALUES_PER_RECORD ? 0 : 1;
 }

@@ -61,6 +61,10 @@ public:
     {
         guarded([&] { sheet_->select_offset(rows, columns); });
     }
+    void flush() override
+    {
+        guarded([this] { sheet_->flush(); });
+    }
 
 private:
     std::unique_ptr<Spreadsheet> sheet_;

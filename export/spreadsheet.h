@@ -25,6 +25,9 @@ public:
     virtual void set_active_column_width(double characters) = 0;
     // Makes the cell `rows` down and `columns` right of the active cell the active one.
     virtual void select_offset(int rows, int columns) = 0;
+    // Sends whatever the backend has held back to save round trips, and shows the active cell
+    // where the export left it. The export calls it at its end.
+    virtual void flush() = 0;
 };
 
 // Reaches the running spreadsheet application of this platform. Throws SpreadsheetError.

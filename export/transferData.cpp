@@ -86,4 +86,5 @@ transfer::transfer(const QVariantList& values, const QString& fillVar, const QSt
         else
             write_column(sheet, values, record, enabled);
     }
+    sheet.flush();
 }

@@ -32,6 +32,7 @@ public:
     std::set<CellAt> aligned_left;
     CellAt active;
     int times_shown = 0;
+    int times_flushed = 0;
     int calls = 0;
 
     // The nth call from now on (counting from 1, show included) throws SpreadsheetError with
@@ -81,6 +82,12 @@ public:
             throw SpreadsheetError("the move would leave the sheet");
         active = target;
     }
+    // Writes at once; counts the export's end.
+    void flush() override
+    {
+        count_call();
+        ++times_flushed;
+    }
 
 private:
     void count_call()
@@ -125,6 +132,7 @@ private:
         double active_column_width() override { return sheet_.active_column_width(); }
         void set_active_column_width(double characters) override { sheet_.set_active_column_width(characters); }
         void select_offset(int rows, int columns) override { sheet_.select_offset(rows, columns); }
+        void flush() override { sheet_.flush(); }
 
     private:
         MemorySheet& sheet_;

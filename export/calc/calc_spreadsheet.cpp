@@ -13,13 +13,17 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -29,6 +33,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace css;
 
@@ -88,10 +93,7 @@ void CalcSpreadsheet::show()
 
 void CalcSpreadsheet::align_active_cell_left()
 {
-    office_call("align the active cell", [&] {
-        uno::Reference<beans::XPropertySet>(active().cell, uno::UNO_QUERY_THROW)
-            ->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
-    });
+    office_call("find the active cell", [&] { held_.align_left(active().position); });
 }
 
 void CalcSpreadsheet::set_active_value(const QVariant& value)
@@ -99,25 +101,23 @@ void CalcSpreadsheet::set_active_value(const QVariant& value)
     const QString text = value.toString();
     const QString format = number_format_for(text);
     office_call("write into the active cell", [&] {
-        const auto cell = active().cell;
-        // The format goes first, saving a round trip to ask whether the text became a number; on
-        // a text it changes nothing that shows.
-        if (!format.isEmpty())
-            uno::Reference<beans::XPropertySet>(cell, uno::UNO_QUERY_THROW)
-                ->setPropertyValue("NumberFormat", uno::Any(number_format_key(format)));
-        // As typed into an English office, whatever the document's language: the API reads
-        // formulas and numbers in its own English notation.
-        cell->setFormula(ustring_of(text));
+        const CellPosition cell = active().position;
+        held_.set_text(cell, text, format.isEmpty() ? HeldCells::NO_FORMAT : number_format_key(format));
     });
 }
 
 double CalcSpreadsheet::active_column_width()
 {
-    return office_call("read the active column's width", [&] {
-        sal_Int32 width = 0;
-        active_column()->getPropertyValue("Width") >>= width;
-        return characters_from_hundredths_mm(width, digit_width_twips());
+    const int column = office_call("find the active cell", [&] { return active().position.column; });
+    if (auto known = column_widths_.constFind(column); known != column_widths_.constEnd())
+        return *known;
+    const double width = office_call("read the active column's width", [&] {
+        sal_Int32 hundredths_mm = 0;
+        active_column()->getPropertyValue("Width") >>= hundredths_mm;
+        return characters_from_hundredths_mm(hundredths_mm, digit_width_twips());
     });
+    column_widths_.insert(column, width);
+    return width;
 }
 
 void CalcSpreadsheet::set_active_column_width(double characters)
@@ -125,33 +125,41 @@ void CalcSpreadsheet::set_active_column_width(double characters)
     office_call("set the active column's width", [&] {
         const sal_Int32 width = hundredths_mm_from_characters(characters, digit_width_twips());
         active_column()->setPropertyValue("Width", uno::Any(width));
+        column_widths_.insert(active().position.column, characters);
     });
 }
 
 void CalcSpreadsheet::select_offset(int rows, int columns)
 {
-    office_call("move the active cell", [&] {
-        const ActiveCell from = active();
-        ActiveCell to = from;
-        to.column += columns;
-        to.row += rows;
-        try {
-            to.cell = from.sheet->getCellByPosition(to.column, to.row);
-        } catch (const lang::IndexOutOfBoundsException&) {
-            throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns)
-                + " columns right of the active cell lies off the sheet: choose a start cell with room for the "
-                  "export.");
-        }
-        view_->select(uno::Any(to.cell));
-        // Our own move has been reported by now; only later ones make the cell unknown again.
-        watch_->take_moved();
-        active_ = to;
-    });
+    const CellPosition from = office_call("find the active cell", [&] { return active().position; });
+    const CellPosition to{from.column + columns, from.row + rows};
+    const CellPosition& last = active_->last_cell;
+    if (to.column < 0 || to.row < 0 || to.column > last.column || to.row > last.row) {
+        // What was written before the move stays, as it would had each cell gone out at once.
+        flush();
+        throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns)
+            + " columns right of the active cell lies off the sheet: choose a start cell with room for the "
+              "export.");
+    }
+    active_->position = to;
+    selection_behind_ = true;
+}
+
+void CalcSpreadsheet::flush()
+{
+    write_held_cells();
+    if (selection_behind_)
+        office_call("move the active cell", [&] { select_active_cell(); });
+    // The operator may change a width between exports.
+    column_widths_.clear();
 }
 
 const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
 {
     if (watch_->take_moved() || !active_) {
+        // Someone else moved the selection: what was written before goes where it was meant.
+        write_held_cells();
+        selection_behind_ = false;
         active_.reset();
         uno::Reference<uno::XInterface> selected(view_->getSelection(), uno::UNO_QUERY);
         uno::Reference<sheet::XSheetCellRange> range(selected, uno::UNO_QUERY);
@@ -162,9 +170,11 @@ const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
         ActiveCell cell;
         cell.sheet = range->getSpreadsheet();
         cell.columns = uno::Reference<table::XColumnRowRange>(cell.sheet, uno::UNO_QUERY_THROW)->getColumns();
-        cell.column = address.StartColumn;
-        cell.row = address.StartRow;
-        cell.cell = cell.sheet->getCellByPosition(cell.column, cell.row);
+        cell.sheet_index = address.Sheet;
+        const auto whole_sheet
+            = uno::Reference<sheet::XCellRangeAddressable>(cell.sheet, uno::UNO_QUERY_THROW)->getRangeAddress();
+        cell.last_cell = {whole_sheet.EndColumn, whole_sheet.EndRow};
+        cell.position = {address.StartColumn, address.StartRow};
         active_ = cell;
     }
     return *active_;
@@ -173,7 +183,75 @@ const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
 uno::Reference<beans::XPropertySet> CalcSpreadsheet::active_column()
 {
     const auto& cell = active();
-    return {cell.columns->getByIndex(cell.column), uno::UNO_QUERY_THROW};
+    return {cell.columns->getByIndex(cell.position.column), uno::UNO_QUERY_THROW};
+}
+
+// Formats first, so that a date typed into its cell is read as one; then the texts, as typed.
+void CalcSpreadsheet::write_held_cells()
+{
+    if (held_.empty())
+        return;
+    // Sent once, whether or not the office takes them.
+    const HeldCells held = std::exchange(held_, {});
+    office_call("write into the spreadsheet", [&] {
+        const auto formats = held.cells_by_format();
+        for (auto format = formats.constBegin(); format != formats.constEnd(); ++format)
+            set_property_of_cells(format.value(), "NumberFormat", uno::Any(sal_Int32(format.key())));
+        if (const auto aligned = held.left_aligned(); !aligned.isEmpty())
+            set_property_of_cells(aligned, "HoriJustify", uno::Any(table::CellHoriJustify_LEFT));
+        write_texts(held);
+    });
+}
+
+void CalcSpreadsheet::set_property_of_cells(const QList<CellPosition>& cells, const char* name, const uno::Any& value)
+{
+    uno::Sequence<table::CellRangeAddress> addresses(cells.size());
+    auto* address = addresses.getArray();
+    for (const auto& cell : cells)
+        *address++ = table::CellRangeAddress(active_->sheet_index, cell.column, cell.row, cell.column, cell.row);
+    uno::Reference<lang::XMultiServiceFactory> factory(document_, uno::UNO_QUERY_THROW);
+    uno::Reference<sheet::XSheetCellRangeContainer> ranges(
+        factory->createInstance("com.sun.star.sheet.SheetCellRanges"), uno::UNO_QUERY_THROW);
+    ranges->addRangeAddresses(addresses, true);
+    uno::Reference<beans::XPropertySet>(ranges, uno::UNO_QUERY_THROW)
+        ->setPropertyValue(rtl::OUString::createFromAscii(name), value);
+}
+
+// As typed into an English office, whatever the document's language: the API reads formulas and
+// numbers in its own English notation.
+void CalcSpreadsheet::write_texts(const HeldCells& held)
+{
+    const auto& texts = held.texts();
+    if (const auto block = held.text_block()) {
+        const int columns = block->last.column - block->first.column + 1;
+        const int rows = block->last.row - block->first.row + 1;
+        uno::Sequence<uno::Sequence<rtl::OUString>> formulas(rows);
+        auto* row = formulas.getArray();
+        for (int r = 0; r < rows; ++r)
+            row[r].realloc(columns);
+        // The texts come row by row and fill the block, so the k-th lands at row k / columns.
+        int k = 0;
+        for (const auto& text : texts) {
+            row[k / columns].getArray()[k % columns] = ustring_of(text);
+            ++k;
+        }
+        uno::Reference<sheet::XCellRangeFormula>(active_->sheet->getCellRangeByPosition(block->first.column,
+                                                     block->first.row, block->last.column, block->last.row),
+            uno::UNO_QUERY_THROW)
+            ->setFormulaArray(formulas);
+        return;
+    }
+    for (auto text = texts.constBegin(); text != texts.constEnd(); ++text)
+        active_->sheet->getCellByPosition(text.key().column, text.key().row)->setFormula(ustring_of(text.value()));
+}
+
+void CalcSpreadsheet::select_active_cell()
+{
+    const auto& cell = active();
+    view_->select(uno::Any(cell.sheet->getCellByPosition(cell.position.column, cell.position.row)));
+    // Our own move has been reported by now; only later ones make the cell unknown again.
+    watch_->take_moved();
+    selection_behind_ = false;
 }
 
 sal_Int32 CalcSpreadsheet::number_format_key(const QString& code)

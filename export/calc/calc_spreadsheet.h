@@ -1,10 +1,12 @@
 #pragma once
 // The spreadsheet operations on the active cell of a Calc document's view. The active cell is
 // the view's selection, or its first cell where it is a range. Each office call is a round trip,
-// so the cell the export moved to is kept until the view reports that someone else moved the
+// so the cell the export moved to is kept on our side, and the cells written are held and sent
+// together when the export flushes, fails, or the view reports that someone else moved the
 // selection: the operator's own moves always count. The office is only ever written to: it is
 // never closed, and its windows are shown only when they are already visible.
 
+#include "export/calc/held_cells.h"
 #include "export/calc/selection_watch.h"
 #include "export/spreadsheet.h"
 
@@ -13,7 +15,6 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <rtl/ref.hxx>
 
@@ -34,18 +35,23 @@ public:
     double active_column_width() override;
     void set_active_column_width(double characters) override;
     void select_offset(int rows, int columns) override;
+    void flush() override;
 
 private:
     struct ActiveCell {
         css::uno::Reference<css::sheet::XSpreadsheet> sheet;
         css::uno::Reference<css::table::XTableColumns> columns;
-        css::uno::Reference<css::table::XCell> cell;
-        sal_Int32 column = 0;
-        sal_Int32 row = 0;
+        sal_Int16 sheet_index = 0;
+        CellPosition last_cell;
+        CellPosition position;
     };
 
     const ActiveCell& active();
     css::uno::Reference<css::beans::XPropertySet> active_column();
+    void write_held_cells();
+    void set_property_of_cells(const QList<CellPosition>& cells, const char* name, const css::uno::Any& value);
+    void write_texts(const HeldCells& held);
+    void select_active_cell();
     sal_Int32 number_format_key(const QString& code);
     double digit_width_twips();
 
@@ -54,6 +60,11 @@ private:
     css::uno::Reference<css::view::XSelectionSupplier> view_;
     rtl::Reference<SelectionWatch> watch_;
     std::optional<ActiveCell> active_;
+    HeldCells held_;
+    // The export has moved the active cell and the view does not show it yet.
+    bool selection_behind_ = false;
+    // Read once per export and column: in characters, by column.
+    QHash<int, double> column_widths_;
     QHash<QString, sal_Int32> number_format_keys_;
     std::optional<double> digit_width_twips_;
 };

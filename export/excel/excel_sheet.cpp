@@ -25,6 +25,8 @@ public:
     double active_column_width() override { return excel_.active_column_width(); }
     void set_active_column_width(double characters) override { excel_.set_active_column_width(characters); }
     void select_offset(int rows, int columns) override { excel_.select_offset(rows, columns); }
+    // Excel takes each call as it comes.
+    void flush() override {}
 
 private:
     ExcelApplication excel_;

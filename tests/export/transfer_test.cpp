@@ -76,6 +76,7 @@ TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
             const std::set<CellAt> starts = vertical ? std::set<CellAt>{D4, {4, 3}} : std::set<CellAt>{D4, {3, 4}};
             EXPECT_EQ(sheet.aligned_left, starts);
             EXPECT_EQ(sheet.times_shown, 1);
+            EXPECT_EQ(sheet.times_flushed, 1);
         }
     }
 }
@@ -130,6 +131,7 @@ TEST(Transfer, StreamedOneRecordExportsLandOneAfterAnother)
         EXPECT_EQ(sheet.active, (vertical ? CellAt{6, 3} : CellAt{3, 6}));
         EXPECT_EQ(exports.times_obtained, 3);
         EXPECT_EQ(sheet.times_shown, 3);
+        EXPECT_EQ(sheet.times_flushed, 3);
     }
 }
 

@@ -265,10 +265,43 @@ TEST_F(CalcExport, MovesOffTheSheetFailAndLeaveTheActiveCell)
     }
 }
 
+// The plugin holds what is written until the export flushes; nothing may be lost on the way
+// when a move fails part-way or the operator picks another cell meanwhile.
+TEST_F(CalcExport, HeldCellsLandWhenAMoveFailsOrTheOperatorMoves)
+{
+    const auto last_column
+        = uno::Reference<sheet::XCellRangeAddressable>(sheet, uno::UNO_QUERY_THROW)->getRangeAddress().EndColumn;
+    auto spreadsheet = open_calc_spreadsheet(office->connection());
+    view()->select(uno::Any(sheet->getCellByPosition(last_column - 1, 0)));
+    spreadsheet->set_active_value("1");
+    spreadsheet->select_offset(1, 1);
+    spreadsheet->set_active_value("2");
+    EXPECT_THROW(spreadsheet->select_offset(0, 1), SpreadsheetError);
+    EXPECT_DOUBLE_EQ(sheet->getCellByPosition(last_column - 1, 0)->getValue(), 1);
+    EXPECT_DOUBLE_EQ(sheet->getCellByPosition(last_column, 1)->getValue(), 2);
+    expect_active(last_column, 1);
+
+    select("B2");
+    spreadsheet->set_active_value("3");
+    spreadsheet->select_offset(1, 0);
+    select("H9");
+    spreadsheet->set_active_value("4");
+    spreadsheet->select_offset(0, 1);
+    spreadsheet->flush();
+    EXPECT_DOUBLE_EQ(cell("B2")->getValue(), 3);
+    EXPECT_EQ(cell("B3")->getType(), table::CellContentType_EMPTY);
+    EXPECT_DOUBLE_EQ(cell("H9")->getValue(), 4);
+    expect_active(8, 8);
+}
+
 TEST_F(CalcExport, TheOnlySpreadsheetIsFoundAndNoneOrSeveralFailWithTheReason)
 {
     select("B2");
-    open_calc_spreadsheet(office->connection())->set_active_value("7");
+    {
+        auto spreadsheet = open_calc_spreadsheet(office->connection());
+        spreadsheet->set_active_value("7");
+        spreadsheet->flush();
+    }
     EXPECT_DOUBLE_EQ(cell("B2")->getValue(), 7);
 
     office->new_spreadsheet();
