@@ -2,27 +2,14 @@
 // back from the document as Calc holds it.
 
 #include "calc_export_driver.h"
-#include "headless_office.h"
+#include "calc_export_fixture.h"
 
 #include "export/spreadsheet.h"
 
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
-#include <com/sun/star/table/CellHoriJustify.hpp>
-#include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/table/XColumnRowRange.hpp>
-#include <com/sun/star/table/XTableColumns.hpp>
-#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QVariantList>
 
@@ -45,82 +32,6 @@ const QVariantList TWO_RECORDS{
     "4.56E-01",
     "15",
     "0.0001",
-};
-
-class CalcExport : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (HeadlessOffice::unavailable_reason().empty())
-            office = new HeadlessOffice;
-    }
-    static void TearDownTestSuite()
-    {
-        delete office;
-        office = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (!office)
-            GTEST_SKIP() << HeadlessOffice::unavailable_reason();
-        office->close_spreadsheets();
-        document = office->new_spreadsheet();
-        uno::Reference<container::XIndexAccess> sheets(document->getSheets(), uno::UNO_QUERY_THROW);
-        sheet.set(sheets->getByIndex(0), uno::UNO_QUERY_THROW);
-    }
-
-    uno::Reference<view::XSelectionSupplier> view() const
-    {
-        return {uno::Reference<frame::XModel>(document, uno::UNO_QUERY_THROW)->getCurrentController(),
-            uno::UNO_QUERY_THROW};
-    }
-    void select(const char* name) const
-    {
-        view()->select(uno::Any(sheet->getCellRangeByName(rtl::OUString::createFromAscii(name))));
-    }
-    table::CellRangeAddress active() const
-    {
-        return uno::Reference<sheet::XCellRangeAddressable>(view()->getSelection(), uno::UNO_QUERY_THROW)
-            ->getRangeAddress();
-    }
-    uno::Reference<table::XCell> cell(const char* name) const
-    {
-        return uno::Reference<table::XCellRange>(
-            sheet->getCellRangeByName(rtl::OUString::createFromAscii(name)), uno::UNO_QUERY_THROW)
-            ->getCellByPosition(0, 0);
-    }
-    std::string shown(const char* name) const
-    {
-        return uno::Reference<text::XText>(cell(name), uno::UNO_QUERY_THROW)->getString().toUtf8().getStr();
-    }
-    bool left_aligned(const char* name) const
-    {
-        table::CellHoriJustify justify{};
-        uno::Reference<beans::XPropertySet>(cell(name), uno::UNO_QUERY_THROW)->getPropertyValue("HoriJustify")
-            >>= justify;
-        return justify == table::CellHoriJustify_LEFT;
-    }
-    uno::Reference<beans::XPropertySet> column(int index) const
-    {
-        return {uno::Reference<table::XColumnRowRange>(sheet, uno::UNO_QUERY_THROW)->getColumns()->getByIndex(index),
-            uno::UNO_QUERY_THROW};
-    }
-    sal_Int32 width(int column_index) const
-    {
-        sal_Int32 hundredths_mm = 0;
-        column(column_index)->getPropertyValue("Width") >>= hundredths_mm;
-        return hundredths_mm;
-    }
-    void expect_active(int column_index, int row) const
-    {
-        EXPECT_EQ(active().StartColumn, column_index);
-        EXPECT_EQ(active().StartRow, row);
-    }
-
-    static inline HeadlessOffice* office = nullptr;
-    uno::Reference<sheet::XSpreadsheetDocument> document;
-    uno::Reference<sheet::XSpreadsheet> sheet;
 };
 
 constexpr int COLUMN_D = 3;

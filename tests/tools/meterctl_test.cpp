@@ -6,6 +6,7 @@
 #include "emulator/sample_measurements.h"
 #include "testbed/firmware_image.h"
 #include "testbed/free_local_port.h"
+#include "testbed/meterctl_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,38 +23,6 @@
 namespace {
 // The meter's clock runs as an offset from this frozen host time, so it reads what it was set to.
 const QDateTime HOST_TIME(QDate(2024, 3, 9), QTime(14, 5, 30));
-
-struct Finished {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-Finished run_meterctl(
-    const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(METERCTL_PATH), arguments);
-    // A generous bound so that a hung run fails the test instead of stalling it.
-    if (!process.waitForFinished(60'000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "meterctl " << arguments.join(' ').toStdString() << " did not finish";
-        return {};
-    }
-    Finished finished;
-    finished.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finished.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    finished.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return finished;
-}
-
-std::string shown(const Finished& run)
-{
-    return "exit " + std::to_string(run.exit_code) + "\nstdout:\n" + run.out.toStdString() + "stderr:\n"
-        + run.err.toStdString();
-}
 
 // An earlier export in a folder of its own, to check that a failed download leaves it as it was.
 class EarlierExport {
@@ -99,8 +68,8 @@ protected:
 TEST_F(MeterctlTest, identify_prints_model_version_and_support)
 {
     const Finished run = run_on_meter({"identify"});
-    EXPECT_EQ(run.exit_code, 0) << shown(run);
-    EXPECT_EQ(run.out, "Model: KLD-540C\nVersion: 3.15\nSupport: full (KLD-540C)\n") << shown(run);
+    EXPECT_EQ(run.exit_code, 0) << report_of(run);
+    EXPECT_EQ(run.out, "Model: KLD-540C\nVersion: 3.15\nSupport: full (KLD-540C)\n") << report_of(run);
 }
 
 class UpgradeOnlyMeterctlTest : public MeterctlTest {
@@ -111,16 +80,16 @@ protected:
 TEST_F(UpgradeOnlyMeterctlTest, identify_names_the_upgrade_only_meter_and_refuses_its_downloads)
 {
     const Finished identified = run_on_meter({"identify"});
-    EXPECT_EQ(identified.exit_code, 0) << shown(identified);
+    EXPECT_EQ(identified.exit_code, 0) << report_of(identified);
     EXPECT_EQ(identified.out, "Model: KLD-563C\nVersion: 1.2.13\nSupport: upgrade only (KLD-563C)\n")
-        << shown(identified);
+        << report_of(identified);
     EXPECT_TRUE(
         identified.err.startsWith("Tesmar Connect 2.0: Tesmar Connect can be used to perform firmware upgrades"))
-        << shown(identified);
+        << report_of(identified);
 
     const Finished download = run_on_meter({"download"});
-    EXPECT_EQ(download.exit_code, 1) << shown(download);
-    EXPECT_TRUE(download.out.isEmpty()) << shown(download);
+    EXPECT_EQ(download.exit_code, 1) << report_of(download);
+    EXPECT_TRUE(download.out.isEmpty()) << report_of(download);
 }
 
 TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_one)
@@ -134,9 +103,9 @@ TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_
 
     const Finished run = run_on_meter({"download", "--csv", csv});
 
-    EXPECT_EQ(run.exit_code, 0) << shown(run);
-    EXPECT_TRUE(run.out.isEmpty()) << shown(run);
-    EXPECT_TRUE(run.err.contains("Error: Data Point(s) 3, are corrupted and will not be displayed")) << shown(run);
+    EXPECT_EQ(run.exit_code, 0) << report_of(run);
+    EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
+    EXPECT_TRUE(run.err.contains("Error: Data Point(s) 3, are corrupted and will not be displayed")) << report_of(run);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     std::string expected;
@@ -157,28 +126,28 @@ TEST_F(MeterctlTest, download_to_a_spreadsheet_that_cannot_be_reached_still_prin
 
     const Finished run = run_on_meter({"download", "--sheet", "--fill", "horizontal"}, environment);
 
-    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    EXPECT_EQ(run.exit_code, 1) << report_of(run);
     QString expected;
     for (const Measurement& measurement : stored)
         expected += QString::fromStdString(measurement_line(measurement)) + '\n';
-    EXPECT_EQ(run.out, expected) << shown(run);
+    EXPECT_EQ(run.out, expected) << report_of(run);
     EXPECT_TRUE(run.err.startsWith("meterctl: the measurements could not be written to the spreadsheet: "))
-        << shown(run);
+        << report_of(run);
 }
 
 TEST_F(MeterctlTest, clock_get_prints_the_meter_time_or_fails_on_a_corrupted_reply)
 {
     meter.set_meter_time(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     const Finished good = run_on_meter({"clock", "get"});
-    EXPECT_EQ(good.exit_code, 0) << shown(good);
-    EXPECT_EQ(good.out, "2031-05-06 07:08:09\n") << shown(good);
+    EXPECT_EQ(good.exit_code, 0) << report_of(good);
+    EXPECT_EQ(good.out, "2031-05-06 07:08:09\n") << report_of(good);
 
     meter.update_faults([](MeterFaults& faults) { faults.clock_bad_checksum = true; });
     const Finished corrupted = run_on_meter({"clock", "get"});
-    EXPECT_EQ(corrupted.exit_code, 1) << shown(corrupted);
-    EXPECT_TRUE(corrupted.out.isEmpty()) << shown(corrupted);
+    EXPECT_EQ(corrupted.exit_code, 1) << report_of(corrupted);
+    EXPECT_TRUE(corrupted.out.isEmpty()) << report_of(corrupted);
     EXPECT_TRUE(corrupted.err.contains("Error: KLD-540C returned corrupted data.  Try resetting the clock"))
-        << shown(corrupted);
+        << report_of(corrupted);
 }
 
 // Each device meterctl may meet on the port, and what identify makes of it: the real cause, and
@@ -221,11 +190,11 @@ TEST(Meterctl, identify_names_each_device_and_the_cause_of_each_failure)
         c.prepare(meter);
         PtyMeter pty(meter);
         const Finished run = run_meterctl({"identify", "--port", pty.slave_path()});
-        EXPECT_EQ(run.exit_code, c.exit_code) << shown(run);
-        EXPECT_EQ(run.out, c.out) << shown(run);
-        EXPECT_TRUE(run.err.contains(c.err_holds)) << shown(run);
+        EXPECT_EQ(run.exit_code, c.exit_code) << report_of(run);
+        EXPECT_EQ(run.out, c.out) << report_of(run);
+        EXPECT_TRUE(run.err.contains(c.err_holds)) << report_of(run);
         if (!QString(c.device).startsWith("silent")) {
-            EXPECT_FALSE(run.err.contains("switched on")) << shown(run);
+            EXPECT_FALSE(run.err.contains("switched on")) << report_of(run);
         }
     }
 }
@@ -234,14 +203,14 @@ TEST_F(MeterctlTest, identify_shows_control_characters_from_the_meter_escaped)
 {
     meter.set_identity(MeterMode::application, ModelFields::text("KLD\x1b[2J\n5ü", "3.1\x07\x7f"));
     const Finished run = run_on_meter({"identify", "--verbose"});
-    EXPECT_EQ(run.exit_code, 0) << shown(run);
-    EXPECT_EQ(run.out, "Model: KLD\\x1b[2J\\n5ü\nVersion: 3.1\\x07\\x7f\nSupport: full (KLD-540C)\n") << shown(run);
+    EXPECT_EQ(run.exit_code, 0) << report_of(run);
+    EXPECT_EQ(run.out, "Model: KLD\\x1b[2J\\n5ü\nVersion: 3.1\\x07\\x7f\nSupport: full (KLD-540C)\n") << report_of(run);
     // The trace line of the model reply, on standard error with --verbose.
-    EXPECT_TRUE(run.err.contains("Model: KLD\\x1b[2J\\n5ü Firmware: 3.1\\x07\\x7f")) << shown(run);
+    EXPECT_TRUE(run.err.contains("Model: KLD\\x1b[2J\\n5ü Firmware: 3.1\\x07\\x7f")) << report_of(run);
     const QString output = run.out + run.err;
     EXPECT_TRUE(std::none_of(output.begin(), output.end(), [](QChar character) {
         return character != '\n' && character.category() == QChar::Other_Control;
-    })) << shown(run);
+    })) << report_of(run);
 }
 
 TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)
@@ -251,7 +220,7 @@ TEST_F(MeterctlTest, a_download_that_fails_leaves_the_earlier_file_as_it_was)
 
     const Finished run = run_on_meter({"download", "--csv", earlier.path()});
 
-    EXPECT_EQ(run.exit_code, 1) << shown(run);
+    EXPECT_EQ(run.exit_code, 1) << report_of(run);
     earlier.expect_untouched();
 }
 
@@ -269,8 +238,8 @@ TEST(Meterctl, a_device_that_keeps_sending_is_stopped_at_the_time_limit)
     const Finished run
         = run_meterctl({"download", "--timeout", "3", "--csv", earlier.path(), "--port", pty.slave_path()});
 
-    EXPECT_EQ(run.exit_code, 1) << shown(run);
-    EXPECT_TRUE(run.err.contains("meterctl: download did not finish within 3 s")) << shown(run);
+    EXPECT_EQ(run.exit_code, 1) << report_of(run);
+    EXPECT_TRUE(run.err.contains("meterctl: download did not finish within 3 s")) << report_of(run);
     earlier.expect_untouched();
 }
 
@@ -292,15 +261,15 @@ TEST(Meterctl, stream_runs_past_its_step_limit)
 TEST(Meterctl, without_a_meter_port_it_fails_with_status_1)
 {
     const Finished missing = run_meterctl({"identify", "--port", "/dev/no-such-meter-port"});
-    EXPECT_EQ(missing.exit_code, 1) << shown(missing);
-    EXPECT_TRUE(missing.err.contains("/dev/no-such-meter-port")) << shown(missing);
+    EXPECT_EQ(missing.exit_code, 1) << report_of(missing);
+    EXPECT_TRUE(missing.err.contains("/dev/no-such-meter-port")) << report_of(missing);
 
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
         if (port.vendorIdentifier() == 0x0403 && port.productIdentifier() == 0x6015)
             GTEST_SKIP() << "a meter adapter is plugged into this machine";
     const Finished no_adapter = run_meterctl({"identify"});
-    EXPECT_EQ(no_adapter.exit_code, 1) << shown(no_adapter);
-    EXPECT_TRUE(no_adapter.err.contains("no meter adapter found")) << shown(no_adapter);
+    EXPECT_EQ(no_adapter.exit_code, 1) << report_of(no_adapter);
+    EXPECT_TRUE(no_adapter.err.contains("no meter adapter found")) << report_of(no_adapter);
 }
 
 TEST(Meterctl, a_usage_error_exits_with_status_2_says_what_is_wrong_and_points_to_the_help)
@@ -317,15 +286,15 @@ TEST(Meterctl, a_usage_error_exits_with_status_2_says_what_is_wrong_and_points_t
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Finished run = run_meterctl(c.arguments);
-        EXPECT_EQ(run.exit_code, 2) << shown(run);
-        EXPECT_TRUE(run.err.contains(c.err_holds)) << shown(run);
-        EXPECT_TRUE(run.err.contains("--help")) << shown(run);
+        EXPECT_EQ(run.exit_code, 2) << report_of(run);
+        EXPECT_TRUE(run.err.contains(c.err_holds)) << report_of(run);
+        EXPECT_TRUE(run.err.contains("--help")) << report_of(run);
     }
 
     const Finished help = run_meterctl({"--help"});
-    EXPECT_EQ(help.exit_code, 0) << shown(help);
-    EXPECT_TRUE(help.out.contains("Exit status")) << shown(help);
-    EXPECT_TRUE(help.out.contains("upgrade [--image FILE]")) << shown(help);
+    EXPECT_EQ(help.exit_code, 0) << report_of(help);
+    EXPECT_TRUE(help.out.contains("Exit status")) << report_of(help);
+    EXPECT_TRUE(help.out.contains("upgrade [--image FILE]")) << report_of(help);
 }
 
 // The environment of the runs started while it lives; restored afterwards.
@@ -370,10 +339,10 @@ TEST_F(MeterctlTest, numbers_keep_their_point_under_a_decimal_comma_locale)
     const RunEnvironment german{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
 
     const Finished printed = run_on_meter({"download"});
-    EXPECT_EQ(printed.exit_code, 0) << shown(printed);
-    EXPECT_EQ(printed.out.toStdString(), expected) << shown(printed);
+    EXPECT_EQ(printed.exit_code, 0) << report_of(printed);
+    EXPECT_EQ(printed.out.toStdString(), expected) << report_of(printed);
     const Finished exported = run_on_meter({"download", "--csv", csv});
-    EXPECT_EQ(exported.exit_code, 0) << shown(exported);
+    EXPECT_EQ(exported.exit_code, 0) << report_of(exported);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), expected);
@@ -411,8 +380,8 @@ TEST(Meterctl, upgrade_sends_the_image_and_prints_what_the_restarted_meter_repor
 
         const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
 
-        EXPECT_EQ(run.exit_code, 0) << shown(run);
-        EXPECT_EQ(run.out, c.out) << shown(run);
+        EXPECT_EQ(run.exit_code, 0) << report_of(run);
+        EXPECT_EQ(run.out, c.out) << report_of(run);
         // An image of whole blocks is followed by one block of zero words.
         Bytes expected = image.bytes();
         expected.resize(expected.size() + 32, 0);
@@ -420,8 +389,8 @@ TEST(Meterctl, upgrade_sends_the_image_and_prints_what_the_restarted_meter_repor
         EXPECT_EQ(meter.mode(), MeterMode::application);
         // Standard error is no terminal here: a line at each new tens, ending at 100.
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("upgrade: "));
-        ASSERT_FALSE(lines.isEmpty()) << shown(run);
-        EXPECT_EQ(lines.back(), "upgrade: 100%") << shown(run);
+        ASSERT_FALSE(lines.isEmpty()) << report_of(run);
+        EXPECT_EQ(lines.back(), "upgrade: 100%") << report_of(run);
     }
 }
 
@@ -449,9 +418,9 @@ TEST(Meterctl, upgrade_with_an_unusable_image_names_it_and_leaves_the_meter_unto
 
         const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
 
-        EXPECT_EQ(run.exit_code, 1) << shown(run);
-        EXPECT_TRUE(run.out.isEmpty()) << shown(run);
-        EXPECT_TRUE(run.err.contains(image.path())) << shown(run);
+        EXPECT_EQ(run.exit_code, 1) << report_of(run);
+        EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
+        EXPECT_TRUE(run.err.contains(image.path())) << report_of(run);
         EXPECT_EQ(meter.mode(), MeterMode::application);
         EXPECT_EQ(meter.display_text(), "");
         EXPECT_TRUE(meter.received_image().empty());
@@ -466,13 +435,13 @@ TEST_F(MeterctlTest, upgrade_the_meter_did_not_acknowledge_fails_with_the_counts
 
     const Finished run = run_on_meter({"upgrade", "--image", image.path()});
 
-    EXPECT_EQ(run.exit_code, 1) << shown(run);
-    EXPECT_TRUE(run.out.isEmpty()) << shown(run);
+    EXPECT_EQ(run.exit_code, 1) << report_of(run);
+    EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
     const QRegularExpression counts(
         QStringLiteral("did not acknowledge ([0-9]+) image blocks and ([0-9]+) bootloader commands"));
     const QRegularExpressionMatch match = counts.match(run.err);
-    ASSERT_TRUE(match.hasMatch()) << shown(run);
-    EXPECT_GE(match.captured(1).toInt(), 2) << shown(run);
-    EXPECT_GE(match.captured(2).toInt(), 1) << shown(run);
+    ASSERT_TRUE(match.hasMatch()) << report_of(run);
+    EXPECT_GE(match.captured(1).toInt(), 2) << report_of(run);
+    EXPECT_GE(match.captured(2).toInt(), 1) << report_of(run);
 }
 }
