@@ -183,4 +183,6 @@ private:
     QTimer upgrade_end_timer_;
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
+    // The operator has been told that streamed measurements no longer reach the spreadsheet.
+    bool streamed_export_failing_ = false;
 };

@@ -165,8 +165,9 @@ void guiMain::take_in_batch()
     export_new_measurements(added);
 }
 
-// After an export has failed, the rest of the batch is not offered to the spreadsheet again: the
-// operator is told once, and its active cell is no longer where the next record belongs.
+// After an export has failed, the rest of the batch is not offered to the spreadsheet again: its
+// active cell is no longer where the next record belongs. The operator is told once until an
+// export succeeds again: a closed spreadsheet would otherwise raise a box for every measurement.
 void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added)
 {
     for (const AddedMeasurement& each : added) {
@@ -174,7 +175,10 @@ void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added
             continue;
         try {
             export_measurement(export_values(each.texts, each.measurement));
+            streamed_export_failing_ = false;
         } catch (const std::exception& error) {
+            if (std::exchange(streamed_export_failing_, true))
+                return;
             queue_box(BoxKind::warning, EXPORT_FAILED,
                 QStringLiteral("The new measurements could not be sent to the spreadsheet: ")
                     + QString::fromLocal8Bit(error.what())

@@ -209,7 +209,7 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
-TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnce)
+TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnceUntilAnExportSucceeds)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
@@ -227,6 +227,24 @@ TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnce)
     EXPECT_EQ(boxes[0].kind, BoxKind::warning);
     EXPECT_EQ(boxes[0].title, "Copy to Excel Failed");
     EXPECT_NE(boxes[0].text.find("no spreadsheet application is running"), std::string::npos);
+
+    // The spreadsheet stays closed while more arrive: no box for each of them.
+    f.meter.add_measurement(taken_at(3));
+    f.download();
+    EXPECT_EQ(f.notices.boxes().size(), 1u);
+
+    f.during_export = nullptr;
+    f.meter.add_measurement(taken_at(4));
+    const std::size_t offered = f.exported.size();
+    f.download();
+    EXPECT_GT(f.exported.size(), offered);
+    EXPECT_EQ(f.notices.boxes().size(), 1u);
+
+    f.during_export = [](const QVariantList&) { throw std::runtime_error("the spreadsheet was closed"); };
+    f.meter.add_measurement(taken_at(5));
+    f.download();
+    ASSERT_EQ(f.notices.boxes().size(), 2u) << "a new failure after a success is told again";
+    EXPECT_NE(f.notices.boxes()[1].text.find("the spreadsheet was closed"), std::string::npos);
 }
 
 // While a box of the intake stands open the meter goes on streaming and the intake timer goes on
@@ -241,8 +259,12 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
     guiMain& w = f.start_program();
     w.chkAuto->click();
     f.tick();  // the start-streaming request
-    // Every batch's export fails, so every batch has a box to show.
-    f.during_export = [](const QVariantList&) { throw std::runtime_error("no spreadsheet"); };
+    // Every other batch's export fails, each time after one succeeded, so each of those has a box.
+    int exports = 0;
+    f.during_export = [&exports](const QVariantList&) {
+        if (exports++ % 2 == 0)
+            throw std::runtime_error("no spreadsheet");
+    };
     int open_boxes = 0;
     int most_open = 0;
     bool held_open = false;
@@ -276,7 +298,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
     EXPECT_EQ(lines, streamed);
     EXPECT_EQ(w.labelMeas->text(), "5 Measurements Received");
     EXPECT_EQ(f.exported.size(), 1u + BATCHES_WHILE_OPEN);
-    EXPECT_EQ(f.notices.boxes().size(), 1u + BATCHES_WHILE_OPEN);
+    EXPECT_EQ(f.notices.boxes().size(), 3u) << "batches 1, 3 and 5";
     EXPECT_EQ(most_open, 1);
 }
 
