@@ -10,6 +10,7 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -21,6 +22,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// A cell that holds `value` as a number and shows it as `shown`.
+struct ShownNumber {
+    const char* cell;
+    std::string shown;
+    double value;
+};
+
+// Two records (123000 ohm, 60 s, 100 V; 0.456 ohm, 15 s, 0.0001 V) written from D4 down, date first.
+inline const std::vector<ShownNumber> NUMBERS_OF_TWO_RECORDS_FROM_D4{
+    {"E4", "1.23E+05", 123000},
+    {"F4", "60", 60},
+    {"G4", "100", 100},
+    {"E5", "4.56E-01", 0.456},
+    {"F5", "15", 15},
+    {"G5", "0.0001", 0.0001},
+};
 
 class CalcExport : public testing::Test {
 protected:
@@ -92,6 +111,15 @@ protected:
         sal_Int32 hundredths_mm = 0;
         column(column_index)->getPropertyValue("Width") >>= hundredths_mm;
         return hundredths_mm;
+    }
+    void expect_numbers(const std::vector<ShownNumber>& cells) const
+    {
+        for (const auto& expected : cells) {
+            SCOPED_TRACE(expected.cell);
+            EXPECT_EQ(cell(expected.cell)->getType(), css::table::CellContentType_VALUE);
+            EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
+            EXPECT_EQ(shown(expected.cell), expected.shown);
+        }
     }
     void expect_active(int column_index, int row) const
     {

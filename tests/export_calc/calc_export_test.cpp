@@ -44,25 +44,7 @@ TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
     export_records(office->connection(), TWO_RECORDS, {});
     expect_active(COLUMN_D, 5);
 
-    struct Expected {
-        const char* cell;
-        std::string shown;
-        double value;
-    };
-    const Expected cells[] = {
-        {"E4", "1.23E+05", 123000},
-        {"F4", "60", 60},
-        {"G4", "100", 100},
-        {"E5", "4.56E-01", 0.456},
-        {"F5", "15", 15},
-        {"G5", "0.0001", 0.0001},
-    };
-    for (const auto& expected : cells) {
-        SCOPED_TRACE(expected.cell);
-        EXPECT_EQ(cell(expected.cell)->getType(), table::CellContentType_VALUE);
-        EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
-        EXPECT_EQ(shown(expected.cell), expected.shown);
-    }
+    expect_numbers(NUMBERS_OF_TWO_RECORDS_FROM_D4);
     for (const char* date_time : {"D4", "D5"}) {
         SCOPED_TRACE(date_time);
         EXPECT_EQ(cell(date_time)->getType(), table::CellContentType_VALUE) << "a date, not text";

@@ -39,25 +39,7 @@ TEST_F(CalcExport, MeterctlDownloadWritesTheGoodMeasurementsAtTheActiveCell)
 
     EXPECT_EQ(run.exit_code, 0) << report_of(run);
     EXPECT_EQ(run.out.count('\n'), 2) << "the good measurements are still printed\n" << report_of(run);
-    struct Expected {
-        const char* cell;
-        std::string shown;
-        double value;
-    };
-    const Expected cells[] = {
-        {"E4", "1.23E+05", 123000},
-        {"F4", "60", 60},
-        {"G4", "100", 100},
-        {"E5", "4.56E-01", 0.456},
-        {"F5", "15", 15},
-        {"G5", "0.0001", 0.0001},
-    };
-    for (const auto& expected : cells) {
-        SCOPED_TRACE(expected.cell);
-        EXPECT_EQ(cell(expected.cell)->getType(), table::CellContentType_VALUE);
-        EXPECT_DOUBLE_EQ(cell(expected.cell)->getValue(), expected.value);
-        EXPECT_EQ(shown(expected.cell), expected.shown);
-    }
+    expect_numbers(NUMBERS_OF_TWO_RECORDS_FROM_D4);
     EXPECT_EQ(shown("D4"), "2024-03-08 09:26:53");
     EXPECT_EQ(shown("D5"), "2024-03-08 09:27:10");
     EXPECT_EQ(cell("D6")->getType(), table::CellContentType_EMPTY);
