@@ -42,19 +42,33 @@ namespace {
 constexpr int DIGIT_RUN_LENGTH = 100;
 constexpr double TWIPS_PER_POINT = 20.0;
 
+const char NO_ACTIVE_CELL[] = "No single cell is active in the spreadsheet: click the cell to start at.";
+}
+
 // Every office call that fails becomes the export's one kind of error, naming what was asked.
+// What was written before it is still sent, as it would have been had each cell gone out at once.
 template <typename Call>
-auto office_call(const char* what, Call&& call)
+auto CalcSpreadsheet::office_call(const char* what, Call&& call)
 {
     try {
         return call();
     } catch (const uno::Exception& error) {
+        send_held_cells_after_failure();
         throw SpreadsheetError(std::string("LibreOffice could not ") + what + ": " + text_of(error.Message)
             + ". Check that the spreadsheet is still open in LibreOffice Calc.");
+    } catch (const SpreadsheetError&) {
+        send_held_cells_after_failure();
+        throw;
     }
 }
 
-const char NO_ACTIVE_CELL[] = "No single cell is active in the spreadsheet: click the cell to start at.";
+void CalcSpreadsheet::send_held_cells_after_failure()
+{
+    try {
+        write_held_cells();
+    } catch (const SpreadsheetError&) {
+        // The office failed again: the first failure is the one to tell.
+    }
 }
 
 CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocument>& document) : document_(document)
@@ -135,7 +149,7 @@ void CalcSpreadsheet::select_offset(int rows, int columns)
     const CellPosition to{from.column + columns, from.row + rows};
     const CellPosition& last = active_->last_cell;
     if (to.column < 0 || to.row < 0 || to.column > last.column || to.row > last.row) {
-        // What was written before the move stays, as it would had each cell gone out at once.
+        // The cells written stay, and the last cell reached stays active, as in Excel.
         flush();
         throw SpreadsheetError("The cell " + std::to_string(rows) + " rows down and " + std::to_string(columns)
             + " columns right of the active cell lies off the sheet: choose a start cell with room for the "

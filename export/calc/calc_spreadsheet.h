@@ -46,6 +46,9 @@ private:
         CellPosition position;
     };
 
+    template <typename Call>
+    auto office_call(const char* what, Call&& call);
+    void send_held_cells_after_failure();
     const ActiveCell& active();
     css::uno::Reference<css::beans::XPropertySet> active_column();
     void write_held_cells();
