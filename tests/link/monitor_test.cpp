@@ -128,8 +128,10 @@ TEST(Monitor, ServesRequestsInFixedOrderFromTheTickAfterConnecting)
 
     emulated.ports.clear_written();
     emulated.tick();
+    // The upgrade goes on on its own thread after the tick's requests; its writes follow them.
+    emulated.link->wait_for_upgrade_worker();
     const std::vector<Bytes> writes = emulated.ports.writes();
-    ASSERT_EQ(writes.size(), 4u);
+    ASSERT_GE(writes.size(), 4u);
     EXPECT_EQ(writes[0], request_single_pt_data);
     EXPECT_EQ(writes[1], request_bulk_data);
     EXPECT_EQ(writes[2][frame_offset::ID], CLOCK_ID);
