@@ -2,6 +2,7 @@
 
 #include "export/calc/office_process.h"
 #include "export/calc/office_text.h"
+#include "export/calc/uno_context.h"
 #include "export/spreadsheet.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -10,9 +11,6 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <rtl/bootstrap.hxx>
 
 #include <vector>
 
@@ -20,23 +18,6 @@ using namespace css;
 
 namespace {
 const char SPREADSHEET_DOCUMENT_SERVICE[] = "com.sun.star.sheet.SpreadsheetDocument";
-const char REMOTE_CONTEXT_NAME[] = ";StarOffice.ComponentContext";
-
-// Our process is not the office: without this the UNO runtime looks for its settings beside our
-// program instead of in the office's program folder, and the first call into the office fails.
-void point_uno_at_office_installation()
-{
-    rtl::Bootstrap::set("URE_BOOTSTRAP", "vnd.sun.star.pathname:" TESMAR_OFFICE_PROGRAM_DIR "/fundamentalrc");
-}
-
-uno::Reference<uno::XComponentContext> local_context()
-{
-    point_uno_at_office_installation();
-    // Built once: it reads the office's type libraries, which takes a while.
-    static const uno::Reference<uno::XComponentContext> context = cppu::defaultBootstrap_InitialComponentContext();
-    return context;
-}
-
 uno::Reference<uno::XComponentContext> user_office_context()
 {
     if (!user_office_running())
@@ -52,10 +33,10 @@ uno::Reference<uno::XComponentContext> user_office_context()
 
 uno::Reference<uno::XComponentContext> connected_office_context(const std::string& connection)
 {
-    auto resolver = bridge::UnoUrlResolver::create(local_context());
+    auto resolver = bridge::UnoUrlResolver::create(local_uno_context());
     try {
         return uno::Reference<uno::XComponentContext>(
-            resolver->resolve("uno:" + ustring_of(connection + REMOTE_CONTEXT_NAME)), uno::UNO_QUERY_THROW);
+            resolver->resolve(office_context_url(connection)), uno::UNO_QUERY_THROW);
     } catch (const connection::NoConnectException&) {
         throw SpreadsheetError("No LibreOffice accepts connections at \"" + connection + "\": start it with --accept=\""
             + connection + "\", or unset TESMAR_OFFICE to use your own office.");

@@ -34,6 +34,17 @@ const QVariantList TWO_RECORDS{
     "0.0001",
 };
 
+// The export's message when the plugin cannot open a spreadsheet at `connection`; empty when it can.
+std::string why_opening_fails(const std::string& connection)
+{
+    try {
+        open_calc_spreadsheet(connection);
+        return {};
+    } catch (const SpreadsheetError& error) {
+        return error.what();
+    }
+}
+
 constexpr int COLUMN_D = 3;
 constexpr int COLUMN_E = 4;
 constexpr int COLUMN_F = 5;
@@ -198,20 +209,12 @@ TEST_F(CalcExport, TheOnlySpreadsheetIsFoundAndNoneOrSeveralFailWithTheReason)
     EXPECT_DOUBLE_EQ(cell("B2")->getValue(), 7);
 
     office->new_spreadsheet();
-    try {
-        open_calc_spreadsheet(office->connection());
-        ADD_FAILURE() << "two hidden spreadsheets and none current";
-    } catch (const SpreadsheetError& error) {
-        EXPECT_NE(std::string(error.what()).find("Several spreadsheets"), std::string::npos) << error.what();
-    }
+    const std::string several = why_opening_fails(office->connection());
+    EXPECT_NE(several.find("Several spreadsheets"), std::string::npos) << "two hidden and none current: " << several;
 
     office->close_spreadsheets();
-    try {
-        open_calc_spreadsheet(office->connection());
-        ADD_FAILURE() << "no spreadsheet open";
-    } catch (const SpreadsheetError& error) {
-        EXPECT_NE(std::string(error.what()).find("No spreadsheet"), std::string::npos) << error.what();
-    }
+    const std::string none = why_opening_fails(office->connection());
+    EXPECT_NE(none.find("No spreadsheet"), std::string::npos) << "none open: " << none;
 }
 
 TEST(CalcExportWithoutOffice, AConnectionNobodyAcceptsFailsWithTheConnectionNamed)
@@ -220,11 +223,7 @@ TEST(CalcExportWithoutOffice, AConnectionNobodyAcceptsFailsWithTheConnectionName
         GTEST_SKIP() << reason;
     // Port 1 on the loopback is privileged and unused: the connection is refused at once.
     const std::string nobody = "socket,host=127.0.0.1,port=1;urp";
-    try {
-        open_calc_spreadsheet(nobody);
-        ADD_FAILURE() << "an office was reached at " << nobody;
-    } catch (const SpreadsheetError& error) {
-        EXPECT_NE(std::string(error.what()).find(nobody), std::string::npos) << error.what();
-    }
+    const std::string reason = why_opening_fails(nobody);
+    EXPECT_NE(reason.find(nobody), std::string::npos) << reason;
 }
 }

@@ -1,5 +1,6 @@
 #include "headless_office.h"
 
+#include "export/calc/uno_context.h"
 #include "testbed/free_local_port.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -7,19 +8,13 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <rtl/bootstrap.hxx>
 
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,13 +26,6 @@ constexpr auto STARTUP_LIMIT = std::chrono::seconds(90);
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(200);
 
 std::string soffice_path() { return QStandardPaths::findExecutable("soffice").toStdString(); }
-
-uno::Reference<uno::XComponentContext> local_context()
-{
-    rtl::Bootstrap::set("URE_BOOTSTRAP", "vnd.sun.star.pathname:" TESMAR_OFFICE_PROGRAM_DIR "/fundamentalrc");
-    static const uno::Reference<uno::XComponentContext> context = cppu::defaultBootstrap_InitialComponentContext();
-    return context;
-}
 }
 
 std::string HeadlessOffice::unavailable_reason()
@@ -91,8 +79,8 @@ HeadlessOffice::~HeadlessOffice()
 
 void HeadlessOffice::wait_until_accepting()
 {
-    auto resolver = bridge::UnoUrlResolver::create(local_context());
-    const auto url = rtl::OUString::createFromAscii(("uno:" + connection_ + ";StarOffice.ComponentContext").c_str());
+    auto resolver = bridge::UnoUrlResolver::create(local_uno_context());
+    const auto url = office_context_url(connection_);
     const auto deadline = std::chrono::steady_clock::now() + STARTUP_LIMIT;
     for (;;) {
         try {
