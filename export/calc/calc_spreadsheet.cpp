@@ -81,17 +81,6 @@ CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocumen
     if (!view_.is())
         throw SpreadsheetError("The spreadsheet open in LibreOffice has no view with an active cell: open it in a "
                                "Calc window.");
-    watch_ = new SelectionWatch;
-    office_call("watch the active cell", [&] { view_->addSelectionChangeListener(watch_.get()); });
-}
-
-CalcSpreadsheet::~CalcSpreadsheet()
-{
-    try {
-        view_->removeSelectionChangeListener(watch_.get());
-    } catch (const uno::Exception&) {
-        // The office or its view has gone: nothing is left to stop listening to.
-    }
 }
 
 void CalcSpreadsheet::show()
@@ -164,17 +153,14 @@ void CalcSpreadsheet::flush()
     write_held_cells();
     if (selection_behind_)
         office_call("move the active cell", [&] { select_active_cell(); });
-    // The operator may change a width between exports.
+    // The operator may pick another cell or change a width before the next export.
+    active_.reset();
     column_widths_.clear();
 }
 
 const CalcSpreadsheet::ActiveCell& CalcSpreadsheet::active()
 {
-    if (watch_->take_moved() || !active_) {
-        // Someone else moved the selection: what was written before goes where it was meant.
-        write_held_cells();
-        selection_behind_ = false;
-        active_.reset();
+    if (!active_) {
         uno::Reference<uno::XInterface> selected(view_->getSelection(), uno::UNO_QUERY);
         uno::Reference<sheet::XSheetCellRange> range(selected, uno::UNO_QUERY);
         uno::Reference<sheet::XCellRangeAddressable> addressable(selected, uno::UNO_QUERY);
@@ -263,8 +249,6 @@ void CalcSpreadsheet::select_active_cell()
 {
     const auto& cell = active();
     view_->select(uno::Any(cell.sheet->getCellByPosition(cell.position.column, cell.position.row)));
-    // Our own move has been reported by now; only later ones make the cell unknown again.
-    watch_->take_moved();
     selection_behind_ = false;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // The spreadsheet operations on the active cell of a Calc document's view. The active cell is
-// the view's selection, or its first cell where it is a range. Each office call is a round trip,
-// so the cell the export moved to is kept on our side, and the cells written are held and sent
-// together when the export flushes, fails, or the view reports that someone else moved the
-// selection: the operator's own moves always count. The office is only ever written to: it is
-// never closed, and its windows are shown only when they are already visible.
+// the view's selection, or its first cell where it is a range, read when an export starts. Each
+// office call is a round trip, so the cell the export moves to is kept on our side, and the cells
+// written are held and sent together when the export flushes or fails. Nothing is registered with
+// the office: a program that dies leaves no listener behind for the office to call into. The office
+// is only ever written to: it is never closed, and its windows are shown only when they are
+// already visible.
 
 #include "export/calc/held_cells.h"
-#include "export/calc/selection_watch.h"
 #include "export/spreadsheet.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -16,7 +16,6 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <rtl/ref.hxx>
 
 #include <QHash>
 
@@ -25,7 +24,6 @@
 class CalcSpreadsheet : public Spreadsheet {
 public:
     explicit CalcSpreadsheet(const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document);
-    ~CalcSpreadsheet() override;
     CalcSpreadsheet(const CalcSpreadsheet&) = delete;
     CalcSpreadsheet& operator=(const CalcSpreadsheet&) = delete;
 
@@ -61,7 +59,6 @@ private:
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document_;
     css::uno::Reference<css::frame::XController> controller_;
     css::uno::Reference<css::view::XSelectionSupplier> view_;
-    rtl::Reference<SelectionWatch> watch_;
     std::optional<ActiveCell> active_;
     HeldCells held_;
     // The export has moved the active cell and the view does not show it yet.

@@ -2,6 +2,7 @@
 // One headless office for the whole test program, a new hidden spreadsheet for each test, and
 // the ways a test looks at what landed in it.
 
+#include "calc_export_driver.h"
 #include "headless_office.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -111,6 +112,12 @@ protected:
         sal_Int32 hundredths_mm = 0;
         column(column_index)->getPropertyValue("Width") >>= hundredths_mm;
         return hundredths_mm;
+    }
+    // The width of the cell's column as the export reads it, in Excel's characters.
+    double export_width_at(const char* name) const
+    {
+        select(name);
+        return open_calc_spreadsheet(office->connection())->active_column_width();
     }
     void expect_numbers(const std::vector<ShownNumber>& cells) const
     {

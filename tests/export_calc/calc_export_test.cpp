@@ -11,6 +11,7 @@
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
+#include <QProcess>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -68,11 +69,8 @@ TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
     for (const char* other : {"E4", "F4", "G4", "E5"})
         EXPECT_FALSE(left_aligned(other)) << other;
 
-    auto sheet_view = open_calc_spreadsheet(office->connection());
-    select("D4");
-    EXPECT_NEAR(sheet_view->active_column_width(), 14.0, WIDTH_TOLERANCE_CHARACTERS);
-    select("E4");
-    EXPECT_GE(sheet_view->active_column_width(), 8.0 - WIDTH_TOLERANCE_CHARACTERS);
+    EXPECT_NEAR(export_width_at("D4"), 14.0, WIDTH_TOLERANCE_CHARACTERS);
+    EXPECT_GE(export_width_at("E4"), 8.0 - WIDTH_TOLERANCE_CHARACTERS) << "wider by default: kept";
 }
 
 TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
@@ -91,14 +89,9 @@ TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
     EXPECT_FALSE(left_aligned("D5"));
     expect_active(COLUMN_E + 1, 3);
 
-    auto sheet_view = open_calc_spreadsheet(office->connection());
-    for (const char* name : {"D4", "E4"}) {
-        SCOPED_TRACE(name);
-        select(name);
-        EXPECT_NEAR(sheet_view->active_column_width(), 14.0, WIDTH_TOLERANCE_CHARACTERS);
-    }
-    select("F4");
-    EXPECT_LT(sheet_view->active_column_width(), 14.0) << "only the records' columns are widened";
+    for (const char* name : {"D4", "E4"})
+        EXPECT_NEAR(export_width_at(name), 14.0, WIDTH_TOLERANCE_CHARACTERS) << name;
+    EXPECT_LT(export_width_at("F4"), 14.0) << "only the records' columns are widened";
 }
 
 // An operator's sheet may be German, with a decimal comma in its cells' formats and its own
@@ -169,9 +162,9 @@ TEST_F(CalcExport, MovesOffTheSheetFailAndLeaveTheActiveCell)
     }
 }
 
-// The plugin holds what is written until the export flushes; nothing may be lost on the way
-// when a move fails part-way or the operator picks another cell meanwhile.
-TEST_F(CalcExport, HeldCellsLandWhenAMoveFailsOrTheOperatorMoves)
+// The plugin holds what is written until the export flushes; nothing may be lost when a move
+// fails part-way, and each export starts at the cell the operator has made active since.
+TEST_F(CalcExport, HeldCellsLandWhenAMoveFailsAndEachExportStartsAtTheOperatorsCell)
 {
     const auto last_column
         = uno::Reference<sheet::XCellRangeAddressable>(sheet, uno::UNO_QUERY_THROW)->getRangeAddress().EndColumn;
@@ -188,6 +181,8 @@ TEST_F(CalcExport, HeldCellsLandWhenAMoveFailsOrTheOperatorMoves)
     select("B2");
     spreadsheet->set_active_value("3");
     spreadsheet->select_offset(1, 0);
+    spreadsheet->flush();
+    expect_active(1, 2);
     select("H9");
     spreadsheet->set_active_value("4");
     spreadsheet->select_offset(0, 1);
@@ -196,6 +191,25 @@ TEST_F(CalcExport, HeldCellsLandWhenAMoveFailsOrTheOperatorMoves)
     EXPECT_EQ(cell("B3")->getType(), table::CellContentType_EMPTY);
     EXPECT_DOUBLE_EQ(cell("H9")->getValue(), 4);
     expect_active(8, 8);
+}
+
+// A program killed while it holds the spreadsheet must leave nothing in the office that stops the
+// next one: the office calls back into whatever a client registered, and a dead client's bridge
+// fails every such call.
+TEST_F(CalcExport, AProgramKilledWhileHoldingTheSpreadsheetLeavesTheNextExportWhole)
+{
+    select("B2");
+    QProcess killed;
+    killed.start(QStringLiteral(KILLED_CALC_CLIENT_PATH), {QString::fromStdString(office->connection())});
+    ASSERT_TRUE(killed.waitForReadyRead(60'000)) << killed.readAllStandardError().toStdString();
+    EXPECT_DOUBLE_EQ(cell("B2")->getValue(), 1);
+    killed.kill();
+    killed.waitForFinished();
+
+    EXPECT_NO_THROW(export_records(office->connection(), TWO_RECORDS, {}));
+    expect_active(1, 4);
+    EXPECT_DOUBLE_EQ(cell("C3")->getValue(), 123000);
+    EXPECT_DOUBLE_EQ(cell("C4")->getValue(), 0.456);
 }
 
 TEST_F(CalcExport, TheOnlySpreadsheetIsFoundAndNoneOrSeveralFailWithTheReason)
