@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 namespace {
 const QString PLUGIN_FILE = QStringLiteral("libtesmar_calc.so");
 const char* const ENTRY_POINT = "tesmar_open_calc_spreadsheet";
+const char* const DROP_ENTRY_POINT = "tesmar_drop_calc_connection";
 // A UNO connection string, e.g. socket,host=127.0.0.1,port=2002;urp; unset for the user's office.
 const char* const OFFICE_VARIABLE = "TESMAR_OFFICE";
 const std::string CALC_NEEDED = "LibreOffice Calc is needed to copy measurements to a spreadsheet on this system "
@@ -71,6 +73,10 @@ private:
 };
 
 std::string local_path(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+using DropCalcConnection = void (*)();
+// Set once the plugin is loaded; read by whichever thread gives up on the office.
+std::atomic<DropCalcConnection> drop_calc_connection{nullptr};
 }
 
 QStringList calc_plugin_folders()
@@ -89,9 +95,11 @@ OpenCalcSpreadsheet load_calc_plugin(const QStringList& folders)
         // Never unloaded: the spreadsheets it makes outlive the export that asked for them.
         QLibrary library(path);
         const auto open = reinterpret_cast<OpenCalcSpreadsheet>(library.resolve(ENTRY_POINT));
-        if (!open)
+        const auto drop = reinterpret_cast<DropCalcConnection>(library.resolve(DROP_ENTRY_POINT));
+        if (!open || !drop)
             throw SpreadsheetError(CALC_NEEDED + "; its plugin " + local_path(path)
                 + " could not be loaded: " + library.errorString().toStdString());
+        drop_calc_connection.store(drop);
         return open;
     }
     throw SpreadsheetError(CALC_NEEDED + "; its plugin " + PLUGIN_FILE.toStdString() + " was not found in "
@@ -113,4 +121,10 @@ std::unique_ptr<Spreadsheet> obtain_spreadsheet()
 {
     static const OpenCalcSpreadsheet open = load_calc_plugin(calc_plugin_folders());
     return open_calc_spreadsheet(open);
+}
+
+void drop_spreadsheet_connection()
+{
+    if (const auto drop = drop_calc_connection.load())
+        drop();
 }

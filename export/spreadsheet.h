@@ -32,3 +32,6 @@ public:
 
 // Reaches the running spreadsheet application of this platform. Throws SpreadsheetError.
 std::unique_ptr<Spreadsheet> obtain_spreadsheet();
+// Drops the connection to the spreadsheet application, so that a call waiting on it returns with an
+// error; the next export connects afresh. Safe from any thread.
+void drop_spreadsheet_connection();

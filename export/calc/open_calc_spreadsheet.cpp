@@ -1,4 +1,4 @@
-// The plugin's one entry point, looked up by name by the program and meterctl.
+// The plugin's entry points, looked up by name by the program and meterctl.
 
 #include "export/calc/calc_connection.h"
 #include "export/calc/calc_spreadsheet.h"
@@ -9,6 +9,10 @@
 // "socket,host=127.0.0.1,port=2002;urp". Throws SpreadsheetError; the caller owns the result.
 extern "C" Spreadsheet* tesmar_open_calc_spreadsheet(const char* uno_connection)
 {
-    const auto desktop = reach_office_desktop(uno_connection ? std::string(uno_connection) : std::string());
-    return new CalcSpreadsheet(find_spreadsheet_document(desktop));
+    return new CalcSpreadsheet(
+        reach_spreadsheet_document(uno_connection ? std::string(uno_connection) : std::string()));
 }
+
+// From another thread, when the office has not answered in time: the export waiting on it fails,
+// and the next one connects afresh.
+extern "C" void tesmar_drop_calc_connection() { drop_office_connection(); }

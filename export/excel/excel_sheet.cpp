@@ -34,3 +34,6 @@ private:
 }
 
 std::unique_ptr<Spreadsheet> obtain_spreadsheet() { return std::make_unique<ExcelSheet>(); }
+
+// Each export reaches Excel afresh through COM; there is no connection of ours to drop.
+void drop_spreadsheet_connection() {}
