@@ -39,6 +39,10 @@ class PluginSpreadsheet final : public Spreadsheet {
 public:
     explicit PluginSpreadsheet(std::unique_ptr<Spreadsheet> sheet) : sheet_(std::move(sheet)) {}
 
+    SheetRoom writable_room() override
+    {
+        return guarded([this] { return sheet_->writable_room(); });
+    }
     void show() override
     {
         guarded([this] { sheet_->show(); });

@@ -11,9 +11,22 @@
 
 #include <memory>
 
+// The active cell and the sheet's last row and column, all counted from 0: where an export may
+// write from the active cell on.
+struct SheetRoom {
+    int row = 0;
+    int column = 0;
+    int last_row = 0;
+    int last_column = 0;
+};
+
 class Spreadsheet {
 public:
     virtual ~Spreadsheet() = default;
+
+    // Where the active cell is and how far the sheet reaches. Throws SpreadsheetError when the
+    // sheet cannot be written: a protected sheet, or a document open read-only.
+    virtual SheetRoom writable_room() = 0;
 
     // Brings the application's window to view.
     virtual void show() = 0;

@@ -3,6 +3,7 @@
 #include "export/switch_values.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,8 +42,42 @@ QVariant value_of(const QVariantList& values, qsizetype record, RecordValue whic
     return values.at(record * VALUES_PER_RECORD + which);
 }
 
+// A1-style name of the cell at `row` and `column`, counted from 0: column 27 of row 0 is AB1.
+std::string cell_name(int row, int column)
+{
+    std::string letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
+// Nothing is written unless every record fits between the active cell and the sheet's last row
+// and column: a fill cut short at the edge would leave the operator half an export to clear.
+void check_room(const SheetRoom& room, qsizetype records, std::size_t values_per_record, bool vertical)
+{
+    const qsizetype rows = room.last_row - room.row + 1;
+    const qsizetype columns = room.last_column - room.column + 1;
+    const auto values = static_cast<qsizetype>(values_per_record);
+    // A record's values run along the record; the records run across.
+    const qsizetype along = vertical ? columns : rows;
+    const qsizetype across = vertical ? rows : columns;
+    const qsizetype fitting = values > along ? 0 : std::min(records, across);
+    if (fitting == records)
+        return;
+    const bool short_along = values > along;
+    const char* edge = (vertical != short_along) ? "last row" : "last column";
+    const std::string start = cell_name(room.row, room.column);
+    throw SpreadsheetError(
+        (fitting == 0 ? std::string("No record fits")
+                      : "Only " + std::to_string(fitting) + " of the " + std::to_string(records) + " records fit")
+        + " between cell " + start + " and the sheet's " + edge
+        + ", so nothing was written: click a cell with room for them and try again.");
+}
+
+// `step` is 1 to leave the next record's start cell active, 0 to stay at this record's start when
+// the next one would lie off the sheet.
 void write_row(
-    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
+    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled, int step)
 {
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)
@@ -53,11 +88,11 @@ void write_row(
         else if (enabled[k] == RESISTANCE)
             widen_active_column(sheet, RESISTANCE_COLUMN_WIDTH);
     }
-    sheet.select_offset(1, 1 - static_cast<int>(enabled.size()));
+    sheet.select_offset(step, 1 - static_cast<int>(enabled.size()));
 }
 
 void write_column(
-    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
+    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled, int step)
 {
     widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH);
     for (std::size_t k = 0; k < enabled.size(); ++k) {
@@ -65,7 +100,7 @@ void write_column(
             sheet.select_offset(1, 0);
         sheet.set_active_value(value_of(values, record, enabled[k]));
     }
-    sheet.select_offset(1 - static_cast<int>(enabled.size()), 1);
+    sheet.select_offset(1 - static_cast<int>(enabled.size()), step);
 }
 }
 
@@ -77,14 +112,21 @@ transfer::transfer(const QVariantList& values, const QString& fillVar, const QSt
     sheet.show();
     // A list shorter than the count ends the export at its last whole record.
     const qsizetype records = std::min<qsizetype>(record_count, values.size() / VALUES_PER_RECORD);
-    const Switches switches{checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal};
+    if (records <= 0)
+        return;
+    const std::vector<RecordValue> enabled = enabled_values({checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal});
+    const bool vertical = fillVar == FILL_VERTICAL;
+    const SheetRoom room = sheet.writable_room();
+    check_room(room, records, enabled.size(), vertical);
+    // A fill that ends at the sheet's edge has no next start cell: its last record's start stays active.
+    const bool room_after = vertical ? room.row + records <= room.last_row : room.column + records <= room.last_column;
     for (qsizetype record = 0; record < records; ++record) {
-        const std::vector<RecordValue> enabled = enabled_values(switches);
+        const int step = record + 1 < records || room_after ? 1 : 0;
         sheet.align_active_cell_left();
-        if (fillVar == FILL_VERTICAL)
-            write_row(sheet, values, record, enabled);
+        if (vertical)
+            write_row(sheet, values, record, enabled, step);
         else
-            write_column(sheet, values, record, enabled);
+            write_column(sheet, values, record, enabled, step);
     }
     sheet.flush();
 }

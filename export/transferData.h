@@ -1,8 +1,9 @@
 #pragma once
 // The spreadsheet export: writes records at the application's active cell, one record per row
 // (vertical fill) or per column (horizontal fill), and leaves the cell where the next record
-// starts active, so that successive exports continue one another. The column switches are read
-// afresh for every record. Runs on the main thread; exports never overlap.
+// starts active, so that successive exports continue one another. Nothing is written unless every
+// record fits on the sheet. The window runs exports on a thread of their own (export_queue.h),
+// one at a time, each with the switch values as they stood when it was asked for.
 
 #include "export/spreadsheet.h"
 
@@ -15,8 +16,8 @@
 class transfer {
 public:
     // values: four per record (date-and-time text, resistance text, period, voltage); the first
-    // record_count records are written. The switch values are the window's own, read as they
-    // stand when each record is written. Throws SpreadsheetError; cells written stay.
+    // record_count records are written. Throws SpreadsheetError: before anything is written when
+    // the records do not fit; after a failure part-way, the cells written stay.
     transfer(const QVariantList& values, const QString& fillVar, const QString& checkboxTimestampVal,
         const QString& checkboxEpVal, const QString& checkboxVoltagesVal, int record_count);
 

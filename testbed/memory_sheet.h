@@ -31,6 +31,10 @@ public:
     std::map<int, double> widths;
     std::set<CellAt> aligned_left;
     CellAt active;
+    // The sheet's last cell, as in Calc and Excel.
+    CellAt last_cell{1'048'575, 16'383};
+    // Set to refuse every export as a protected sheet or a read-only document would.
+    std::string refusal;
     int times_shown = 0;
     int times_flushed = 0;
     int calls = 0;
@@ -49,6 +53,13 @@ public:
         return found == widths.end() ? STANDARD_WIDTH : found->second;
     }
 
+    SheetRoom writable_room() override
+    {
+        count_call();
+        if (!refusal.empty())
+            throw SpreadsheetError(refusal);
+        return {active.row, active.column, last_cell.row, last_cell.column};
+    }
     void show() override
     {
         count_call();
@@ -78,7 +89,7 @@ public:
     {
         count_call();
         const CellAt target{active.row + rows, active.column + columns};
-        if (target.row < 0 || target.column < 0)
+        if (target.row < 0 || target.column < 0 || target.row > last_cell.row || target.column > last_cell.column)
             throw SpreadsheetError("the move would leave the sheet");
         active = target;
     }
@@ -126,6 +137,7 @@ private:
     class Handle final : public Spreadsheet {
     public:
         explicit Handle(MemorySheet& sheet) : sheet_(sheet) {}
+        SheetRoom writable_room() override { return sheet_.writable_room(); }
         void show() override { sheet_.show(); }
         void align_active_cell_left() override { sheet_.align_active_cell_left(); }
         void set_active_value(const QVariant& value) override { sheet_.set_active_value(value); }

@@ -5,6 +5,11 @@
 #include "export/calc/value_format.h"
 
 #include <com/sun/star/awt/FontDescriptor.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/i18n/NumberFormatIndex.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/awt/XDevice.hpp>
 #include <com/sun/star/awt/XFont.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -83,6 +88,33 @@ CalcSpreadsheet::CalcSpreadsheet(const uno::Reference<sheet::XSpreadsheetDocumen
                                "Calc window.");
 }
 
+SheetRoom CalcSpreadsheet::writable_room()
+{
+    return office_call("find the active cell", [&] {
+        const ActiveCell& cell = active();
+        refuse_unwritable(cell);
+        return SheetRoom{cell.position.row, cell.position.column, cell.last_cell.row, cell.last_cell.column};
+    });
+}
+
+// Calc may take some writes into a protected sheet or a read-only document and refuse others: the
+// export asks first, so the operator learns why before anything is written.
+void CalcSpreadsheet::refuse_unwritable(const ActiveCell& cell)
+{
+    uno::Reference<frame::XStorable> storable(document_, uno::UNO_QUERY);
+    if (storable.is() && storable->isReadonly())
+        throw SpreadsheetError("The spreadsheet is open read-only in LibreOffice: click Edit Document in Calc, or "
+                               "open a copy that can be edited, then try again.");
+    uno::Reference<util::XProtectable> protectable(cell.sheet, uno::UNO_QUERY);
+    if (protectable.is() && protectable->isProtected()) {
+        uno::Reference<container::XNamed> named(cell.sheet, uno::UNO_QUERY);
+        const std::string name = named.is() ? text_of(named->getName()) : std::string();
+        throw SpreadsheetError("The sheet \"" + name
+            + "\" is protected: unprotect it in Calc (Tools > Protect "
+              "Sheet) or click a cell of another sheet, then try again.");
+    }
+}
+
 void CalcSpreadsheet::show()
 {
     office_call("bring its window to the front", [&] {
@@ -102,11 +134,8 @@ void CalcSpreadsheet::align_active_cell_left()
 void CalcSpreadsheet::set_active_value(const QVariant& value)
 {
     const QString text = value.toString();
-    const QString format = number_format_for(text);
-    office_call("write into the active cell", [&] {
-        const CellPosition cell = active().position;
-        held_.set_text(cell, text, format.isEmpty() ? HeldCells::NO_FORMAT : number_format_key(format));
-    });
+    office_call("write into the active cell",
+        [&] { held_.set_text(active().position, text, number_format_key(value_form(text))); });
 }
 
 double CalcSpreadsheet::active_column_width()
@@ -252,18 +281,35 @@ void CalcSpreadsheet::select_active_cell()
     selection_behind_ = false;
 }
 
-sal_Int32 CalcSpreadsheet::number_format_key(const QString& code)
+// Every cell gets its own format, so that what an earlier export or the operator left in a cell
+// never shows through. The resistance and plain numbers take the document's language, so that a
+// German sheet shows 1,00E+05; the date and time has no separator to localise.
+sal_Int32 CalcSpreadsheet::number_format_key(ValueForm form)
 {
-    if (auto known = number_format_keys_.constFind(code); known != number_format_keys_.constEnd())
+    if (auto known = number_format_keys_.constFind(static_cast<int>(form)); known != number_format_keys_.constEnd())
         return *known;
     uno::Reference<util::XNumberFormatsSupplier> supplier(document_, uno::UNO_QUERY_THROW);
     auto formats = supplier->getNumberFormats();
-    // The codes are written with the en-US keywords, whatever the document's language.
-    const lang::Locale english("en", "US", "");
-    sal_Int32 key = formats->queryKey(ustring_of(code), english, false);
-    if (key < 0)
-        key = formats->addNew(ustring_of(code), english);
-    number_format_keys_.insert(code, key);
+    uno::Reference<util::XNumberFormatTypes> types(formats, uno::UNO_QUERY_THROW);
+    lang::Locale language;
+    uno::Reference<beans::XPropertySet>(document_, uno::UNO_QUERY_THROW)->getPropertyValue("CharLocale") >>= language;
+    sal_Int32 key = 0;
+    switch (form) {
+    case ValueForm::date_time: {
+        const lang::Locale english("en", "US", "");
+        key = formats->queryKey(ustring_of(DATE_TIME_FORMAT), english, false);
+        if (key < 0)
+            key = formats->addNew(ustring_of(DATE_TIME_FORMAT), english);
+        break;
+    }
+    case ValueForm::resistance:
+        key = types->getFormatIndex(i18n::NumberFormatIndex::SCIENTIFIC_000E00, language);
+        break;
+    case ValueForm::plain_number:
+        key = types->getStandardIndex(language);
+        break;
+    }
+    number_format_keys_.insert(static_cast<int>(form), key);
     return key;
 }
 

@@ -8,6 +8,7 @@
 // already visible.
 
 #include "export/calc/held_cells.h"
+#include "export/calc/value_format.h"
 #include "export/spreadsheet.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -27,6 +28,7 @@ public:
     CalcSpreadsheet(const CalcSpreadsheet&) = delete;
     CalcSpreadsheet& operator=(const CalcSpreadsheet&) = delete;
 
+    SheetRoom writable_room() override;
     void show() override;
     void align_active_cell_left() override;
     void set_active_value(const QVariant& value) override;
@@ -46,6 +48,7 @@ private:
 
     template <typename Call>
     auto office_call(const char* what, Call&& call);
+    void refuse_unwritable(const ActiveCell& cell);
     void send_held_cells_after_failure();
     const ActiveCell& active();
     css::uno::Reference<css::beans::XPropertySet> active_column();
@@ -53,7 +56,7 @@ private:
     void set_property_of_cells(const QList<CellPosition>& cells, const char* name, const css::uno::Any& value);
     void write_texts(const HeldCells& held);
     void select_active_cell();
-    sal_Int32 number_format_key(const QString& code);
+    sal_Int32 number_format_key(ValueForm form);
     double digit_width_twips();
 
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document_;
@@ -65,6 +68,7 @@ private:
     bool selection_behind_ = false;
     // Read once per export and column: in characters, by column.
     QHash<int, double> column_widths_;
-    QHash<QString, sal_Int32> number_format_keys_;
+    // By ValueForm.
+    QHash<int, sal_Int32> number_format_keys_;
     std::optional<double> digit_width_twips_;
 };

@@ -3,10 +3,7 @@
 void HeldCells::set_text(CellPosition cell, const QString& text, int format_key)
 {
     texts_.insert(cell, text);
-    if (format_key == NO_FORMAT)
-        formats_.remove(cell);
-    else
-        formats_.insert(cell, format_key);
+    formats_.insert(cell, format_key);
 }
 
 void HeldCells::align_left(CellPosition cell) { left_aligned_.insert(cell, true); }

@@ -26,8 +26,6 @@ struct CellBlock {
 
 class HeldCells {
 public:
-    static constexpr int NO_FORMAT = -1;
-
     void set_text(CellPosition cell, const QString& text, int format_key);
     void align_left(CellPosition cell);
 

@@ -3,9 +3,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString DATE_TIME_FORMAT = QStringLiteral("YYYY-MM-DD HH:MM:SS");
-const QString RESISTANCE_FORMAT = QStringLiteral("0.00E+00");
-
 // The measurement texts' forms: "2026-03-14 09:26:53" and "1.23E+05".
 bool is_date_time_text(const QString& text)
 {
@@ -20,11 +17,11 @@ bool is_resistance_text(const QString& text)
 }
 }
 
-QString number_format_for(const QString& text)
+ValueForm value_form(const QString& text)
 {
     if (is_date_time_text(text))
-        return DATE_TIME_FORMAT;
+        return ValueForm::date_time;
     if (is_resistance_text(text))
-        return RESISTANCE_FORMAT;
-    return {};
+        return ValueForm::resistance;
+    return ValueForm::plain_number;
 }

@@ -196,6 +196,22 @@ Dispatch get_object(IDispatch* object, const wchar_t* name, const std::string& a
     return found;
 }
 
+long whole_number(Variant value, const std::string& action)
+{
+    const HRESULT result = VariantChangeType(&value.value, &value.value, 0, VT_I4);
+    if (FAILED(result))
+        throw SpreadsheetError("Excel gave no number when " + action + ": " + failure_text(result));
+    return value.value.lVal;
+}
+
+bool truth(Variant value, const std::string& action)
+{
+    const HRESULT result = VariantChangeType(&value.value, &value.value, 0, VT_BOOL);
+    if (FAILED(result))
+        throw SpreadsheetError("Excel gave no yes or no when " + action + ": " + failure_text(result));
+    return value.value.boolVal != VARIANT_FALSE;
+}
+
 // COM on this thread for as long as the application is held. A thread that already has COM in
 // another mode can still make the calls.
 class ComApartment {
@@ -253,6 +269,22 @@ ExcelApplication::ExcelApplication() : com_(std::make_unique<Com>())
 }
 
 ExcelApplication::~ExcelApplication() = default;
+
+ExcelRoom ExcelApplication::writable_room()
+{
+    const std::string action = "reading where the active cell is";
+    const Dispatch cell = com_->active_cell();
+    const Dispatch sheet = get_object(com_->application.get(), L"ActiveSheet", action);
+    if (truth(get(sheet.get(), L"ProtectContents", action), action))
+        throw SpreadsheetError("The active sheet is protected: unprotect it in Excel (Review > Unprotect Sheet) or "
+                               "choose another sheet, then try again");
+    ExcelRoom room;
+    room.row = whole_number(get(cell.get(), L"Row", action), action);
+    room.column = whole_number(get(cell.get(), L"Column", action), action);
+    room.rows = whole_number(get(get_object(sheet.get(), L"Rows", action).get(), L"Count", action), action);
+    room.columns = whole_number(get(get_object(sheet.get(), L"Columns", action).get(), L"Count", action), action);
+    return room;
+}
 
 void ExcelApplication::show()
 {

@@ -16,6 +16,15 @@ inline constexpr long ALIGN_LEFT = -4131;
 // The running Excel the operator works in, attached on construction. Every operation works on
 // Excel's active cell as it stands at the call. Every failure throws SpreadsheetError saying what
 // failed and what the operator can do.
+// The active cell's row and column and the active sheet's numbers of rows and columns, as Excel
+// counts them (from 1).
+struct ExcelRoom {
+    long row = 0;
+    long column = 0;
+    long rows = 0;
+    long columns = 0;
+};
+
 class ExcelApplication {
 public:
     ExcelApplication();
@@ -23,6 +32,8 @@ public:
     ExcelApplication(const ExcelApplication&) = delete;
     ExcelApplication& operator=(const ExcelApplication&) = delete;
 
+    // Throws SpreadsheetError when the active sheet is protected.
+    ExcelRoom writable_room();
     void show();
     void align_active_cell_left();
     void set_active_value(const ExcelValue& value);

@@ -19,6 +19,12 @@ ExcelValue excel_value(const QVariant& value)
 
 class ExcelSheet final : public Spreadsheet {
 public:
+    SheetRoom writable_room() override
+    {
+        const ExcelRoom room = excel_.writable_room();
+        return {static_cast<int>(room.row - 1), static_cast<int>(room.column - 1), static_cast<int>(room.rows - 1),
+            static_cast<int>(room.columns - 1)};
+    }
     void show() override { excel_.show(); }
     void align_active_cell_left() override { excel_.align_active_cell_left(); }
     void set_active_value(const QVariant& value) override { excel_.set_active_value(excel_value(value)); }

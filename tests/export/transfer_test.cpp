@@ -177,4 +177,64 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
     }
     EXPECT_EQ(cells_before, whole.cells.size());
 }
+
+// Records that would not fit between the active cell and the sheet's last row or column are
+// refused before the first cell is written, with how many fit from which cell. A fill that ends
+// at the edge leaves its last record's start active: there is no next start cell.
+TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
+{
+    const CellAt last{1'048'575, 16'383};
+    struct Case {
+        const char* name;
+        Export e;
+        CellAt start;
+        std::string message;  // empty: both records are written, leaving `active_after` active
+        CellAt active_after;
+    };
+    const Case cases[] = {
+        {"vertical, both records on the last two rows", {}, {last.row - 1, 0}, "", {last.row, 0}},
+        {"vertical, one row left", {}, {last.row, 0},
+            "Only 1 of the 2 records fit between cell A1048576 and the sheet's last row"},
+        {"vertical, four values from the third-last column", {}, {0, last.column - 2},
+            "No record fits between cell XFB1 and the sheet's last column"},
+        {"vertical, the resistance alone in the last column", {FILL_VERTICAL, false, false, false}, {0, last.column},
+            "", {2, last.column}},
+        {"horizontal, one column left", {FILL_HORIZONTAL}, {3, last.column},
+            "Only 1 of the 2 records fit between cell XFD4 and the sheet's last column"},
+        {"horizontal, four values from the third-last row", {FILL_HORIZONTAL}, {last.row - 2, 3},
+            "No record fits between cell D1048574 and the sheet's last row"},
+        {"horizontal, both records in the last two columns", {FILL_HORIZONTAL}, {3, last.column - 1}, "",
+            {3, last.column}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySheet sheet;
+        sheet.active = c.start;
+        ExportsTo exports(sheet);
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(run_export(c.e, two_records(), 2));
+            EXPECT_EQ(sheet.aligned_left.size(), 2u);
+            EXPECT_EQ(sheet.active, c.active_after);
+            continue;
+        }
+        try {
+            run_export(c.e, two_records(), 2);
+            ADD_FAILURE() << "the export was not refused";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(sheet.cells.empty());
+        EXPECT_TRUE(sheet.aligned_left.empty());
+        EXPECT_EQ(sheet.active, c.start);
+    }
+}
+
+TEST(Transfer, ASheetThatCannotBeWrittenIsRefusedWithItsReason)
+{
+    MemorySheet sheet;
+    sheet.refusal = "The sheet \"Sheet1\" is protected";
+    ExportsTo exports(sheet);
+    EXPECT_THROW(run_export({}, two_records(), 2), SpreadsheetError);
+    EXPECT_TRUE(sheet.cells.empty());
+}
 }

@@ -1,0 +1,113 @@
+#pragma once
+// Exports run here, off the window's thread: one at a time, in the order asked for, each with the
+// values and the layout as they stood when it was asked for, so the window goes on taking in
+// measurements while the spreadsheet program works or hangs. A spreadsheet program that does not
+// answer within the bound is given up: the export ends with that reason, the connection is
+// dropped (so the call waiting on it returns) and the next export connects afresh.
+//
+// A streamed export that fails pauses the streamed exports: those waiting are let go and later
+// ones are refused, since the spreadsheet's active cell is no longer where the next record
+// belongs. The next copy that succeeds resumes them.
+
+#include "export/switch_values.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+// The window's fill direction and column switches, as they stood when the export was asked for.
+struct ExportLayout {
+    QString fill = FILL_VERTICAL;
+    QString timestamp = SWITCH_ON;
+    QString period = SWITCH_ON;
+    QString voltage = SWITCH_ON;
+};
+
+// "Copy to Excel", or one measurement streamed in while "Auto Connect" is ticked.
+enum class ExportKind { copy, streamed };
+
+struct ExportJob {
+    ExportKind kind = ExportKind::copy;
+    // Four per record, as `transfer` takes them.
+    QVariantList values;
+    ExportLayout layout;
+    int record_count = 0;
+};
+
+// How an export ended: `problem` is empty when it succeeded.
+struct ExportOutcome {
+    ExportKind kind = ExportKind::copy;
+    std::string problem;
+};
+
+// The program's export: `transfer` with the job's values, layout and count.
+void run_transfer(const ExportJob& job);
+
+class ExportQueue {
+public:
+    // Performs one export; a failure is thrown as std::exception.
+    using Run = std::function<void(const ExportJob& job)>;
+    // Drops the connection to the spreadsheet program, so that a call waiting on it returns.
+    using Drop = std::function<void()>;
+    // Told each export's outcome, in order, on a thread of the queue.
+    using Report = std::function<void(const ExportOutcome& outcome)>;
+
+    // How long the spreadsheet program may take over one export.
+    static constexpr std::chrono::milliseconds ANSWER_BOUND{10'000};
+
+    ExportQueue(Run run, Drop drop, Report report, std::chrono::milliseconds bound = ANSWER_BOUND);
+    // Lets go of the exports still waiting; one under way is ended by dropping the connection.
+    ~ExportQueue();
+    ExportQueue(const ExportQueue&) = delete;
+    ExportQueue& operator=(const ExportQueue&) = delete;
+
+    void copy(ExportJob job);
+    // Queues a streamed export; false, and nothing queued, while streamed exports are paused.
+    bool stream(ExportJob job);
+    bool streaming_paused() const;
+    // Waits until every export asked for has ended and its outcome has been reported.
+    void wait_until_idle();
+
+private:
+    struct Running {
+        ExportKind kind;
+        std::chrono::steady_clock::time_point deadline;
+        bool given_up = false;
+    };
+
+    void enqueue(ExportJob job);
+    void work();
+    void watch();
+    std::string perform(const ExportJob& job) const;
+    // Called with the lock held: what an outcome changes in the queue.
+    void settle(const ExportOutcome& outcome);
+    void report_unlocked(std::unique_lock<std::mutex>& lock, const ExportOutcome& outcome);
+
+    const Run run_;
+    const Drop drop_;
+    const Report report_;
+    const std::chrono::milliseconds bound_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable job_waiting_;
+    std::condition_variable running_changed_;
+    std::condition_variable idle_;
+    std::deque<ExportJob> jobs_;
+    std::optional<Running> running_;
+    int reports_under_way_ = 0;
+    // A given-up export's connection is being dropped.
+    bool dropping_ = false;
+    bool streaming_paused_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+    std::thread watcher_;
+};
