@@ -80,9 +80,9 @@ void take_results(const FuzzedLine& line)
 {
     const int count = Connect::num_records;
     REQUIRE(count >= 0 && static_cast<std::size_t>(count) <= MAX_BATCH);
-    if (Connect::data_available_flag.exchange(false)) {
-        const std::vector<Measurement> batch = Connect::copy_batch();
-        REQUIRE(!batch.empty());
+    if (Connect::data_available_flag) {
+        const std::vector<Measurement> batch = Connect::take_batch();
+        REQUIRE(!batch.empty() && !Connect::data_available_flag);
         for (const Measurement& m : batch) {
             REQUIRE(m.date_time.is_valid() && m.voltage_code < voltages.size());
             REQUIRE(came_off_the_line(m, line.delivered()));

@@ -11,6 +11,7 @@ void Connect::poll()
 {
     if (!acquire_single_data_points_req_flag) {
         acquire_single_data_points_req_flag = true;
+        streamed_records_queued_ = false;
         // Whatever the meter says at once is thrown away; records come on later ticks.
         try {
             port().write_all(request_single_pt_data);
@@ -21,11 +22,18 @@ void Connect::poll()
         return;
     }
 
+    // The meter's records wait in the port until the window has made room.
+    if (!batch_has_room()) {
+        streamed_records_queued_ = true;
+        return;
+    }
     const LinkClock::Duration started = devices_.clock->elapsed();
     Bytes record = port().read(SIZE_OF_DATA_POINT);
     // Nothing came, so there is nothing to throw away; a record may be starting just now.
-    if (record.empty())
+    if (record.empty()) {
+        streamed_records_queued_ = false;
         return;
+    }
     // A short record ended by the read's limit rather than by a gap is still arriving: read on
     // while its bytes keep coming.
     if (record.size() < SIZE_OF_DATA_POINT && devices_.clock->elapsed() - started >= port_settings::READ_TIMEOUT) {
@@ -33,6 +41,7 @@ void Connect::poll()
         record.insert(record.end(), rest.begin(), rest.end());
     }
     if (record.size() < SIZE_OF_DATA_POINT) {
+        streamed_records_queued_ = false;
         port().discard_input();
         return;
     }
@@ -44,12 +53,17 @@ void Connect::poll()
         show_error("Data was corrupted and not stored");
         break;
     case RecordFault::none:
-        publish_batch({decoded.measurement});
-        // Announced before the discard: the record came whole, and an adapter pulled out right
+        // Published before the discard: the record came whole, and an adapter pulled out right
         // after it must not take it with it.
-        data_available_flag = true;
+        publish_batch({decoded.measurement});
         break;
     }
+    // Behind a record that came whole, records left queued are whole ones too; a checksum that
+    // does not match may mean the bytes are out of step.
+    if (decoded.fault == RecordFault::checksum)
+        streamed_records_queued_ = false;
+    if (streamed_records_queued_)
+        return;
     // Never carry a partial or surplus record into the next step.
     port().discard_input();
 }
@@ -84,14 +98,8 @@ void Connect::bulk()
     if (!bad_records.empty())
         show_error(("Data Point(s) " + bad_records + " are corrupted and will not be displayed").c_str());
 
-    if (!good.empty()) {
-        publish_batch(good);
-        data_available_flag = true;
-        return;
-    }
-    // A batch the intake has not taken yet (a measurement streamed earlier in this tick) stays
-    // in place: an empty one over it would lose it and leave the raised flag announcing nothing.
-    if (!data_available_flag)
-        publish_batch(good);
-    no_good_records_flag = true;
+    // An empty batch leaves one that waits as it is.
+    publish_batch(good);
+    if (good.empty())
+        no_good_records_flag = true;
 }

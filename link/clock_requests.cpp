@@ -28,10 +28,8 @@ Bytes Connect::publish_streamed_frames(const Bytes& collected)
         }
         rest.insert(rest.end(), frame.begin(), frame.end());
     }
-    if (!streamed.empty()) {
+    if (!streamed.empty())
         publish_batch(streamed);
-        data_available_flag = true;
-    }
     return rest;
 }
 

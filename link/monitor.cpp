@@ -43,6 +43,8 @@ void Connect::startup()
 
 void Connect::monitor_link()
 {
+    // Measurements held back for want of room go in first, ahead of any this tick brings.
+    publish_held_back();
     if (exit) {
         // A running upgrade keeps its port to the end; the process ending stops it.
         if (!upgrade_worker_running())

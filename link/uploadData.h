@@ -6,7 +6,10 @@
 // flags and values. Flags and whole numbers are atomics: a producer stores what a flag announces
 // before raising it, a consumer reads those values only after seeing the flag. The link-state
 // lock guards model, version, returned_time, num_records and the measurement tables; it is never
-// held during port I/O, a message box or a file write.
+// held during port I/O, a message box or a file write. The measurement batch is handed over
+// under the lock alone: a batch published while the last one waits is added after it, and the
+// window takes it and lowers data_available_flag in one step (`take_batch`), so no measurement
+// is put over one that has not been taken.
 
 #include "link/bytes.h"
 #include "link/data_point.h"
@@ -21,12 +24,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class LinkClock;
 class Notices;
@@ -123,8 +128,9 @@ public:
     // Puts every member above back to its starting value, as link_state_members.h lists them
     // (tests only; the program never resets).
     static void reset_link_state();
-    // Copies slots 1..num_records out under the lock.
-    static std::vector<Measurement> copy_batch();
+    // The waiting batch, slots 1..num_records in the meter's order, with data_available_flag
+    // lowered; empty when none waits.
+    static std::vector<Measurement> take_batch();
 
     // ---- Exchanges.
     // Framed exchange: writes the frame, reads `bytes_expected` bytes (none when 0) and returns
@@ -195,7 +201,15 @@ private:
     void close_port_quietly();
     void hand_port_to(QThread* thread);
     void report_not_responding();
+    // Adds the measurements after the batch still waiting, or starts a new batch when none
+    // waits, and raises data_available_flag; what does not fit is held back.
     void publish_batch(const std::vector<Measurement>& batch);
+    // Moves held-back measurements in as far as the batch has room.
+    void publish_held_back();
+    void move_in_held_back(const std::lock_guard<std::mutex>& held_lock);
+    // False while measurements are held back or the waiting batch is full: a streamed record
+    // read now would have nowhere to go, so it is left in the port.
+    bool batch_has_room();
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
     // A meter that is streaming may send a measurement while it answers a clock request: good
@@ -213,6 +227,11 @@ private:
     // Raised once the start-streaming request of the current streaming period has been sent;
     // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
+    // Measurements that did not fit into the waiting batch, oldest first; under the link-state lock.
+    std::deque<Measurement> held_back_;
+    // Raised when `poll` left records in the port because the batch had no room: they are read
+    // one a step, keeping what follows a good one, until a read finds no good record.
+    bool streamed_records_queued_ = false;
     std::atomic<bool> upgrade_worker_running_{false};
     std::unique_ptr<WorkerThread> upgrade_worker_;
     // The running value every image word is XORed with, and its step per word.

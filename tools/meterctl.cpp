@@ -124,9 +124,7 @@ int identify(const Invocation& invocation, Notices& notices)
 // Returns the measurements written, in the meter's order.
 std::vector<Measurement> write_new_measurements(LineOutput& output)
 {
-    if (!Connect::data_available_flag.exchange(false))
-        return {};
-    const std::vector<Measurement> batch = Connect::copy_batch();
+    const std::vector<Measurement> batch = Connect::take_batch();
     for (const Measurement& measurement : batch)
         output.write(measurement_line(measurement));
     return batch;

@@ -112,7 +112,8 @@ void guiMain::insert_data()
 {
     intake_timer_.start(INTAKE_PERIOD);
     write_status_line();
-    if (Connect::data_available_flag.exchange(false))
+    // Only the intake lowers the flag, so a batch seen waiting here is still there to take.
+    if (Connect::data_available_flag.load())
         take_in_batch();
     else if (Connect::kld540c_not_responding.load())
         show_normal_cursor();
@@ -148,7 +149,7 @@ void guiMain::write_status_line()
 void guiMain::take_in_batch()
 {
     show_normal_cursor();
-    const std::vector<Measurement> batch = Connect::copy_batch();
+    const std::vector<Measurement> batch = Connect::take_batch();
 
     const QString description = enterDescription ? enterDescription->text() : QString();
     const QString recorded_on = QString::fromStdString(DateTime::from_qt(seams_.clock->local_now()).text());

@@ -16,6 +16,28 @@ RecordedBox bad_records_box(const std::string& list)
     return {BoxKind::information, "Error", "Data Point(s) " + list + " are corrupted and will not be displayed"};
 }
 
+std::vector<std::string> lines_of(const std::vector<Measurement>& measurements)
+{
+    std::vector<std::string> lines;
+    for (const Measurement& measurement : measurements)
+        lines.push_back(measurement_line(measurement));
+    return lines;
+}
+
+// The records the meter sent or holds, decoded, from the `first`th on.
+std::vector<std::string> lines_of(const std::vector<Bytes>& records, std::size_t first = 0)
+{
+    std::vector<std::string> lines;
+    for (std::size_t k = first; k < records.size(); ++k)
+        lines.push_back(measurement_line(decode_record(records[k]).measurement));
+    return lines;
+}
+
+void append(std::vector<std::string>& lines, const std::vector<std::string>& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
 // A connected KLD-540C link whose meter holds `stored` measurements.
 struct BulkFixture : EmulatedLink {
     std::vector<Measurement> stored;
@@ -41,12 +63,13 @@ TEST(Bulk, CorruptedThirdOfFiveIsListedAndTheRestPublished)
     f.download();
 
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("3,")});
-    ASSERT_EQ(Connect::num_records, 4);
-    const std::vector<Measurement> batch = Connect::copy_batch();
+    EXPECT_TRUE(Connect::data_available_flag);
+    const std::vector<Measurement> batch = Connect::take_batch();
+    ASSERT_EQ(batch.size(), 4u);
     const std::size_t meter_numbers[] = {1, 2, 4, 5};
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_EQ(measurement_line(batch[k]), measurement_line(f.stored[meter_numbers[k] - 1]));
-    EXPECT_TRUE(Connect::data_available_flag);
+    EXPECT_FALSE(Connect::data_available_flag);
 }
 
 TEST(Bulk, FieldsOutOfRangeAreCorrupted)
@@ -94,8 +117,9 @@ TEST(Bulk, KeepsTheFirst999GoodRecords)
     BulkFixture f(1001);
     f.download();
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("1000,1001,")});
-    ASSERT_EQ(Connect::num_records, 999);
-    EXPECT_EQ(measurement_line(Connect::copy_batch().back()), measurement_line(f.stored[998]));
+    const std::vector<Measurement> batch = Connect::take_batch();
+    ASSERT_EQ(batch.size(), MAX_BATCH);
+    EXPECT_EQ(measurement_line(batch.back()), measurement_line(f.stored[998]));
 }
 
 TEST(Bulk, ShortReplyPublishesNothingWithoutABox)
@@ -114,7 +138,7 @@ TEST(Bulk, SilentMeterLeavesTheTablesAlone)
 {
     BulkFixture f(2);
     f.download();
-    Connect::data_available_flag = false;
+    Connect::take_batch();
     MeterFaults silent;
     silent.silent = true;
     f.meter.set_faults(silent);
@@ -156,8 +180,9 @@ TEST(Poll, FirstStepSendsTheRequestThenEachStepReadsOneRecord)
     f.tick();
     EXPECT_TRUE(f.ports.writes().empty());
     ASSERT_TRUE(Connect::data_available_flag);
-    EXPECT_EQ(Connect::num_records, 1);
-    EXPECT_EQ(Connect::copy_batch().front().date_time.year, 2024);
+    const std::vector<Measurement> batch = Connect::take_batch();
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch.front().date_time.year, 2024);
 }
 
 TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
@@ -188,7 +213,7 @@ TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
         f.tick();
         ASSERT_TRUE(Connect::data_available_flag);
         ASSERT_EQ(f.meter.records().size(), 1u);
-        EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+        EXPECT_EQ(measurement_line(Connect::take_batch().front()),
             measurement_line(decode_record(f.meter.records().front()).measurement));
     }
 }
@@ -207,7 +232,7 @@ TEST(Poll, RecordCutOffByAGapIsThrownAway)
     f.tick();
     ASSERT_TRUE(Connect::data_available_flag);
     ASSERT_EQ(f.meter.records().size(), 2u);
-    EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
+    EXPECT_EQ(measurement_line(Connect::take_batch().front()),
         measurement_line(decode_record(f.meter.records().back()).measurement));
 }
 
@@ -263,7 +288,7 @@ TEST(Poll, StreamingResumesOnAMeterSwitchedOffAndOn)
     ASSERT_TRUE(Connect::connection);
     ASSERT_TRUE(Connect::acquire_single_data_points_flag);
 
-    Connect::data_available_flag = false;
+    Connect::take_batch();
     f.ports.clear_written();
     f.tick();
     EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
@@ -282,28 +307,125 @@ TEST(Poll, AStreamedMeasurementOutlivesADownloadWithNoGoodRecordInTheSameTick)
     Connect::acquire_bulk_data_flag = true;
     f.tick();
     EXPECT_TRUE(Connect::no_good_records_flag);
-    ASSERT_TRUE(Connect::data_available_flag);
-    ASSERT_EQ(Connect::num_records, 1);
-    EXPECT_EQ(Connect::copy_batch().front().date_time.year, 2024);
+    const std::vector<Measurement> batch = Connect::take_batch();
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch.front().date_time.year, 2024);
 }
 
-TEST(Poll, BulkAfterStreamingReplacesTheBatch)
+TEST(Poll, ADownloadAfterAStreamedMeasurementIsAddedToItUntilTheWindowTakesIt)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "streamed measurement taken" : "streamed measurement waiting");
+        StreamFixture f;
+        f.meter.add_measurements(insulation_test_measurements(3, FIRST_TAKEN));
+        f.tick();
+        f.tick();
+        ASSERT_TRUE(Connect::data_available_flag);
+        std::vector<std::string> expected = lines_of(f.meter.records(), 3);
+        ASSERT_EQ(expected.size(), 1u);
+        if (taken) {
+            Connect::take_batch();
+            expected.clear();
+        }
+
+        // A meter measuring every two seconds would never let the line fall silent.
+        f.ports.set_measurement_interval(std::chrono::hours(1));
+        Connect::acquire_single_data_points_flag = false;
+        Connect::acquire_bulk_data_flag = true;
+        f.tick();
+        append(expected, lines_of(f.meter.records()));
+        EXPECT_EQ(lines_of(Connect::take_batch()), expected);
+    }
+}
+
+// Batches the window has not taken yet: every measurement arrives once, in the meter's order.
+TEST(Batch, StreamedMeasurementsWaitingForTheWindowAreAddedInTurn)
+{
+    const struct {
+        const char* what;
+        int ticks_between_takes;
+    } cases[] = {
+        {"taken after every step", 1},
+        {"taken after every third step", 3},
+        {"taken once, after twelve steps", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamFixture f;
+        f.tick();
+        std::vector<std::string> taken;
+        for (int round = 0; round < 12 / c.ticks_between_takes; ++round) {
+            for (int k = 0; k < c.ticks_between_takes; ++k)
+                f.tick();
+            append(taken, lines_of(Connect::take_batch()));
+        }
+        EXPECT_GE(taken.size(), 5u);
+        EXPECT_EQ(taken, lines_of(f.meter.records()));
+    }
+}
+
+TEST(Batch, DownloadsWaitingForTheWindowAreAddedAndAnEmptyOneChangesNothing)
+{
+    BulkFixture f(3);
+    f.download();
+    MeterFaults all_corrupted;
+    all_corrupted.stray_bytes_before = 1;
+    f.meter.set_faults(all_corrupted);
+    f.download();
+    EXPECT_TRUE(Connect::no_good_records_flag);
+    f.meter.set_faults({});
+    f.download();
+
+    std::vector<std::string> expected = lines_of(f.stored);
+    append(expected, lines_of(f.stored));
+    EXPECT_EQ(lines_of(Connect::take_batch()), expected);
+    EXPECT_FALSE(Connect::data_available_flag);
+}
+
+TEST(Batch, ADownloadOf999OnAWaitingStreamedMeasurementKeepsAllAndHandsTheSurplusOnLater)
 {
     StreamFixture f;
-    const auto stored = insulation_test_measurements(3, FIRST_TAKEN);
-    f.meter.add_measurements(stored);
-    f.tick();
-    f.tick();
-    ASSERT_EQ(Connect::num_records, 1);
-    ASSERT_NE(measurement_line(Connect::copy_batch().front()), measurement_line(stored[0]));
-
-    // A meter measuring every two seconds would never let the line fall silent.
+    f.meter.add_measurements(insulation_test_measurements(MAX_BATCH - 1, FIRST_TAKEN));
+    f.tick();  // the request; the meter measures 2 s later, then not for an hour
     f.ports.set_measurement_interval(std::chrono::hours(1));
-    Connect::acquire_single_data_points_flag = false;
+    f.tick();
+    ASSERT_EQ(f.meter.records().size(), MAX_BATCH);
+    std::vector<std::string> expected = lines_of(f.meter.records(), MAX_BATCH - 1);
+    append(expected, lines_of(f.meter.records()));
+
     Connect::acquire_bulk_data_flag = true;
     f.tick();
-    EXPECT_EQ(measurement_line(Connect::copy_batch().front()), measurement_line(stored[0]));
-    EXPECT_EQ(static_cast<std::size_t>(Connect::num_records), f.meter.records().size());
+    EXPECT_TRUE(f.notices.boxes().empty());
+    std::vector<std::string> taken = lines_of(Connect::take_batch());
+    EXPECT_EQ(taken.size(), MAX_BATCH);
+    f.tick();
+    append(taken, lines_of(Connect::take_batch()));
+    EXPECT_EQ(taken, expected);
+}
+
+// With the waiting batch full the meter's records stay in the port, and none is lost once the
+// window makes room.
+TEST(Batch, StreamingWaitsInThePortWhileTheBatchIsFull)
+{
+    BulkFixture f(MAX_BATCH);
+    f.ports.set_measurement_interval(2s);
+    f.download();
+    Connect::acquire_single_data_points_flag = true;
+    f.tick();  // the request
+    const auto before = f.clock.elapsed();
+    constexpr int HELD_TICKS = 7;
+    for (int k = 0; k < HELD_TICKS; ++k)
+        f.tick();
+    EXPECT_EQ(f.clock.elapsed() - before, HELD_TICKS * ManualTicks::TICK_PERIOD) << "a step waited for a record";
+    EXPECT_EQ(lines_of(Connect::take_batch()), lines_of(f.stored));
+
+    std::vector<std::string> streamed;
+    for (int k = 0; k < 3 * HELD_TICKS; ++k) {
+        f.tick();
+        append(streamed, lines_of(Connect::take_batch()));
+    }
+    EXPECT_GE(streamed.size(), static_cast<std::size_t>(HELD_TICKS));
+    EXPECT_EQ(streamed, lines_of(f.meter.records(), MAX_BATCH));
 }
 
 }

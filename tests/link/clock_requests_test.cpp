@@ -1,6 +1,7 @@
 #include "link/clock_messages.h"
 #include "testbed/emulated_link.h"
 #include "link/frames.h"
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 
@@ -109,30 +110,41 @@ TEST(ClockSet, Outcomes)
     }
 }
 
+// A measurement that comes inside a clock reply is added after any still waiting for the window.
 TEST(Clock, StreamedMeasurementAmongTheRepliesIsPublishedAndTheClockAnswered)
 {
     using namespace std::chrono_literals;
     for (std::atomic<bool>* request : {&Connect::request_clock_read_flag, &Connect::request_clock_reset_flag}) {
-        const bool set = request == &Connect::request_clock_reset_flag;
-        SCOPED_TRACE(set ? "set" : "read");
-        EmulatedLink f;
-        f.ports.set_measurement_interval(4500ms);
-        f.start();
-        Connect::acquire_single_data_points_flag = true;
-        f.tick();  // streaming from T on, a measurement at T + 4.5 s
-        *request = true;
-        // The step finds nothing from T + 1 s to T + 4 s; the clock reply comes at once, the
-        // measurement half a second later.
-        f.tick();
-        EXPECT_TRUE(f.notices.boxes().empty());
-        EXPECT_FALSE(Connect::kld540c_not_responding);
-        EXPECT_TRUE(set ? Connect::clock_reset : Connect::clock_read);
-        EXPECT_TRUE(Connect::returned_time.has_value());
-        ASSERT_TRUE(Connect::data_available_flag);
-        ASSERT_EQ(f.meter.records().size(), 1u);
-        ASSERT_EQ(Connect::num_records, 1);
-        EXPECT_EQ(measurement_line(Connect::copy_batch().front()),
-            measurement_line(decode_record(f.meter.records().front()).measurement));
+        for (const bool download_waiting : {false, true}) {
+            const bool set = request == &Connect::request_clock_reset_flag;
+            SCOPED_TRACE(set ? "set" : "read");
+            SCOPED_TRACE(download_waiting ? "a downloaded measurement waiting" : "nothing waiting");
+            EmulatedLink f;
+            if (download_waiting)
+                f.meter.add_measurement(insulation_test_measurement(0, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+            f.ports.set_measurement_interval(4500ms);
+            f.start();
+            if (download_waiting) {
+                Connect::acquire_bulk_data_flag = true;
+                f.tick();
+            }
+            Connect::acquire_single_data_points_flag = true;
+            f.tick();  // streaming from T on, a measurement at T + 4.5 s
+            *request = true;
+            // The step finds nothing from T + 1 s to T + 4 s; the clock reply comes at once, the
+            // measurement half a second later.
+            f.tick();
+            EXPECT_TRUE(f.notices.boxes().empty());
+            EXPECT_FALSE(Connect::kld540c_not_responding);
+            EXPECT_TRUE(set ? Connect::clock_reset : Connect::clock_read);
+            EXPECT_TRUE(Connect::returned_time.has_value());
+            const std::vector<Bytes> records = f.meter.records();
+            ASSERT_EQ(records.size(), download_waiting ? 2u : 1u);
+            const std::vector<Measurement> batch = Connect::take_batch();
+            ASSERT_EQ(batch.size(), records.size());
+            for (std::size_t k = 0; k < batch.size(); ++k)
+                EXPECT_EQ(measurement_line(batch[k]), measurement_line(decode_record(records[k]).measurement));
+        }
     }
 }
 

@@ -75,8 +75,7 @@ TEST_F(ThreadedLink, ConnectsOnTheMainThreadThenServesRequestsOnTheTickThread)
 
     Connect::acquire_bulk_data_flag = true;
     ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
-    EXPECT_EQ(Connect::num_records, 30);
-    Connect::data_available_flag = false;
+    EXPECT_EQ(Connect::take_batch().size(), 30u);
 
     Connect::request_clock_read_flag = true;
     ASSERT_TRUE(wait_for([] { return Connect::clock_read.load(); }, 15s));

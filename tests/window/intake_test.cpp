@@ -24,6 +24,32 @@ QStringList backup_lines(const WindowFixture& f)
     return QString::fromUtf8(f.backup_bytes()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The meter's records as backup lines, in the order it took them.
+QStringList meter_lines(const WindowFixture& f)
+{
+    QStringList lines;
+    for (const Bytes& record : f.meter.records())
+        lines << QString::fromStdString(measurement_line(decode_record(record).measurement));
+    return lines;
+}
+
+// The table's rows in the backup file's line format.
+QStringList row_lines(const WindowFixture& f)
+{
+    QStringList lines;
+    for (int row = 0; row < f.rows(); ++row)
+        lines << f.cell(row, 0) + ',' + f.cell(row, 1) + ',' + f.cell(row, 2) + ',' + f.cell(row, 3) + ',';
+    return lines;
+}
+
+// The backup file without its header blocks.
+QStringList backup_measurement_lines(const WindowFixture& f)
+{
+    QStringList lines = backup_lines(f);
+    lines.removeIf([](const QString& line) { return !line.endsWith(','); });
+    return lines;
+}
+
 int measurement_lines(const WindowFixture& f)
 {
     int count = 0;
@@ -285,21 +311,36 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
     f.notices.while_open = nullptr;
     ASSERT_TRUE(held_open);
 
-    QStringList streamed;
-    for (const Bytes& record : f.meter.records())
-        streamed << QString::fromStdString(measurement_line(decode_record(record).measurement));
+    const QStringList streamed = meter_lines(f);
     ASSERT_EQ(streamed.size(), 1 + BATCHES_WHILE_OPEN);
-    QStringList rows;
-    for (int row = 0; row < f.rows(); ++row)
-        rows << f.cell(row, 0) + ',' + f.cell(row, 1) + ',' + f.cell(row, 2) + ',' + f.cell(row, 3) + ',';
-    EXPECT_EQ(rows, streamed);
-    QStringList lines = backup_lines(f);
-    lines.removeIf([](const QString& line) { return !line.endsWith(','); });
-    EXPECT_EQ(lines, streamed);
+    EXPECT_EQ(row_lines(f), streamed);
+    EXPECT_EQ(backup_measurement_lines(f), streamed);
     EXPECT_EQ(w.labelMeas->text(), "5 Measurements Received");
     EXPECT_EQ(f.exported.size(), 1u + BATCHES_WHILE_OPEN);
     EXPECT_EQ(f.notices.boxes().size(), 3u) << "batches 1, 3 and 5";
     EXPECT_EQ(most_open, 1);
+}
+
+// A hung spreadsheet or a modal box holds the intake up while the meter goes on streaming: the
+// measurements wait in the link state until the intake runs again, none put over another.
+TEST(Intake, AMinuteOfStreamingWhileTheIntakeIsHeldUpArrivesWhole)
+{
+    using namespace std::chrono_literals;
+    constexpr int SECONDS_HELD = 60;
+    WindowFixture f;
+    f.ports.set_measurement_interval(1s);
+    guiMain& w = f.start_program();
+    w.chkAuto->click();
+    f.tick();  // the start-streaming request
+    for (int second = 0; second < SECONDS_HELD; ++second)
+        f.tick();
+    w.insert_data();
+
+    const QStringList streamed = meter_lines(f);
+    ASSERT_EQ(streamed.size(), SECONDS_HELD);
+    EXPECT_EQ(row_lines(f), streamed);
+    EXPECT_EQ(backup_measurement_lines(f), streamed);
+    EXPECT_EQ(w.labelMeas->text(), "60 Measurements Received");
 }
 
 // Qt takes the operator's locale at start; under a decimal comma the numbers must keep their point.
