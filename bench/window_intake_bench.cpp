@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     RecordingNotices notices;
     QTemporaryDir folder;
     QMainWindow root;
-    guiMain window(&root, WindowSeams{&notices, &clock, folder.path(), {}});
+    guiMain window(&root, WindowSeams(&notices, &clock, folder.path()));
     root.show();
     QApplication::processEvents();
 

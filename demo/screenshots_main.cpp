@@ -71,7 +71,7 @@ struct Scene {
             link.ports.unplug();
         link.start();
         window = std::make_unique<guiMain>(
-            &root, WindowSeams{&notices, &link.clock, QDir(home.path()).filePath("Tesmar/KLD-540C"), {}});
+            &root, WindowSeams(&notices, &link.clock, QDir(home.path()).filePath("Tesmar/KLD-540C")));
         root.show();
     }
 

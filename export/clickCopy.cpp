@@ -1,13 +1,15 @@
-// "Copy to Excel": the table's rows into the spreadsheet in one export. While single-point
-// streaming is on, the rows above each drop in date are left out (see leading_rows_to_skip).
+// "Copy to Excel": the table's rows into the spreadsheet in one export, on the export thread with
+// the busy pointer until it ends. While single-point streaming is on, the rows above each drop in
+// date are left out (see leading_rows_to_skip).
 
 #include "window/gui_main.h"
 
 #include "export/copy_rows.h"
 #include "export/row_texts.h"
-#include "export/transferData.h"
 #include "link/notices.h"
 #include "link/uploadData.h"
+
+#include <QLabel>
 
 #include <algorithm>
 
@@ -41,14 +43,21 @@ void guiMain::clickCopy()
     }
     const int skip = Connect::acquire_single_data_points_flag.load() ? leading_rows_to_skip(date_times_of(table)) : 0;
     const int first = std::min(skip, table.rowCount());
-    const QVariantList values = values_from(table, first);
-    // A spreadsheet that cannot be reached or driven is told, not passed over in silence; the
-    // cells written before the failure stay.
-    try {
-        transfer(values, fillVar, checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal, table.rowCount() - first);
-    } catch (const SpreadsheetError& error) {
-        seams_.notices->show_box(BoxKind::error, COPY_FAILED,
-            QStringLiteral("The measurements could not be copied to the spreadsheet: ")
-                + QString::fromUtf8(error.what()));
+    ++copies_under_way_;
+    update_cursor();
+    exports_->copy({ExportKind::copy, values_from(table, first), export_layout(), table.rowCount() - first});
+}
+
+// A spreadsheet that cannot be reached or driven is told, not passed over in silence; the cells
+// written before the failure stay. A copy that succeeds resumes the streamed exports.
+void guiMain::finish_copy(const QString& problem)
+{
+    --copies_under_way_;
+    update_cursor();
+    if (problem.isEmpty()) {
+        labelStreamedExport->hide();
+        return;
     }
+    seams_.notices->show_box(BoxKind::error, COPY_FAILED,
+        QStringLiteral("The measurements could not be copied to the spreadsheet: ") + problem);
 }

@@ -1,6 +1,7 @@
 #include "window/gui_main.h"
 
 #include "resources/artwork.h"
+#include "export/spreadsheet.h"
 #include "window/column_visibility.h"
 #include "window/grid_placement.h"
 #include "resources/icon_file.h"
@@ -44,6 +45,8 @@ constexpr int LOWER_FRAME_HEIGHT = 90;
 constexpr int TABLE_ROWS = 9;
 constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
+// The right frame's width, so that the line wraps inside it.
+constexpr int STREAMED_EXPORT_LINE_WIDTH = 175;
 // Room the line edit keeps between its frame and its text.
 constexpr int ENTRY_TEXT_MARGIN = 2;
 const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
@@ -106,6 +109,7 @@ guiMain::guiMain(QMainWindow* master_window, WindowSeams seams) : master(master_
     build_right_frame();
     build_lower_frame();
     apply_meter_rule();
+    start_export_queue();
     intake_timer_.setSingleShot(true);
     connect(&intake_timer_, &QTimer::timeout, this, &guiMain::insert_data);
     insert_data();
@@ -117,6 +121,25 @@ guiMain::guiMain(QMainWindow* master_window, WindowSeams seams) : master(master_
 }
 
 guiMain::~guiMain() = default;
+
+// Outcomes come from the queue's threads and are taken on the window's.
+void guiMain::start_export_queue()
+{
+    exports_ = std::make_unique<ExportQueue>(
+        seams_.run_export ? seams_.run_export : run_transfer,
+        seams_.drop_export_connection ? seams_.drop_export_connection : drop_spreadsheet_connection,
+        [this](const ExportOutcome& outcome) {
+            QMetaObject::invokeMethod(
+                this, [this, outcome] { take_export_outcome(outcome); }, Qt::QueuedConnection);
+        },
+        seams_.export_bound);
+}
+
+void guiMain::wait_for_exports()
+{
+    exports_->wait_until_idle();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
 
 void guiMain::write_program_icon()
 {
@@ -313,6 +336,12 @@ void guiMain::build_right_frame()
     place(grid, label_connection, {5, 0}, N | W);
     hold_to_twin_line_height(
         {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
+    labelStreamedExport = new QLabel(FrameRight);
+    labelStreamedExport->setWordWrap(true);
+    labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);
+    labelStreamedExport->setStyleSheet(QStringLiteral("color: #a00000"));
+    labelStreamedExport->hide();
+    place(grid, labelStreamedExport, {6, 0}, N | W);
 
     for (QWidget* control : {static_cast<QWidget*>(checkboxTimestamp), static_cast<QWidget*>(checkboxEp),
              static_cast<QWidget*>(checkboxVoltages), static_cast<QWidget*>(clearButton),
@@ -367,6 +396,22 @@ void guiMain::apply_meter_rule()
     chkAuto->setEnabled(false);
 }
 
-void guiMain::show_busy_cursor() { master->setCursor(Qt::WaitCursor); }
+void guiMain::show_busy_cursor()
+{
+    awaiting_answer_ = true;
+    update_cursor();
+}
 
-void guiMain::show_normal_cursor() { master->unsetCursor(); }
+void guiMain::show_normal_cursor()
+{
+    awaiting_answer_ = false;
+    update_cursor();
+}
+
+void guiMain::update_cursor()
+{
+    if (awaiting_answer_ || copies_under_way_ > 0)
+        master->setCursor(Qt::WaitCursor);
+    else
+        master->unsetCursor();
+}

@@ -4,6 +4,7 @@
 // link state; the intake picks the answers up every 500 ms.
 
 #include "window/backup_file.h"
+#include "export/export_queue.h"
 #include "export/switch_values.h"
 #include "window/column_visibility.h"
 #include "resources/icon_file.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,12 +42,24 @@ class QWidget;
 
 // What the window works through; the program passes the real ones, tests their own.
 struct WindowSeams {
-    Notices* notices = nullptr;
-    LinkClock* clock = nullptr;
+    WindowSeams(Notices* notices_, LinkClock* clock_, QString backup_folder_)
+        : notices(notices_)
+        , clock(clock_)
+        , backup_folder(std::move(backup_folder_))
+    {
+    }
+
+    Notices* notices;
+    LinkClock* clock;
     QString backup_folder;
-    // Hands one new measurement's four values to the spreadsheet export; empty for the real
-    // export. A failure is thrown as std::exception.
-    std::function<void(const QVariantList& values)> streamed_export;
+    // Performs one export on the export thread; empty for the program's own, into the running
+    // spreadsheet program. A failure is thrown as std::exception.
+    ExportQueue::Run run_export;
+    // Drops the connection to the spreadsheet program when an export is given up; empty for the
+    // program's own.
+    ExportQueue::Drop drop_export_connection;
+    // How long the spreadsheet program may take over one export.
+    std::chrono::milliseconds export_bound = ExportQueue::ANSWER_BOUND;
 };
 
 // The creation state of the controls that depend on a meter being there.
@@ -77,6 +91,9 @@ public:
 
     // ---- Intake, every 500 ms from the end of construction.
     void insert_data();
+
+    // Waits until every export asked for has ended and its outcome is shown (tests, benchmarks).
+    void wait_for_exports();
 
     // ---- Firmware progress check, every second from the end of construction until it has
     // handled a completed upgrade.
@@ -119,6 +136,8 @@ public:
     QPushButton* clearButton = nullptr;
     QLabel* labelStatus = nullptr;
     QLabel* label_connection = nullptr;
+    // Says why streamed measurements are not going to the spreadsheet; hidden while they are.
+    QLabel* labelStreamedExport = nullptr;
     QLabel* labelFileName = nullptr;
     QLabel* labelDescription = nullptr;
     QLineEdit* enterDescription = nullptr;  // only when `enable` is normal
@@ -148,6 +167,7 @@ private:
     void build_lower_frame();
     void build_description_entry(QWidget* contents, QGridLayout* grid);
     void apply_meter_rule();
+    void start_export_queue();
 
     void show_busy_cursor();
     void show_normal_cursor();
@@ -166,7 +186,11 @@ private:
     void export_new_measurements(const std::vector<AddedMeasurement>& added);
     void report_clock_read();
     void report_clock_reset();
-    void export_measurement(const QVariantList& values);
+    ExportLayout export_layout() const;
+    void take_export_outcome(const ExportOutcome& outcome);
+    void finish_copy(const QString& problem);
+    void show_streamed_export_paused(const QString& reason);
+    void update_cursor();
     void queue_box(BoxKind kind, const QString& title, const QString& text);
     void show_queued_boxes();
 
@@ -183,6 +207,10 @@ private:
     QTimer upgrade_end_timer_;
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
-    // The operator has been told that streamed measurements no longer reach the spreadsheet.
-    bool streamed_export_failing_ = false;
+    // A request to the meter waits for its answer, or "Copy to Excel" for its export: either
+    // keeps the busy pointer.
+    bool awaiting_answer_ = false;
+    int copies_under_way_ = 0;
+    // Last, so that it ends first: its threads report into the window.
+    std::unique_ptr<ExportQueue> exports_;
 };

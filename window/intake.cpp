@@ -14,11 +14,11 @@
 #include "link/notices.h"
 #include "link/printable_text.h"
 #include "link/trace.h"
-#include "export/transferData.h"
 #include "link/uploadData.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 
 #include <chrono>
@@ -38,9 +38,16 @@ namespace {
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
 constexpr int UPGRADE_ENDED = 100;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
-const QString EXPORT_FAILED = QStringLiteral("Copy to Excel Failed");
 
 const char* true_false(bool value) { return value ? "True" : "False"; }
+
+// What happened, without what to do about it: the line beside the status has room for little.
+QString first_clause(const QString& reason)
+{
+    static const QRegularExpression end(QStringLiteral(R"([:;.] |, so |\.$)"));
+    const QRegularExpressionMatch found = end.match(reason);
+    return found.hasMatch() ? reason.left(found.capturedStart()) : reason;
+}
 
 // The meter's time from the last valid clock reply.
 QString returned_time_text()
@@ -166,36 +173,39 @@ void guiMain::take_in_batch()
     export_new_measurements(added);
 }
 
-// After an export has failed, the rest of the batch is not offered to the spreadsheet again: its
-// active cell is no longer where the next record belongs. The operator is told once until an
-// export succeeds again: a closed spreadsheet would otherwise raise a box for every measurement.
+// Each new measurement is its own export while "Auto Connect" is ticked, as it would be had it
+// come alone. The queue refuses them while streamed exports are paused.
 void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added)
 {
-    for (const AddedMeasurement& each : added) {
-        if (!Connect::acquire_single_data_points_flag.load())
-            continue;
-        try {
-            export_measurement(export_values(each.texts, each.measurement));
-            streamed_export_failing_ = false;
-        } catch (const std::exception& error) {
-            if (std::exchange(streamed_export_failing_, true))
-                return;
-            queue_box(BoxKind::warning, EXPORT_FAILED,
-                QStringLiteral("The new measurements could not be sent to the spreadsheet: ")
-                    + QString::fromLocal8Bit(error.what())
-                    + QStringLiteral(
-                        "\nThey are in the table and the backup file; use \"Copy to Excel\" to copy them."));
-            return;
-        }
-    }
+    if (!Connect::acquire_single_data_points_flag.load())
+        return;
+    const ExportLayout layout = export_layout();
+    for (const AddedMeasurement& each : added)
+        exports_->stream({ExportKind::streamed, export_values(each.texts, each.measurement), layout, 1});
 }
 
-void guiMain::export_measurement(const QVariantList& values)
+ExportLayout guiMain::export_layout() const
 {
-    if (seams_.streamed_export)
-        seams_.streamed_export(values);
-    else
-        transfer(values, fillVar, checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal, 1);
+    return {fillVar, checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal};
+}
+
+// A failed streamed export is a line in the window, not a box: an operator who streams into the
+// table alone would otherwise meet a box at every start. A failed "Copy to Excel" is a box.
+void guiMain::take_export_outcome(const ExportOutcome& outcome)
+{
+    const QString problem = QString::fromUtf8(outcome.problem);
+    if (outcome.kind == ExportKind::copy)
+        finish_copy(problem);
+    else if (!problem.isEmpty())
+        show_streamed_export_paused(problem);
+}
+
+void guiMain::show_streamed_export_paused(const QString& reason)
+{
+    labelStreamedExport->setText(QStringLiteral("Streaming to the spreadsheet paused: ") + first_clause(reason)
+        + QStringLiteral(". \"Copy to Excel\" resumes it."));
+    labelStreamedExport->setToolTip(reason);
+    labelStreamedExport->show();
 }
 
 void guiMain::report_clock_read()

@@ -68,7 +68,7 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     devices.firmware_folder = folders.firmware;
     // The first tick runs here, on this thread, before any window is visible.
     link.emplace(devices);
-    guiMain window(top_level, WindowSeams{&notices, &clock, folders.backup, {}});
+    guiMain window(top_level, WindowSeams(&notices, &clock, folders.backup));
     center(top_level);
     bind_close_button(top_level);
     if (when_shown)

@@ -31,6 +31,7 @@ TEST(CopyToExcel, WithoutRowsItSaysThereIsNothingToCopy)
     MemorySheet sheet;
     ExportsTo exports(sheet);
     w.buttonCopy->click();
+    w.wait_for_exports();
     EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{{BoxKind::error, "Copy Failed", "No Data to Copy"}}));
     EXPECT_EQ(exports.times_obtained, 0);
 }
@@ -60,6 +61,7 @@ TEST(CopyToExcel, WhileStreamingTheRowsAboveEachDropInDateAreLeftOut)
         MemorySheet sheet;
         ExportsTo exports(sheet);
         w.buttonCopy->click();
+        w.wait_for_exports();
 
         QStringList expected;
         for (const QString& time : c.copied)
@@ -82,6 +84,7 @@ TEST(CopyToExcel, HiddenColumnsAreCollectedAndTheSwitchesActInTheExport)
     MemorySheet sheet;
     ExportsTo exports(sheet);
     w.buttonCopy->click();
+    w.wait_for_exports();
     EXPECT_EQ(sheet.cells, (std::map<CellAt, QVariant>{{{0, 0}, "1.00E+05"}, {{1, 0}, "15"}, {{2, 0}, "10"}}));
     EXPECT_EQ(sheet.active, (CellAt{0, 1}));
 }
@@ -94,11 +97,12 @@ TEST(CopyToExcel, AFailedExportIsShownAsCopyFailedWithItsReason)
     for (const char* time : {"10:00:00", "10:01:00", "10:02:00"})
         w.datatreeRows->append_row(row_at(time));
     MemorySheet sheet;
-    // show, then the first record's twelve calls (align, four values, two width reads, one width
-    // set, four moves): the second record's first call fails.
-    sheet.fail_at_call(1 + 12 + 1, "a move would leave the sheet");
+    // show, the room check, then the first record's twelve calls (align, four values, two width
+    // reads, one width set, four moves): the second record's first call fails.
+    sheet.fail_at_call(1 + 1 + 12 + 1, "a move would leave the sheet");
     ExportsTo exports(sheet);
     w.buttonCopy->click();
+    w.wait_for_exports();
 
     EXPECT_EQ(first_column(sheet), QStringList{"2024-03-01 10:00:00"});
     EXPECT_EQ(sheet.cells.size(), 4u);
@@ -115,7 +119,7 @@ TEST(CopyToExcel, StreamedMeasurementsFillConsecutiveRowsOfTheSpreadsheet)
     f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(2, 0, 3e3)});
     f.start();
     // The program's own export, not the fixture's recorder.
-    f.window = std::make_unique<guiMain>(&f.root, WindowSeams{&f.notices, &f.clock, f.folder.path(), {}});
+    f.window = std::make_unique<guiMain>(&f.root, WindowSeams(&f.notices, &f.clock, f.folder.path()));
     f.window->chkAuto->click();
     MemorySheet sheet;
     sheet.active = {3, 3};

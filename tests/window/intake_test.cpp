@@ -3,6 +3,7 @@
 
 #include "window/intake.h"
 #include "link/trace.h"
+#include "testbed/memory_sheet.h"
 #include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -235,90 +237,87 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
-TEST(Intake, AFailedExportKeepsTheBatchAndIsReportedOnceUntilAnExportSucceeds)
+// A streamed export that fails raises no box: a line beside the status says why, and no later
+// measurement is offered to the spreadsheet, whose active cell is no longer where the next record
+// belongs, until "Copy to Excel" succeeds.
+TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucceeds)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_program();
     w.chkAuto->click();
-    f.during_export = [](const QVariantList&) { throw std::runtime_error("no spreadsheet application is running"); };
+    f.during_export = [](const QVariantList&) {
+        throw std::runtime_error("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
+    };
     f.download();
 
     EXPECT_EQ(f.rows(), 3);
     EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 3);
-    EXPECT_EQ(f.exported.size(), 1u);
-    const std::vector<RecordedBox> boxes = f.notices.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, BoxKind::warning);
-    EXPECT_EQ(boxes[0].title, "Copy to Excel Failed");
-    EXPECT_NE(boxes[0].text.find("no spreadsheet application is running"), std::string::npos);
+    EXPECT_EQ(f.exported.size(), 1u) << "the rest of the batch is let go";
+    EXPECT_TRUE(f.notices.boxes().empty());
+    EXPECT_FALSE(w.labelStreamedExport->isHidden());
+    EXPECT_EQ(w.labelStreamedExport->text(),
+        "Streaming to the spreadsheet paused: LibreOffice is not running. \"Copy to Excel\" resumes it.");
 
-    // The spreadsheet stays closed while more arrive: no box for each of them.
+    // The meter streams besides what it stores: counts are taken from the table.
+    f.during_export = nullptr;
     f.meter.add_measurement(taken_at(3));
     f.download();
-    EXPECT_EQ(f.notices.boxes().size(), 1u);
+    EXPECT_GT(f.rows(), 3);
+    EXPECT_EQ(f.exported.size(), 1u) << "paused until a copy succeeds";
 
-    f.during_export = nullptr;
+    MemorySheet sheet;
+    ExportsTo exports(sheet);
+    w.buttonCopy->click();
+    w.wait_for_exports();
+    EXPECT_FALSE(sheet.cells.empty());
+    EXPECT_TRUE(w.labelStreamedExport->isHidden());
+
+    const int rows_before = f.rows();
     f.meter.add_measurement(taken_at(4));
-    const std::size_t offered = f.exported.size();
     f.download();
-    EXPECT_GT(f.exported.size(), offered);
-    EXPECT_EQ(f.notices.boxes().size(), 1u);
-
-    f.during_export = [](const QVariantList&) { throw std::runtime_error("the spreadsheet was closed"); };
-    f.meter.add_measurement(taken_at(5));
-    f.download();
-    ASSERT_EQ(f.notices.boxes().size(), 2u) << "a new failure after a success is told again";
-    EXPECT_NE(f.notices.boxes()[1].text.find("the spreadsheet was closed"), std::string::npos);
+    ASSERT_EQ(f.exported.size(), static_cast<std::size_t>(1 + f.rows() - rows_before));
+    EXPECT_EQ(f.exported.back().first(), f.cell(f.rows() - 1, 0));
+    EXPECT_TRUE(f.notices.boxes().empty());
 }
 
-// While a box of the intake stands open the meter goes on streaming and the intake timer goes on
-// firing: every measurement must still reach the table and the backup file once, in order, and
-// the boxes of later batches wait until the open one is closed.
-TEST(Intake, StreamedMeasurementsAreTakenInWhileABoxIsOpen)
+// The window never waits on the spreadsheet: while an export hangs, a copy queued behind it keeps
+// the busy pointer and the intake goes on taking streamed measurements into the table and the
+// backup file.
+TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
 {
     using namespace std::chrono_literals;
-    constexpr int BATCHES_WHILE_OPEN = 4;
+    constexpr int BATCHES_WHILE_HUNG = 4;
     WindowFixture f;
     f.ports.set_measurement_interval(2s);
     guiMain& w = f.start_program();
     w.chkAuto->click();
     f.tick();  // the start-streaming request
-    // Every other batch's export fails, each time after one succeeded, so each of those has a box.
-    int exports = 0;
-    f.during_export = [&exports](const QVariantList&) {
-        if (exports++ % 2 == 0)
-            throw std::runtime_error("no spreadsheet");
-    };
-    int open_boxes = 0;
-    int most_open = 0;
-    bool held_open = false;
-    f.notices.while_open = [&](const RecordedBox&) {
-        ++open_boxes;
-        most_open = std::max(most_open, open_boxes);
-        if (!held_open) {
-            held_open = true;
-            for (int k = 0; k < BATCHES_WHILE_OPEN; ++k) {
-                f.tick();
-                w.insert_data();
-            }
-        }
-        --open_boxes;
-    };
+    MemorySheet sheet;
+    ExportsTo exports(sheet);
+    std::mutex hung;
+    std::unique_lock hang(hung);
+    f.during_export = [&hung](const QVariantList&) { std::lock_guard wait(hung); };
+
     f.tick();
     w.insert_data();
-    f.notices.while_open = nullptr;
-    ASSERT_TRUE(held_open);
+    w.buttonCopy->click();
+    for (int k = 0; k < BATCHES_WHILE_HUNG; ++k) {
+        f.tick();
+        w.insert_data();
+        EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(f.rows(), 1 + BATCHES_WHILE_HUNG);
+    EXPECT_EQ(row_lines(f), meter_lines(f));
+    EXPECT_EQ(backup_measurement_lines(f), row_lines(f));
 
-    const QStringList streamed = meter_lines(f);
-    ASSERT_EQ(streamed.size(), 1 + BATCHES_WHILE_OPEN);
-    EXPECT_EQ(row_lines(f), streamed);
-    EXPECT_EQ(backup_measurement_lines(f), streamed);
-    EXPECT_EQ(w.labelMeas->text(), "5 Measurements Received");
-    EXPECT_EQ(f.exported.size(), 1u + BATCHES_WHILE_OPEN);
-    EXPECT_EQ(f.notices.boxes().size(), 3u) << "batches 1, 3 and 5";
-    EXPECT_EQ(most_open, 1);
+    hang.unlock();
+    w.wait_for_exports();
+    EXPECT_EQ(f.exported.size(), static_cast<std::size_t>(1 + BATCHES_WHILE_HUNG));
+    EXPECT_FALSE(sheet.cells.empty());
+    EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(f.notices.boxes().empty());
 }
 
 // A hung spreadsheet or a modal box holds the intake up while the meter goes on streaming: the

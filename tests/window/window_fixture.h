@@ -1,6 +1,6 @@
 #pragma once
 // A main window built over the emulated link in virtual time: boxes recorded, the backup file in a
-// temporary folder, streamed exports recorded.
+// temporary folder, streamed exports recorded ("Copy to Excel" runs the program's own export).
 
 #include "testbed/emulated_link.h"
 #include "window/gui_main.h"
@@ -32,10 +32,11 @@ inline Measurement taken_at(
 struct WindowFixture : EmulatedLink {
     QTemporaryDir folder;
     QMainWindow root;
-    std::unique_ptr<guiMain> window;
     std::vector<QVariantList> exported;
     // Runs inside each streamed export, after it has been recorded; may throw.
     std::function<void(const QVariantList&)> during_export;
+    // Last, so that it ends first: its export thread records into the members above.
+    std::unique_ptr<guiMain> window;
 
     explicit WindowFixture(MeterModel model = MeterModel::kld_540c) : EmulatedLink(model) {}
 
@@ -47,22 +48,26 @@ struct WindowFixture : EmulatedLink {
     }
     guiMain& build_window(const QString& backup_folder = {})
     {
-        window = std::make_unique<guiMain>(&root,
-            WindowSeams{&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder,
-                [this](const QVariantList& values) {
-                    exported.push_back(values);
-                    if (during_export)
-                        during_export(values);
-                }});
+        WindowSeams seams(&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder);
+        seams.run_export = [this](const ExportJob& job) {
+            if (job.kind == ExportKind::copy)
+                return run_transfer(job);
+            exported.push_back(job.values);
+            if (during_export)
+                during_export(job.values);
+        };
+        window = std::make_unique<guiMain>(&root, std::move(seams));
         return *window;
     }
 
-    // "Acquire All Data", the tick that serves it, and the intake run that takes the batch in.
+    // "Acquire All Data", the tick that serves it, and the intake run that takes the batch in,
+    // with the exports it asked for.
     void download()
     {
         window->buttonAcquire->click();
         tick();
         window->insert_data();
+        window->wait_for_exports();
     }
 
     QString backup_path() const { return window->backup_file().name(); }
