@@ -166,8 +166,12 @@ int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
         report(problem);
         written = false;
     }
-    if (invocation.sheet && !write_to_spreadsheet(measurements, invocation.sheet_layout))
-        written = false;
+    if (invocation.sheet) {
+        // A spreadsheet program that hangs must not hang a script.
+        limit.restart("writing to the spreadsheet", "the spreadsheet program may be busy or stopped");
+        written = write_to_spreadsheet(measurements, invocation.sheet_layout) && written;
+        limit.stop();
+    }
     return written ? EXIT_DONE : EXIT_FAILED;
 }
 

@@ -15,15 +15,21 @@ TimeLimit::TimeLimit(std::chrono::seconds limit, std::string what)
 
 TimeLimit::~TimeLimit()
 {
-    stop();
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_one();
+    }
     watcher_.join();
 }
 
-void TimeLimit::restart(std::string what)
+void TimeLimit::restart(std::string what, std::string cause)
 {
     std::lock_guard lock(mutex_);
     what_ = std::move(what);
+    cause_ = std::move(cause);
     deadline_ = Clock::now() + limit_;
+    stopped_ = false;
     changed_.notify_one();
 }
 
@@ -37,7 +43,11 @@ void TimeLimit::stop()
 void TimeLimit::watch()
 {
     std::unique_lock lock(mutex_);
-    while (!stopped_) {
+    while (!ended_) {
+        if (stopped_) {
+            changed_.wait(lock);
+            continue;
+        }
         if (Clock::now() >= deadline_)
             give_up();
         changed_.wait_until(lock, deadline_);
@@ -47,9 +57,7 @@ void TimeLimit::watch()
 void TimeLimit::give_up() const
 {
     // Called with the lock held, so stop() cannot return while the process is being ended.
-    std::cerr << "meterctl: " << what_ << " did not finish within " << limit_.count()
-              << " s, so meterctl stopped it; the device may be sending without pause or the port may hang"
-                 " (--timeout SECONDS sets a longer limit)"
-              << std::endl;
+    std::cerr << "meterctl: " << what_ << " did not finish within " << limit_.count() << " s, so meterctl stopped it; "
+              << cause_ << " (--timeout SECONDS sets a longer limit)" << std::endl;
     std::_Exit(EXIT_FAILED);
 }

@@ -17,10 +17,13 @@ public:
     TimeLimit(const TimeLimit&) = delete;
     TimeLimit& operator=(const TimeLimit&) = delete;
 
-    // Counts the whole limit again, for the next step of work that has no end of its own.
-    void restart(std::string what);
-    // The guarded work is over: from here on the process is never ended by this guard.
+    // Counts the whole limit again, for the next step of work that has no end of its own, also
+    // after stop(). `cause` is what most likely holds that step up, for the message.
+    void restart(std::string what, std::string cause = DEVICE_CAUSE);
+    // The guarded work is paused or over: until a restart the process is never ended by this guard.
     void stop();
+
+    static inline const std::string DEVICE_CAUSE = "the device may be sending without pause or the port may hang";
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -32,7 +35,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string what_;
+    std::string cause_ = DEVICE_CAUSE;
     Clock::time_point deadline_;
     bool stopped_ = false;
+    bool ended_ = false;
     std::thread watcher_;
 };
