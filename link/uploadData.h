@@ -206,6 +206,7 @@ private:
     void publish_batch(const std::vector<Measurement>& batch);
     // Moves held-back measurements in as far as the batch has room.
     void publish_held_back();
+    // The caller holds the link-state lock and shows it by the guard.
     void move_in_held_back(const std::lock_guard<std::mutex>& held_lock);
     // False while measurements are held back or the waiting batch is full: a streamed record
     // read now would have nowhere to go, so it is left in the port.
@@ -230,7 +231,7 @@ private:
     // Measurements that did not fit into the waiting batch, oldest first; under the link-state lock.
     std::deque<Measurement> held_back_;
     // Raised when `poll` left records in the port because the batch had no room: they are read
-    // one a step, keeping what follows a good one, until a read finds no good record.
+    // one a step, keeping what follows a whole one, until a read comes back short or out of step.
     bool streamed_records_queued_ = false;
     std::atomic<bool> upgrade_worker_running_{false};
     std::unique_ptr<WorkerThread> upgrade_worker_;
