@@ -40,15 +40,24 @@ void Connect::poll()
         const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - record.size());
         record.insert(record.end(), rest.begin(), rest.end());
     }
-    if (record.size() < SIZE_OF_DATA_POINT) {
-        streamed_records_queued_ = false;
-        port().discard_input();
-        return;
+    // Records queued while the batch had no room follow a whole one at once: they are read in
+    // this step, as far as there is room.
+    while (record.size() == SIZE_OF_DATA_POINT && take_streamed_record(record) && streamed_records_queued_) {
+        if (!batch_has_room())
+            return;
+        record = port().read_continued(SIZE_OF_DATA_POINT);
     }
+    streamed_records_queued_ = false;
+    // Never carry a partial or surplus record into the next step.
+    port().discard_input();
+}
+
+bool Connect::take_streamed_record(ByteView record)
+{
     const DecodedRecord decoded = decode_record(record);
     switch (decoded.fault) {
     case RecordFault::checksum:
-        break;
+        return false;
     case RecordFault::out_of_range:
         show_error("Data was corrupted and not stored");
         break;
@@ -58,14 +67,7 @@ void Connect::poll()
         publish_batch({decoded.measurement});
         break;
     }
-    // Behind a record that came whole, records left queued are whole ones too; a checksum that
-    // does not match may mean the bytes are out of step.
-    if (decoded.fault == RecordFault::checksum)
-        streamed_records_queued_ = false;
-    if (streamed_records_queued_)
-        return;
-    // Never carry a partial or surplus record into the next step.
-    port().discard_input();
+    return true;
 }
 
 void Connect::bulk()

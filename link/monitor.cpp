@@ -130,22 +130,28 @@ void Connect::connection_attempt(const PortInfo& port_info)
 
 void Connect::serve_requests()
 {
-    if (acquire_single_data_points_flag)
+    if (acquire_single_data_points_flag) {
         poll();
-    else
+    } else {
         acquire_single_data_points_req_flag = false;
+        streamed_records_queued_ = false;
+    }
 
     if (acquire_bulk_data_flag) {
         bulk();
         acquire_bulk_data_flag = false;
     }
-    if (request_clock_reset_flag) {
-        request_clock_reset();
-        request_clock_reset_flag = false;
-    }
-    if (request_clock_read_flag) {
-        request_clock_read();
-        request_clock_read_flag = false;
+    // A clock reply would come behind the streamed records waiting in the port, more of them than
+    // its read takes: the request waits until they have been read.
+    if (!streamed_records_queued_) {
+        if (request_clock_reset_flag) {
+            request_clock_reset();
+            request_clock_reset_flag = false;
+        }
+        if (request_clock_read_flag) {
+            request_clock_read();
+            request_clock_read_flag = false;
+        }
     }
     // Taken in one step, so a request the window withdraws at this moment is either served or gone.
     if (request_firmware_update_flag.exchange(false))

@@ -211,6 +211,9 @@ private:
     // False while measurements are held back or the waiting batch is full: a streamed record
     // read now would have nowhere to go, so it is left in the port.
     bool batch_has_room();
+    // Checks and publishes one streamed record; false when its checksum does not match, which
+    // may mean the bytes are out of step.
+    bool take_streamed_record(ByteView record);
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
     // A meter that is streaming may send a measurement while it answers a clock request: good
@@ -230,8 +233,8 @@ private:
     bool acquire_single_data_points_req_flag = false;
     // Measurements that did not fit into the waiting batch, oldest first; under the link-state lock.
     std::deque<Measurement> held_back_;
-    // Raised when `poll` left records in the port because the batch had no room: they are read
-    // one a step, keeping what follows a whole one, until a read comes back short or out of step.
+    // Raised when `poll` left records in the port because the batch had no room; lowered once
+    // they have been read.
     bool streamed_records_queued_ = false;
     std::atomic<bool> upgrade_worker_running_{false};
     std::unique_ptr<WorkerThread> upgrade_worker_;

@@ -404,28 +404,49 @@ TEST(Batch, ADownloadOf999OnAWaitingStreamedMeasurementKeepsAllAndHandsTheSurplu
 }
 
 // With the waiting batch full the meter's records stay in the port, and none is lost once the
-// window makes room.
+// window makes room. A clock request waits until they have been read: its reply would come behind
+// more of them than its read takes.
 TEST(Batch, StreamingWaitsInThePortWhileTheBatchIsFull)
 {
-    BulkFixture f(MAX_BATCH);
-    f.ports.set_measurement_interval(2s);
-    f.download();
-    Connect::acquire_single_data_points_flag = true;
-    f.tick();  // the request
-    const auto before = f.clock.elapsed();
-    constexpr int HELD_TICKS = 7;
-    for (int k = 0; k < HELD_TICKS; ++k)
-        f.tick();
-    EXPECT_EQ(f.clock.elapsed() - before, HELD_TICKS * ManualTicks::TICK_PERIOD) << "a step waited for a record";
-    EXPECT_EQ(lines_of(Connect::take_batch()), lines_of(f.stored));
+    const struct {
+        const char* what;
+        std::atomic<bool>* request;
+        std::atomic<bool>* answer;
+    } cases[] = {
+        {"nothing else asked", nullptr, nullptr},
+        {"the clock read meanwhile", &Connect::request_clock_read_flag, &Connect::clock_read},
+        {"the clock set meanwhile", &Connect::request_clock_reset_flag, &Connect::clock_reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BulkFixture f(MAX_BATCH);
+        // Slow enough for the line to fall silent after a clock reply.
+        f.ports.set_measurement_interval(4s);
+        f.download();
+        Connect::acquire_single_data_points_flag = true;
+        f.tick();  // the request
+        if (c.request)
+            *c.request = true;
+        const auto before = f.clock.elapsed();
+        constexpr int HELD_TICKS = 24;
+        for (int k = 0; k < HELD_TICKS; ++k)
+            f.tick();
+        EXPECT_EQ(f.clock.elapsed() - before, HELD_TICKS * ManualTicks::TICK_PERIOD) << "something was read";
+        EXPECT_EQ(lines_of(Connect::take_batch()), lines_of(f.stored));
 
-    std::vector<std::string> streamed;
-    for (int k = 0; k < 3 * HELD_TICKS; ++k) {
-        f.tick();
-        append(streamed, lines_of(Connect::take_batch()));
+        std::vector<std::string> streamed;
+        for (int k = 0; k < 4; ++k) {
+            f.tick();
+            append(streamed, lines_of(Connect::take_batch()));
+        }
+        EXPECT_GE(streamed.size(), static_cast<std::size_t>(HELD_TICKS / 4));
+        EXPECT_EQ(streamed, lines_of(f.meter.records(), MAX_BATCH));
+        EXPECT_TRUE(f.notices.boxes().empty());
+        if (c.request) {
+            EXPECT_FALSE(*c.request);
+            EXPECT_TRUE(*c.answer);
+        }
     }
-    EXPECT_GE(streamed.size(), static_cast<std::size_t>(HELD_TICKS));
-    EXPECT_EQ(streamed, lines_of(f.meter.records(), MAX_BATCH));
 }
 
 }
