@@ -47,6 +47,7 @@ constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
 // The right frame's width, so that the line wraps inside it.
 constexpr int STREAMED_EXPORT_LINE_WIDTH = 175;
+constexpr int STREAMED_EXPORT_LINE_POINTS = 9;
 // Room the line edit keeps between its frame and its text.
 constexpr int ENTRY_TEXT_MARGIN = 2;
 const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
@@ -336,12 +337,16 @@ void guiMain::build_right_frame()
     place(grid, label_connection, {5, 0}, N | W);
     hold_to_twin_line_height(
         {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
-    labelStreamedExport = new QLabel(FrameRight);
+    // Outside the frame's grid, which has no row to spare in the window's fixed height: it is
+    // placed under the status when shown.
+    labelStreamedExport = new QLabel(master->centralWidget());
     labelStreamedExport->setWordWrap(true);
     labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);
     labelStreamedExport->setStyleSheet(QStringLiteral("color: #a00000"));
+    QFont smaller = window_font();
+    smaller.setPointSize(STREAMED_EXPORT_LINE_POINTS);
+    labelStreamedExport->setFont(smaller);
     labelStreamedExport->hide();
-    place(grid, labelStreamedExport, {6, 0}, N | W);
 
     for (QWidget* control : {static_cast<QWidget*>(checkboxTimestamp), static_cast<QWidget*>(checkboxEp),
              static_cast<QWidget*>(checkboxVoltages), static_cast<QWidget*>(clearButton),

@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
@@ -37,6 +38,8 @@ namespace {
 
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
 constexpr int UPGRADE_ENDED = 100;
+// Between the status and the line under it that says why streaming to the spreadsheet is paused.
+constexpr int STATUS_GAP = 4;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 
 const char* true_false(bool value) { return value ? "True" : "False"; }
@@ -202,9 +205,12 @@ void guiMain::take_export_outcome(const ExportOutcome& outcome)
 
 void guiMain::show_streamed_export_paused(const QString& reason)
 {
-    labelStreamedExport->setText(QStringLiteral("Streaming to the spreadsheet paused: ") + first_clause(reason)
-        + QStringLiteral(". \"Copy to Excel\" resumes it."));
+    labelStreamedExport->setText(QStringLiteral("Not streaming to the spreadsheet: ") + first_clause(reason)
+        + QStringLiteral(". \"Copy to Excel\" resumes."));
     labelStreamedExport->setToolTip(reason);
+    labelStreamedExport->adjustSize();
+    labelStreamedExport->move(
+        label_connection->mapTo(master->centralWidget(), QPoint(0, label_connection->height() + STATUS_GAP)));
     labelStreamedExport->show();
 }
 

@@ -258,7 +258,7 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     EXPECT_TRUE(f.notices.boxes().empty());
     EXPECT_FALSE(w.labelStreamedExport->isHidden());
     EXPECT_EQ(w.labelStreamedExport->text(),
-        "Streaming to the spreadsheet paused: LibreOffice is not running. \"Copy to Excel\" resumes it.");
+        "Not streaming to the spreadsheet: LibreOffice is not running. \"Copy to Excel\" resumes.");
 
     // The meter streams besides what it stores: counts are taken from the table.
     f.during_export = nullptr;
