@@ -107,6 +107,9 @@ void write_column(
 transfer::transfer(const QVariantList& values, const QString& fillVar, const QString& checkboxTimestampVal,
     const QString& checkboxEpVal, const QString& checkboxVoltagesVal, int record_count)
 {
+    // Let go first: the office hands a new connection the same objects, and while our process
+    // still holds them through a dropped connection, it keeps calling them there.
+    xlApp.reset();
     xlApp = obtain_application();
     Spreadsheet& sheet = *xlApp;
     sheet.show();
