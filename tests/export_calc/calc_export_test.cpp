@@ -10,6 +10,7 @@
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 #include <QProcess>
 #include <QVariantList>
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace css;
 
@@ -120,6 +124,63 @@ TEST_F(CalcExport, NumbersLandWhateverTheLanguageOfTheCells)
     }
     EXPECT_EQ(shown("D4"), "2026-03-14 09:26:53");
     EXPECT_EQ(cell("D4")->getType(), table::CellContentType_VALUE);
+    // Every cell gets its own format in the document's language: no German standard format, nor
+    // an earlier export's, shows through, and the resistances keep the table's form.
+    const std::vector<std::pair<const char*, std::string>> shown_cells{
+        {"E4", "1,23E+05"}, {"F4", "60"}, {"G4", "100"}, {"E5", "4,56E-01"}, {"F5", "15"}, {"G5", "0,0001"}};
+    for (const auto& [name, text] : shown_cells)
+        EXPECT_EQ(shown(name), text) << name;
+}
+
+// A format an earlier export left in a cell (a resistance's) never shows through a later value:
+// the periods land where the resistances were.
+TEST_F(CalcExport, EveryCellTakesItsOwnFormatOverAnEarlierOne)
+{
+    select("D4");
+    export_records(office->connection(), TWO_RECORDS, {.date_time = false});
+    select("B4");
+    export_records(office->connection(), TWO_RECORDS, {});
+    EXPECT_EQ(shown("B4"), "2026-03-14 09:26:53");
+    expect_numbers(
+        {{"C4", "1.23E+05", 123000}, {"D4", "60", 60}, {"E4", "100", 100}, {"D5", "15", 15}, {"E5", "0.0001", 0.0001}});
+}
+
+// Records that would not fit between the active cell and the sheet's last row or column are
+// refused before anything is written, in both fills, and so is a protected sheet.
+TEST_F(CalcExport, AFillThatWouldRunOffTheSheetOrIntoAProtectedSheetWritesNothing)
+{
+    const auto last = uno::Reference<sheet::XCellRangeAddressable>(sheet, uno::UNO_QUERY_THROW)->getRangeAddress();
+    struct Case {
+        const char* name;
+        int column;
+        int row;
+        Layout layout;
+        bool protect;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"vertical from the last row", 3, last.EndRow, {}, false, "Only 1 of the 2 records fit between cell D"},
+        {"horizontal from the last column", last.EndColumn, 3, {.vertical = false}, false,
+            "Only 1 of the 2 records fit between cell "},
+        {"a protected sheet", 3, 3, {}, true, "is protected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uno::Reference<util::XProtectable> protectable(sheet, uno::UNO_QUERY_THROW);
+        if (c.protect)
+            protectable->protect("");
+        view()->select(uno::Any(sheet->getCellByPosition(c.column, c.row)));
+        try {
+            export_records(office->connection(), TWO_RECORDS, c.layout);
+            ADD_FAILURE() << "the export was not refused";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        if (c.protect)
+            protectable->unprotect("");
+        EXPECT_EQ(sheet->getCellByPosition(c.column, c.row)->getType(), table::CellContentType_EMPTY);
+        expect_active(c.column, c.row);
+    }
 }
 
 // The character width is the default font's digit: Liberation Sans at 10 pt, whose '0' is
