@@ -1,9 +1,11 @@
-// 999 records with every switch on, in vertical fill, into a headless LibreOffice Calc through
-// the plugin and the export's real sequence of calls. Prints the total and the cost per record.
+// "Copy to Excel" as the program runs it on a desktop, with no TESMAR_OFFICE: into a headless
+// LibreOffice started as the user's own (a home folder of the bench's own, the default profile
+// under it). Prints the first export (which asks the office to open its pipe), the median of 20
+// exports of 100 and of 999 records, the same 100 through TESMAR_OFFICE for comparison, and the
+// bench's resident memory after 200 exports against after the first. Reads every cell back.
 
 #include "calc_export_driver.h"
 #include "headless_office.h"
-#include "export/transferData.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -11,86 +13,25 @@
 #include <com/sun/star/table/XCellRange.hpp>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace css;
 
 namespace {
-constexpr int RECORDS = 999;
+constexpr int SMALL = 100;
+constexpr int LARGE = 999;
+constexpr int TIMED_EXPORTS = 20;
+constexpr int EXPORTS_FOR_MEMORY = 200;
 constexpr int VALUES_PER_RECORD = 4;
 
 using SteadyClock = std::chrono::steady_clock;
-
-enum Kind { SHOW, ALIGN, VALUE, READ_WIDTH, SET_WIDTH, MOVE, FLUSH, KINDS };
-
-// Time spent in each kind of call; outlives the export's sheet, which the export lets go.
-struct CallTimes {
-    std::array<double, KINDS> seconds{};
-    std::array<int, KINDS> calls{};
-
-    void print() const
-    {
-        static constexpr std::array<const char*, KINDS> names{
-            "show", "align", "set value", "read width", "set width", "move", "flush"};
-        for (int kind = 0; kind < KINDS; ++kind)
-            if (calls[kind] > 0)
-                std::printf("  %-10s %6d calls, %.3f ms each\n", names[kind], calls[kind],
-                    seconds[kind] * 1000.0 / calls[kind]);
-    }
-};
-
-// Times each kind of call the export makes, to show where a record's cost goes.
-class TimedSpreadsheet final : public Spreadsheet {
-public:
-    TimedSpreadsheet(std::unique_ptr<Spreadsheet> sheet, CallTimes& times) : sheet_(std::move(sheet)), times_(times) {}
-
-    void show() override
-    {
-        timed(SHOW, [&] { sheet_->show(); });
-    }
-    void align_active_cell_left() override
-    {
-        timed(ALIGN, [&] { sheet_->align_active_cell_left(); });
-    }
-    void set_active_value(const QVariant& value) override
-    {
-        timed(VALUE, [&] { sheet_->set_active_value(value); });
-    }
-    double active_column_width() override
-    {
-        double width = 0;
-        timed(READ_WIDTH, [&] { width = sheet_->active_column_width(); });
-        return width;
-    }
-    void set_active_column_width(double characters) override
-    {
-        timed(SET_WIDTH, [&] { sheet_->set_active_column_width(characters); });
-    }
-    void select_offset(int rows, int columns) override
-    {
-        timed(MOVE, [&] { sheet_->select_offset(rows, columns); });
-    }
-    void flush() override
-    {
-        timed(FLUSH, [&] { sheet_->flush(); });
-    }
-
-private:
-    template <typename Call>
-    void timed(Kind kind, Call&& call)
-    {
-        const auto start = SteadyClock::now();
-        call();
-        times_.seconds[kind] += std::chrono::duration<double>(SteadyClock::now() - start).count();
-        ++times_.calls[kind];
-    }
-
-    std::unique_ptr<Spreadsheet> sheet_;
-    CallTimes& times_;
-};
 
 // How many of the first `rows` x `columns` cells of the first sheet hold a number.
 int numbers_in_first_rows(const uno::Reference<sheet::XSpreadsheetDocument>& document, int rows, int columns)
@@ -106,10 +47,10 @@ int numbers_in_first_rows(const uno::Reference<sheet::XSpreadsheetDocument>& doc
     return numbers;
 }
 
-QVariantList records()
+QVariantList records(int count)
 {
     QVariantList values;
-    for (int record = 0; record < RECORDS; ++record) {
+    for (int record = 0; record < count; ++record) {
         const int second = record % 60;
         const int minute = record / 60;
         values << QStringLiteral("2026-03-14 10:%1:%2").arg(minute, 2, 10, QChar('0')).arg(second, 2, 10, QChar('0'))
@@ -117,6 +58,38 @@ QVariantList records()
                << QString::number(15 + record % 4 * 15) << QStringLiteral("100");
     }
     return values;
+}
+
+double seconds_to_export(const std::string& connection, const QVariantList& values)
+{
+    const auto start = SteadyClock::now();
+    export_records(connection, values, {});
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+double median(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    const auto middle = seconds.size() / 2;
+    return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
+
+// The median of `times` exports of `values`, all written below one another.
+double median_export(const std::string& connection, const QVariantList& values, int times)
+{
+    std::vector<double> seconds;
+    for (int exported = 0; exported < times; ++exported)
+        seconds.push_back(seconds_to_export(connection, values));
+    return median(seconds);
+}
+
+double resident_mb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 }
 
@@ -127,24 +100,47 @@ int main(int argc, char** argv)
         std::printf("not run: %s\n", reason.c_str());
         return 0;
     }
-    HeadlessOffice office;
-    const auto document = office.new_spreadsheet();
-    const auto values = records();
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::printf("not run: no temporary home folder\n");
+        return 1;
+    }
+    // As a desktop user whose office works on the default profile under this home.
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* name : {"XDG_CONFIG_HOME", "UserInstallation", "TESMAR_OFFICE"})
+        qunsetenv(name);
+    HeadlessOffice office(UsersOwn{home.path().toStdString()});
+    office.new_spreadsheet();
+    // The exports reach the office over the program's own connection only (see HeadlessOffice::let_go).
+    office.let_go();
+    const auto small = records(SMALL);
+    const auto large = records(LARGE);
+    const std::string users_office;
 
-    // The program's own export, with each call to the office timed on its way.
-    CallTimes times;
-    transfer::obtain_application = [&times] { return std::make_unique<TimedSpreadsheet>(obtain_spreadsheet(), times); };
-    const auto start = SteadyClock::now();
-    export_records(office.connection(), values, {});
-    const std::chrono::duration<double> elapsed = SteadyClock::now() - start;
+    std::printf("Copy to Excel into a headless Calc of the user's own profile, no TESMAR_OFFICE, all switches on, "
+                "vertical fill\n");
+    const double first = seconds_to_export(users_office, small);
+    const double memory_first = resident_mb();
+    std::printf("first export, %d records, connecting through the office's new pipe: %.3f s\n", SMALL, first);
+    const double median_small = median_export(users_office, small, TIMED_EXPORTS);
+    std::printf("%d records: median of %d exports %.3f s (target under 0.1 s)\n", SMALL, TIMED_EXPORTS, median_small);
+    const double median_large = median_export(users_office, large, TIMED_EXPORTS);
+    std::printf("%d records: median of %d exports %.3f s\n", LARGE, TIMED_EXPORTS, median_large);
+    // Switching to the socket connects afresh once, which the median passes over.
+    const double median_socket = median_export(office.connection(), small, TIMED_EXPORTS);
+    std::printf("for comparison, %d records through TESMAR_OFFICE=%s: median of %d exports %.3f s\n", SMALL,
+        office.connection().c_str(), TIMED_EXPORTS, median_socket);
 
-    std::printf("%d records, all switches on, vertical fill, into a headless Calc over a local socket\n", RECORDS);
-    std::printf(
-        "total %.3f s (target under 5 s), %.2f ms per record\n", elapsed.count(), elapsed.count() * 1000.0 / RECORDS);
-    times.print();
+    int exported = 1 + 3 * TIMED_EXPORTS;
+    int rows = SMALL + TIMED_EXPORTS * (2 * SMALL + LARGE);
+    for (; exported < EXPORTS_FOR_MEMORY; ++exported, rows += SMALL)
+        export_records(users_office, small, {});
+    const double memory_last = resident_mb();
+    std::printf("resident memory: %.1f MB after the first export, %.1f MB after %d (%+.1f MB, target within 5 MB)\n",
+        memory_first, memory_last, exported, memory_last - memory_first);
 
-    // A figure counts only for an export that landed: every value a number, in its place.
-    const int numbers = numbers_in_first_rows(document, RECORDS, VALUES_PER_RECORD);
-    std::printf("read back: %d of %d cells hold numbers\n", numbers, RECORDS * VALUES_PER_RECORD);
-    return numbers == RECORDS * VALUES_PER_RECORD ? 0 : 1;
+    // A figure counts only for exports that landed: every value a number, in its place.
+    const int numbers = numbers_in_first_rows(office.look_again(), rows, VALUES_PER_RECORD);
+    std::printf("read back: %d of %d cells hold numbers\n", numbers, rows * VALUES_PER_RECORD);
+    return numbers == rows * VALUES_PER_RECORD ? 0 : 1;
 }

@@ -9,21 +9,34 @@
 
 namespace {
 using OpenCalcSpreadsheet = Spreadsheet* (*)(const char*);
+using DropCalcConnection = void (*)();
+
+template <typename EntryPoint>
+EntryPoint entry_point(const char* name)
+{
+    static QLibrary plugin(TESMAR_CALC_PLUGIN_PATH);
+    const auto entry = reinterpret_cast<EntryPoint>(plugin.resolve(name));
+    if (!entry)
+        throw std::runtime_error("the Calc plugin did not load: " + plugin.errorString().toStdString());
+    return entry;
+}
 }
 
 std::unique_ptr<Spreadsheet> open_calc_spreadsheet(const std::string& connection)
 {
-    static QLibrary plugin(TESMAR_CALC_PLUGIN_PATH);
-    auto open = reinterpret_cast<OpenCalcSpreadsheet>(plugin.resolve("tesmar_open_calc_spreadsheet"));
-    if (!open)
-        throw std::runtime_error("the Calc plugin did not load: " + plugin.errorString().toStdString());
-    return std::unique_ptr<Spreadsheet>(open(connection.c_str()));
+    const auto open = entry_point<OpenCalcSpreadsheet>("tesmar_open_calc_spreadsheet");
+    return std::unique_ptr<Spreadsheet>(open(connection.empty() ? nullptr : connection.c_str()));
 }
+
+void drop_calc_connection() { entry_point<DropCalcConnection>("tesmar_drop_calc_connection")(); }
 
 void export_records(const std::string& connection, const QVariantList& values, const Layout& layout)
 {
     auto switch_value = [](bool on) { return on ? SWITCH_ON : SWITCH_OFF; };
-    qputenv("TESMAR_OFFICE", QByteArray::fromStdString(connection));
+    if (connection.empty())
+        qunsetenv("TESMAR_OFFICE");
+    else
+        qputenv("TESMAR_OFFICE", QByteArray::fromStdString(connection));
     transfer(values, layout.vertical ? FILL_VERTICAL : FILL_HORIZONTAL, switch_value(layout.date_time),
         switch_value(layout.period), switch_value(layout.voltage), static_cast<int>(values.size() / 4));
     // Let go of the office now, not while the program's statics are torn down.

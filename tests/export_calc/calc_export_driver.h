@@ -1,6 +1,7 @@
 #pragma once
 // Drives the Calc plugin as the program does: loaded by path and opened on a connection for a
-// direct look at the sheet, or reached by the real export through TESMAR_OFFICE.
+// direct look at the sheet, or reached by the real export through TESMAR_OFFICE. An empty
+// connection is the user's own office.
 
 #include "export/spreadsheet.h"
 
@@ -10,6 +11,8 @@
 #include <string>
 
 std::unique_ptr<Spreadsheet> open_calc_spreadsheet(const std::string& connection);
+// The plugin's own drop of its connection.
+void drop_calc_connection();
 
 struct Layout {
     bool vertical = true;
