@@ -10,6 +10,8 @@
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "export/spreadsheet.h"
+#include "export/switch_values.h"
+#include "export/transferData.h"
 #include "link/data_point.h"
 #include "testbed/meterctl_run.h"
 
@@ -284,5 +286,20 @@ TEST_F(UsersOffice, DroppingTheConnectionEndsACallWaitingOnAStoppedOffice)
         EXPECT_DOUBLE_EQ(resistance_at(active_row() - 1), 9870);
     }
     EXPECT_LE(office->listening_pipes(), pipes_before + 1);
+}
+
+// The program keeps the last export's spreadsheet until the next export, and the office hands a new
+// connection the same objects: after a drop, the next export must not reach them through the
+// dropped connection.
+TEST_F(UsersOffice, TheExportAfterADropWritesThoughTheLastExportsSpreadsheetWasKept)
+{
+    const QVariantList AFTERWARDS{"2026-03-14 09:27:10", "9.87E+03", "15", "100"};
+    transfer(ONE_RECORD, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1);
+    ASSERT_TRUE(transfer::xlApp);
+    drop_spreadsheet_connection();
+    EXPECT_NO_THROW(transfer(AFTERWARDS, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1));
+    transfer::xlApp.reset();
+    EXPECT_DOUBLE_EQ(resistance_at(0), RESISTANCE);
+    EXPECT_DOUBLE_EQ(resistance_at(1), 9870);
 }
 }
