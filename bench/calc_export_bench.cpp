@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,25 +92,10 @@ double resident_mb()
             return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
-}
 
-int main(int argc, char** argv)
+// Exports and figures into `office`, which has no spreadsheet open yet.
+int measure(HeadlessOffice& office)
 {
-    QCoreApplication application(argc, argv);
-    if (const auto reason = HeadlessOffice::unavailable_reason(); !reason.empty()) {
-        std::printf("not run: %s\n", reason.c_str());
-        return 0;
-    }
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        std::printf("not run: no temporary home folder\n");
-        return 1;
-    }
-    // As a desktop user whose office works on the default profile under this home.
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* name : {"XDG_CONFIG_HOME", "UserInstallation", "TESMAR_OFFICE"})
-        qunsetenv(name);
-    HeadlessOffice office(UsersOwn{home.path().toStdString()});
     office.new_spreadsheet();
     // The exports reach the office over the program's own connection only (see HeadlessOffice::let_go).
     office.let_go();
@@ -143,4 +129,31 @@ int main(int argc, char** argv)
     const int numbers = numbers_in_first_rows(office.look_again(), rows, VALUES_PER_RECORD);
     std::printf("read back: %d of %d cells hold numbers\n", numbers, rows * VALUES_PER_RECORD);
     return numbers == rows * VALUES_PER_RECORD ? 0 : 1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (const auto reason = HeadlessOffice::unavailable_reason(); !reason.empty()) {
+        std::printf("not run: %s\n", reason.c_str());
+        return 0;
+    }
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::printf("not run: no temporary home folder\n");
+        return 1;
+    }
+    // As a desktop user whose office works on the default profile under this home.
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* name : {"XDG_CONFIG_HOME", "UserInstallation", "TESMAR_OFFICE"})
+        qunsetenv(name);
+    HeadlessOffice office(UsersOwn{home.path().toStdString()});
+    try {
+        return measure(office);
+    } catch (const std::exception& error) {
+        // Caught so that the office is ended with the bench.
+        std::printf("failed: %s\n", error.what());
+        return 1;
+    }
 }

@@ -230,8 +230,12 @@ public:
                 return {link_->desktop, true};
             stale = std::exchange(link_, std::nullopt);
         }
-        if (stale)
+        if (stale) {
             close_link(*stale);
+            // UNO gives an object one proxy per process: while the old one is held, the new
+            // connection would hand the office's objects out through the closed one.
+            stale.reset();
+        }
         return {connect(connection, drops), false};
     }
 
