@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -183,19 +184,21 @@ Link open_link(const std::string& connection, const std::function<bool()>& aband
     }
 }
 
-// Closing the channel ends a read or write waiting on the office; disposing the bridge makes every
-// call waiting for an answer return with a DisposedException. Neither waits on the office.
+// Disposing the bridge closes the channel, which ends a read or write waiting on the office, joins
+// the bridge's threads and makes every call waiting for an answer return with a DisposedException;
+// none of it waits on the office. Disposed first, so that the bridge is gone when this returns: a
+// reader thread that saw the channel close would otherwise still be ending it.
 void close_link(const Link& link) noexcept
 {
-    try {
-        link.channel->close();
-    } catch (...) {
-        // Closed already.
-    }
     try {
         link.bridge->dispose();
     } catch (...) {
         // Disposed already.
+    }
+    try {
+        link.channel->close();
+    } catch (...) {
+        // Closed already.
     }
 }
 
@@ -292,6 +295,15 @@ KeptConnection& kept_connection()
     return *kept;
 }
 
+// A program that ends normally (meterctl) tears down the UNO runtime's statics, which a bridge
+// thread still running would touch. Registered once connected, after those statics, so that it
+// runs before they go.
+void close_at_exit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit([] { kept_connection().drop(); }); });
+}
+
 // Called by the bridge when it ends, on whichever thread ends it.
 class BridgeEnd final : public cppu::WeakImplHelper1<lang::XEventListener> {
 public:
@@ -323,6 +335,7 @@ uno::Reference<frame::XDesktop2> KeptConnection::connect(const std::string& conn
             uno::Reference<bridge::XBridge>(link.bridge, uno::UNO_QUERY_THROW)->getInstance(OFFICE_CONTEXT),
             uno::UNO_QUERY_THROW);
         auto desktop = frame::Desktop::create(context);
+        close_at_exit();
         std::lock_guard lock(mutex_);
         if (link_ && link_->serial == link.serial) {
             link_->desktop = desktop;
