@@ -1,8 +1,9 @@
 // "Copy to Excel" as the program runs it on a desktop, with no TESMAR_OFFICE: into a headless
 // LibreOffice started as the user's own (a home folder of the bench's own, the default profile
 // under it). Prints the first export (which asks the office to open its pipe), the median of 20
-// exports of 100 and of 999 records, the same 100 through TESMAR_OFFICE for comparison, and the
-// bench's resident memory after 200 exports against after the first. Reads every cell back.
+// exports of 100 and of 999 records, the same 100 through TESMAR_OFFICE for comparison, the
+// bench's resident memory after 200 exports against after the first, and the pipes the office
+// listens on. Reads every cell back.
 
 #include "calc_export_driver.h"
 #include "headless_office.h"
@@ -99,6 +100,7 @@ int measure(HeadlessOffice& office)
     office.new_spreadsheet();
     // The exports reach the office over the program's own connection only (see HeadlessOffice::let_go).
     office.let_go();
+    const int pipes_before = office.listening_pipes();
     const auto small = records(SMALL);
     const auto large = records(LARGE);
     const std::string users_office;
@@ -124,6 +126,8 @@ int measure(HeadlessOffice& office)
     const double memory_last = resident_mb();
     std::printf("resident memory: %.1f MB after the first export, %.1f MB after %d (%+.1f MB, target within 5 MB)\n",
         memory_first, memory_last, exported, memory_last - memory_first);
+    std::printf("the office's listening pipes: %d before the first export, %d after the last\n", pipes_before,
+        office.listening_pipes());
 
     // A figure counts only for exports that landed: every value a number, in its place.
     const int numbers = numbers_in_first_rows(office.look_again(), rows, VALUES_PER_RECORD);

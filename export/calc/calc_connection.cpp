@@ -21,12 +21,14 @@
 #include <cppuhelper/implbase1.hxx>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -166,12 +168,33 @@ SpreadsheetError unreachable(const uno::Exception& error)
         + ". Start LibreOffice Calc with a spreadsheet open.");
 }
 
+// The office's runtime writes its pipes without MSG_NOSIGNAL: a write after the channel was closed,
+// by a drop or by the office going away, raises SIGPIPE, which would end the program. The bridge's
+// threads start while it is blocked here and keep that mask; the write fails with EPIPE instead.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &before_);
+    }
+    ~SigpipeBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 // The channel to the office and the bridge over it; the office has not been asked anything yet.
 Link open_link(const std::string& connection, const std::function<bool()>& abandoned)
 {
     try {
         const auto channel = connection.empty() ? connect_user_office(abandoned) : connect_named_office(connection);
         const std::string protocol = connection.empty() ? DEFAULT_PROTOCOL : split_connection(connection).second;
+        const SigpipeBlocked while_the_bridge_starts;
         const auto bridge = bridge::BridgeFactory::create(local_uno_context())
                                 ->createBridge({}, ustring_of(protocol), channel, nullptr);
         Link link;
