@@ -29,7 +29,11 @@ const std::string CONFIG_VARIABLE = "$SYSUSERCONFIG";
 const std::string FILE_URL = "file://";
 constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
 
-bool is_folder(const std::string& path) { return !path.empty() && std::filesystem::is_directory(path); }
+bool is_folder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
 
 // As the office's runtime has it: an unset, empty or missing folder does not count.
 std::string config_folder(const EnvironmentLookup& environment)
@@ -80,10 +84,10 @@ EnvironmentLookup lookup_in(const std::vector<std::string>& variables)
 
 std::string profile_of_process(const std::filesystem::path& process)
 {
+    const auto environment = lookup_in(entries_of(process / "environ"));
     for (const auto& argument : entries_of(process / "cmdline"))
         if (argument.compare(0, PROFILE_OPTION.size(), PROFILE_OPTION) == 0)
-            return office_profile_folder(argument.substr(PROFILE_OPTION.size()), lookup_in({}));
-    const auto environment = lookup_in(entries_of(process / "environ"));
+            return office_profile_folder(argument.substr(PROFILE_OPTION.size()), environment);
     return office_profile_folder(environment("UserInstallation"), environment);
 }
 
