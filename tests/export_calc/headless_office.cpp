@@ -242,7 +242,12 @@ HeadlessOffice::~HeadlessOffice()
         // The office is killed next in any case.
     }
     desktop_.clear();
+    // Killed, it cannot remove its sockets, which would pile up in the temporary folder.
+    const auto sockets = listening_socket_paths(office_process());
     kill_group(group_);
+    std::error_code error;
+    for (const auto& path : sockets)
+        std::filesystem::remove(path, error);
 }
 
 pid_t HeadlessOffice::office_process() const { return office_in_group(group_); }

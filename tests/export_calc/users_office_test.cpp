@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -220,6 +221,9 @@ TEST_F(UsersOffice, AnOfficeClosedAndStartedAgainBetweenTwoExportsGetsTheSecond)
     ASSERT_EQ(why_exporting_fails(), "");
     ASSERT_DOUBLE_EQ(resistance_at(0), RESISTANCE);
 
+    ASSERT_EQ(::kill(office->office_process(), SIGKILL), 0);
+    for (int wait = 0; wait < 300 && office->listening_pipes() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     office.reset();
     start_office();
     EXPECT_EQ(why_exporting_fails(), "");
