@@ -189,7 +189,7 @@ TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
         Export e;
         CellAt start;
         std::string message;  // empty: both records are written, leaving `active_after` active
-        CellAt active_after;
+        CellAt active_after{};
     };
     const Case cases[] = {
         {"vertical, both records on the last two rows", {}, {last.row - 1, 0}, "", {last.row, 0}},
