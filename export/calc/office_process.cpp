@@ -61,16 +61,6 @@ std::string decoded_url_path(std::string_view url)
     return path;
 }
 
-// NUL-separated entries, as in /proc/<pid>/cmdline and environ.
-std::vector<std::string> entries_of(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> entries;
-    for (std::string entry; std::getline(in, entry, '\0');)
-        entries.push_back(entry);
-    return entries;
-}
-
 EnvironmentLookup lookup_in(const std::vector<std::string>& variables)
 {
     return [variables](const std::string& name) {
@@ -102,6 +92,15 @@ bool owned_by_this_user(const std::filesystem::path& process)
     struct stat status {};
     return ::stat(process.c_str(), &status) == 0 && status.st_uid == ::getuid();
 }
+}
+
+std::vector<std::string> entries_of(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> entries;
+    for (std::string entry; std::getline(in, entry, '\0');)
+        entries.push_back(entry);
+    return entries;
 }
 
 std::string office_profile_folder(const std::string& user_installation, const EnvironmentLookup& environment)

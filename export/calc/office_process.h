@@ -5,9 +5,13 @@
 // stay behind, and an office of another profile is not the user's.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+// NUL-separated entries, as in /proc/<pid>/cmdline and environ.
+std::vector<std::string> entries_of(const std::filesystem::path& file);
 
 // How a process's environment is read: a variable's value, or empty when unset.
 using EnvironmentLookup = std::function<std::string(const std::string& name)>;

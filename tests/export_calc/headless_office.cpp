@@ -1,5 +1,6 @@
 #include "headless_office.h"
 
+#include "export/calc/office_process.h"
 #include "export/calc/uno_context.h"
 #include "testbed/free_local_port.h"
 
@@ -86,15 +87,6 @@ void kill_group(pid_t group)
 {
     ::kill(-group, SIGKILL);
     ::waitpid(group, nullptr, 0);
-}
-
-std::vector<std::string> entries_of(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> entries;
-    for (std::string entry; std::getline(in, entry, '\0');)
-        entries.push_back(entry);
-    return entries;
 }
 
 pid_t office_in_group(pid_t group)
