@@ -48,7 +48,7 @@ QString write_demo_firmware_folder()
         std::cerr << "Cannot write the demo's firmware image " << path.toStdString() << ": "
                   << file.errorString().toStdString() << '\n';
     else
-        trace_line("firmware-image " + path.toStdString());
+        std::cout << "firmware-image " + path.toStdString() << std::endl;
     return folder;
 }
 
@@ -65,8 +65,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption steps("do",
         "A scripted operator step, in order: \"press TEXT\", \"choose TEXT\", \"wait-rows N\", \"close-window\".",
         "step");
-    options.addOptions({backup_folder, steps});
+    const QCommandLineOption verbose(
+        "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
+    options.addOptions({backup_folder, steps, verbose});
     options.process(application);
+    if (options.isSet(verbose))
+        enable_trace();
 
     MeterEmulator meter(MeterModel::kld_540c, [] { return QDateTime::currentDateTime(); });
     const QDateTime now = QDateTime::currentDateTime();
@@ -74,12 +78,12 @@ int main(int argc, char* argv[])
         insulation_test_measurements(STORED_MEASUREMENTS, now.addSecs(-60 * static_cast<qint64>(STORED_MEASUREMENTS))));
     PtyMeter line(meter, PtyMeterOptions{true, MEASUREMENT_INTERVAL});
     QtSerialPorts ports({line.port_info()});
-    trace_line("Emulated KLD-540C on " + line.slave_path().toStdString());
+    std::cout << "Emulated KLD-540C on " + line.slave_path().toStdString() << std::endl;
 
     const ProgramFolders folders{.backup = options.value(backup_folder), .firmware = write_demo_firmware_folder()};
     return run_program(ports, folders, [&](guiMain& window) {
-        trace_line("icon-file " + guiMain::iconfile.path().toStdString());
-        trace_line("backup-file " + window.backup_file().name().toStdString());
+        std::cout << "icon-file " + guiMain::iconfile.path().toStdString() << std::endl;
+        std::cout << "backup-file " + window.backup_file().name().toStdString() << std::endl;
         if (options.isSet(steps))
             new DemoOperator(window, options.values(steps));
     });

@@ -1,7 +1,6 @@
 #include "demo/demo_operator.h"
 
 #include "window/gui_main.h"
-#include "link/trace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -76,7 +75,7 @@ bool DemoOperator::run_step(const QString& step)
         const int rows = window_.datatreeRows->rowCount();
         if (rows < wanted)
             return false;
-        trace_line("rows " + std::to_string(rows));
+        std::cout << "rows " + std::to_string(rows) << std::endl;
     } else if (verb == "close-window") {
         window_.master->close();
     } else {

@@ -25,7 +25,7 @@ QString device_name(const QString& port_name)
 
 void trace(const QString& file, const QString& what)
 {
-    trace_line(QStringLiteral("Adapter latency timer %1: %2").arg(file, what).toStdString());
+    trace_line(link_trace, QStringLiteral("Adapter latency timer %1: %2").arg(file, what).toStdString());
 }
 
 // The value in the file, or nothing after tracing why there is none usable.

@@ -33,17 +33,17 @@ std::optional<Bytes> Connect::send_and_receive_message(
     case ReplyFault::none:
         return buffer;
     case ReplyFault::checksum:
-        trace_line("msg_checksum: " + std::to_string(check.received_checksum));
-        trace_line("checksum: " + std::to_string(check.computed_checksum));
+        trace_line(link_trace, "msg_checksum: " + std::to_string(check.received_checksum));
+        trace_line(link_trace, "checksum: " + std::to_string(check.computed_checksum));
         break;
     case ReplyFault::start_bytes:
-        trace_line("Start bytes test failed: want aa 55, got " + hex_string(ByteView(buffer).first(2)));
+        trace_line(link_trace, "Start bytes test failed: want aa 55, got " + hex_string(ByteView(buffer).first(2)));
         break;
     case ReplyFault::message_id: {
         char text[64];
         std::snprintf(text, sizeof text, "Message ID test failed: want 0x%02x, got 0x%02x", message_id_expected,
             buffer[frame_offset::ID]);
-        trace_line(text);
+        trace_line(link_trace, text);
         break;
     }
     }
@@ -68,7 +68,7 @@ Bytes Connect::read_until_silence(const SilenceBound& bound)
     std::snprintf(text, sizeof text,
         "Stopped reading after %zu bytes in %lld ms, the most this request can use; what follows is discarded",
         received.size(), static_cast<long long>((devices_.clock->elapsed() - start).count()));
-    trace_line(text);
+    trace_line(link_trace, text);
     port().discard_input();
     return received;
 }

@@ -40,6 +40,7 @@ inline const auto LINK_STATE_MEMBERS = std::tuple{
     LinkStateMember{"data_available_flag", &Connect::data_available_flag},
     LinkStateMember{"no_good_records_flag", &Connect::no_good_records_flag},
     LinkStateMember{"num_records", &Connect::num_records},
+    LinkStateMember{"bulk_records_received", &Connect::bulk_records_received},
     LinkStateMember{"date_time_list", &Connect::date_time_list},
     LinkStateMember{"resistance_list", &Connect::resistance_list},
     LinkStateMember{"period_list", &Connect::period_list},

@@ -57,7 +57,7 @@ void Connect::monitor_link()
     try {
         ports = devices_.ports->list();
     } catch (const std::exception& error) {
-        trace_line(std::string("Port scan failed: ") + error.what());
+        trace_line(link_trace, std::string("Port scan failed: ") + error.what());
     }
     connection = false;
 
@@ -79,7 +79,7 @@ void Connect::monitor_link()
             serve_requests();
         } catch (const std::exception& error) {
             connection = false;
-            trace_line(std::string("Link lost while serving a request: ") + error.what());
+            trace_line(link_trace, std::string("Link lost while serving a request: ") + error.what());
         }
     }
 
@@ -113,7 +113,7 @@ void Connect::connection_attempt(const PortInfo& port_info)
             return;
         }
         if (request_model_info() == Outcome::fail) {
-            trace_line("Meter is not responding to model info request");
+            trace_line(link_trace, "Meter is not responding to model info request");
             note_attempt_problem(NO_MODEL_REPLY);
         }
         kld540c_mismatch = false;
@@ -123,7 +123,7 @@ void Connect::connection_attempt(const PortInfo& port_info)
     } catch (const std::exception& error) {
         connection = false;
         note_attempt_problem(error.what());
-        trace_line("Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
+        trace_line(link_trace, "Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
         close_port_quietly();
     }
 }
@@ -165,7 +165,7 @@ Bytes Connect::read_handshake_reply(ByteView request)
     const Bytes received = port().read(SIZE_OF_REQ_ACK_MSG);
     handshake_heard_ = handshake_heard_ || !received.empty();
     std::copy(received.begin(), received.end(), reply.begin());
-    trace_line("Handshake reply: " + hex_list(reply));
+    trace_line(link_trace, "Handshake reply: " + hex_list(reply));
     return reply;
 }
 
@@ -175,7 +175,7 @@ void Connect::trace_handshake(ByteView reply)
     std::snprintf(text, sizeof text,
         "Handshake failed: got %02x %02x %02x, tested checksum 0x%04x, received checksum 0x%04x", reply[0], reply[1],
         reply[2], reply[frame_offset::ID], received_checksum(reply));
-    trace_line(text);
+    trace_line(link_trace, text);
 }
 
 Outcome Connect::request_ack()
@@ -238,8 +238,9 @@ Outcome Connect::request_model_info()
         std::lock_guard lock(link_state_lock);
         version = decoded_version;
     }
-    trace_line("Model: " + printable_text(decoded_model).toStdString()
-        + " Firmware: " + printable_text(decoded_version).toStdString());
+    trace_line(link_trace,
+        "Model: " + printable_text(decoded_model).toStdString()
+            + " Firmware: " + printable_text(decoded_version).toStdString());
     return Outcome::pass;
 }
 

@@ -99,6 +99,8 @@ public:
     // wait; lowered by the window.
     inline static std::atomic<bool> no_good_records_flag{false};
     inline static std::atomic<int> num_records{0};
+    // Whole records that the running "Acquire All Data" has read so far; 0 when one starts.
+    inline static std::atomic<int> bulk_records_received{0};
     inline static std::array<DateTime, TABLE_SLOTS> date_time_list{};
     inline static std::array<double, TABLE_SLOTS> resistance_list{};
     inline static std::array<int, TABLE_SLOTS> period_list{};

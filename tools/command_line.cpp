@@ -94,8 +94,8 @@ const OptionRow OPTIONS[] = {
         [](Command command) { return command == Command::upgrade; },
         [](Invocation& invocation, const QString& value) { invocation.image_file = value; }},
     {"verbose", "",
-        "Write the link's trace lines (bytes received, checksums, model)\n"
-        "to standard error.",
+        "Write the trace lines of the link and the upgrade (bytes\n"
+        "received, checksums, model) to standard error.",
         [](Command) { return true; }, [](Invocation& invocation, const QString&) { invocation.verbose = true; }},
     {"timeout", "SECONDS",
         "Stop the command with status 1 when it has not finished after\n"

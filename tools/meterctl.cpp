@@ -378,9 +378,7 @@ int main(int argc, char** argv)
         return EXIT_USAGE_ERROR;
     }
     if (invocation.verbose)
-        set_trace_sink([](std::string_view line) { std::cerr << line << std::endl; });
-    else
-        set_trace_sink([](std::string_view) {});
+        enable_trace();
     try {
         return run(invocation);
     } catch (const std::exception& error) {

@@ -44,7 +44,7 @@ Outcome Connect::erase_application()
 {
     write_display_data(ERASE_TEXT, NO_SMALL_TEXT);
     exchange_bootloader_command(erase_application_msg);
-    trace_line("erase completed");
+    trace_line(upgrade_trace, "erase completed");
     return Outcome::pass;
 }
 
@@ -58,6 +58,6 @@ void Connect::update_scramble_values() { exchange_bootloader_command(build_scram
 Outcome Connect::exit_bootloader()
 {
     exchange_bootloader_command(exit_bootloader_msg);
-    trace_line("exited bootloader");
+    trace_line(upgrade_trace, "exited bootloader");
     return Outcome::pass;
 }

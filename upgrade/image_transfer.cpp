@@ -58,7 +58,7 @@ std::pair<std::uint64_t, bool> Connect::read_value(QIODevice& f)
     if (word.size() == HALF_WORD)
         return {read_le(word) << (8 * HALF_WORD), true};
     if (!word.empty())
-        trace_line("len(a)=" + std::to_string(word.size()));
+        trace_line(upgrade_trace, "len(a)=" + std::to_string(word.size()));
     return {0, true};
 }
 
@@ -75,7 +75,7 @@ void Connect::write_application_data(const ImageBlock& data_to_write)
 
 Outcome Connect::write_application(const QString& filename)
 {
-    trace_line("write_application");
+    trace_line(upgrade_trace, "write_application");
     write_display_data(FLASH_TEXT, FLASH_START_PERCENT);
     update_scramble_values();
     scrambleXor = INITIAL_SCRAMBLE_VALUE;
@@ -100,11 +100,11 @@ Outcome Connect::write_application(const QString& filename)
                 report_transfer_progress(bytes_sent, size);
         }
     } catch (const ImageReadError& error) {
-        trace_line("Error While Opening the file!");
+        trace_line(upgrade_trace, "Error While Opening the file!");
         image_read_error_ = QString::fromStdString(error.what());
         return Outcome::fail;
     }
-    trace_line("write application completed");
+    trace_line(upgrade_trace, "write application completed");
     return Outcome::pass;
 }
 
@@ -114,5 +114,5 @@ void Connect::report_transfer_progress(std::size_t bytes_sent, qint64 image_size
     write_display_data(FLASH_TEXT, three_digits(percent));
     const int progress = std::clamp(percent, LEAST_TRANSFER_PROGRESS, MOST_TRANSFER_PROGRESS);
     firmware_update_progress = progress;
-    trace_line("upgrade_firmware: write_application " + std::to_string(progress));
+    trace_line(upgrade_trace, "upgrade_firmware: write_application " + std::to_string(progress));
 }

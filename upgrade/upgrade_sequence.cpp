@@ -51,7 +51,7 @@ QString advice_after(int progress)
 
 void Connect::start_upgrade_worker()
 {
-    trace_line("Starting the firmware upgrade thread");
+    trace_line(upgrade_trace, "Starting the firmware upgrade thread");
     wait_for_upgrade_worker();
     QThread* const port_home = devices_.ticks->tick_thread() ? devices_.ticks->tick_thread() : QThread::currentThread();
     upgrade_worker_running_ = true;
@@ -73,7 +73,7 @@ void Connect::run_upgrade_worker(QThread* port_home)
     try {
         upgrade_firmware();
     } catch (const SerialError& error) {
-        trace_line(std::string("Firmware upgrade stopped by a port error: ") + error.what());
+        trace_line(upgrade_trace, std::string("Firmware upgrade stopped by a port error: ") + error.what());
         const int progress = firmware_update_progress;
         close_port_quietly();
         connection = false;
@@ -81,7 +81,7 @@ void Connect::run_upgrade_worker(QThread* port_home)
             QStringLiteral("The link to the meter was lost during the firmware upgrade: %1\n%2")
                 .arg(QString::fromStdString(error.what()), advice_after(progress)));
     } catch (const std::exception& error) {
-        trace_line(std::string("Firmware upgrade stopped: ") + error.what());
+        trace_line(upgrade_trace, std::string("Firmware upgrade stopped: ") + error.what());
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware upgrade stopped: %1\n%2")
                 .arg(QString::fromStdString(error.what()), advice_after(firmware_update_progress)));
@@ -98,9 +98,9 @@ void Connect::end_upgrade_early(const QString& title, const QString& text)
 
 std::optional<QString> Connect::chosen_image_path()
 {
-    trace_line("os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
+    trace_line(upgrade_trace, "os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
     const QString folder = devices_.firmware_folder.isEmpty() ? default_firmware_folder() : devices_.firmware_folder;
-    trace_line("path: " + folder.toStdString());
+    trace_line(upgrade_trace, "path: " + folder.toStdString());
 
     QString current_model;
     {
@@ -130,7 +130,7 @@ void Connect::upgrade_firmware()
     const auto image = chosen_image_path();
     if (!image)
         return;
-    trace_line("filename: " + image->toStdString());
+    trace_line(upgrade_trace, "filename: " + image->toStdString());
     if (const auto problem = image_problem(*image)) {
         end_upgrade_early(FAILED_TITLE,
             *problem
@@ -142,17 +142,17 @@ void Connect::upgrade_firmware()
     const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, ser_name);
 
     firmware_update_progress = step::IMAGE_CHOSEN;
-    trace_line("upgrade_firmware: enter_bootloader");
+    trace_line(upgrade_trace, "upgrade_firmware: enter_bootloader");
     if (enter_bootloader() == Outcome::fail) {
         end_upgrade_early(NOTICE_TITLE, BOOTLOADER_SILENT);
         return;
     }
     firmware_update_progress = step::BOOTLOADER_ENTERED;
-    trace_line("upgrade_firmware: erase_application");
+    trace_line(upgrade_trace, "upgrade_firmware: erase_application");
     erase_application();
 
     firmware_update_progress = step::ERASED;
-    trace_line("upgrade_firmware: write_application");
+    trace_line(upgrade_trace, "upgrade_firmware: write_application");
     if (write_application(*image) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware image %1 could not be read: %2\n%3")
@@ -160,7 +160,7 @@ void Connect::upgrade_firmware()
         return;
     }
     firmware_update_progress = step::TRANSFERRED;
-    trace_line("upgrade_firmware: exit_bootloader");
+    trace_line(upgrade_trace, "upgrade_firmware: exit_bootloader");
     exit_bootloader();
 
     firmware_update_unacknowledged_blocks = unacknowledged_blocks_;

@@ -149,8 +149,8 @@ void guiMain::write_status_line()
     const QString status = status_text(progress, connection, mismatch, model, version);
     label_connection->setText(status);
     if (status == NOT_CONNECTED) {
-        trace_line(std::string("Connect.connection=") + true_false(connection));
-        trace_line(std::string("Connect.kld540c_mismatch=") + true_false(mismatch));
+        trace_line(window_trace, std::string("Connect.connection=") + true_false(connection));
+        trace_line(window_trace, std::string("Connect.kld540c_mismatch=") + true_false(mismatch));
     }
 }
 

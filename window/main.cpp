@@ -2,13 +2,24 @@
 
 #include "window/backup_file.h"
 #include "link/qt_serial_port.h"
+#include "link/trace.h"
 #include "window/startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription("Tesmar Connect 2.0: measurements from a KLD-540C resistance meter.");
+    options.addHelpOption();
+    const QCommandLineOption verbose(
+        "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
+    options.addOption(verbose);
+    options.process(application);
+    if (options.isSet(verbose))
+        enable_trace();
     QtSerialPorts ports;
     return run_program(ports, ProgramFolders{.backup = default_backup_folder()});
 }

@@ -92,7 +92,7 @@ void guiMain::withdraw_upgrade_request()
 void guiMain::update_display()
 {
     const int value = Connect::firmware_update_progress.load();
-    trace_line("update_display firmware_update_progress = " + std::to_string(value));
+    trace_line(window_trace, "update_display firmware_update_progress = " + std::to_string(value));
     if (Connect::firmware_update_stopped.exchange(false)) {
         end_stopped_upgrade();
         display_timer_.start(CHECK_PERIOD);
