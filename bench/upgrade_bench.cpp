@@ -46,6 +46,7 @@ public:
     Bytes read(std::size_t count) override { return counted(port_->read(count)); }
     Bytes read_continued(std::size_t count) override { return counted(port_->read_continued(count)); }
     void discard_input() override { port_->discard_input(); }
+    Bytes take_input() override { return counted(port_->take_input()); }
     void discard_output() override { port_->discard_output(); }
     void close() override { port_->close(); }
     void move_to_thread(QThread* thread) override { port_->move_to_thread(thread); }

@@ -212,6 +212,24 @@ void EmulatedPort::discard_input()
         line.timeline.pop_front();
 }
 
+Bytes EmulatedPort::take_input()
+{
+    std::lock_guard lock(line_->mutex);
+    require_usable();
+    if (!reaches_meter())
+        return {};
+    EmulatedLine& line = *line_;
+    line.clock.advance(line.discard_latency);
+    const Micros now = line.now();
+    line.catch_up(now);
+    Bytes taken;
+    while (!line.timeline.empty() && line.timeline.front().time <= now) {
+        taken.push_back(line.timeline.front().byte);
+        line.timeline.pop_front();
+    }
+    return taken;
+}
+
 // Writes are handed over whole at once, so nothing waits to be sent.
 void EmulatedPort::discard_output()
 {

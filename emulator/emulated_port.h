@@ -30,6 +30,7 @@ public:
     Bytes read(std::size_t count) override;
     Bytes read_continued(std::size_t count) override;
     void discard_input() override;
+    Bytes take_input() override;
     void discard_output() override;
     void close() override;
 

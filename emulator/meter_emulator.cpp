@@ -248,9 +248,11 @@ Bytes MeterEmulator::clock_reply() const
     return reply;
 }
 
-Bytes MeterEmulator::acknowledge() const
+Bytes MeterEmulator::acknowledge()
 {
-    if (faults_.no_bootloader_ack)
+    ++acknowledgements_due_;
+    if (faults_.no_bootloader_ack
+        || (faults_.acknowledge_none_of_every > 0 && acknowledgements_due_ % faults_.acknowledge_none_of_every == 0))
         return {};
     return build_frame(REQ_ACK_ID, {}, ChecksumOrder::low_first);
 }

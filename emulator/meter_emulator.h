@@ -99,7 +99,7 @@ private:
     Bytes model_reply() const;
     Bytes bulk_reply() const;
     Bytes clock_reply() const;
-    Bytes acknowledge() const;
+    Bytes acknowledge();
     Bytes set_clock(const Frame& frame);
     void append_image_block(ByteView payload);
     Bytes with_stray_bytes(Bytes reply) const;
@@ -122,5 +122,6 @@ private:
     std::optional<ScramblePair> scramble_;
     std::uint64_t image_words_ = 0;  // words since the last scramble message
     MeterFaults faults_;
+    std::size_t acknowledgements_due_ = 0;  // bootloader commands answered or left out
     bool vanished_ = false;
 };

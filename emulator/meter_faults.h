@@ -34,6 +34,9 @@ struct MeterFaults {
     bool clock_bad_checksum = false;
     // Bootloader commands are carried out but not acknowledged.
     bool no_bootloader_ack = false;
+    // Every Nth bootloader command (counted from the meter's start) is carried out but not
+    // acknowledged; 0 for none.
+    std::size_t acknowledge_none_of_every = 0;
     // The bootloader answers nothing, not even the model request.
     bool bootloader_silent = false;
     // The adapter vanishes once the meter has sent this many more bytes, counted across its

@@ -1,5 +1,7 @@
 #include "fuzz/fuzzed_port.h"
 
+#include "link/frames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -68,6 +70,15 @@ void FuzzedPort::discard_input()
 {
     line_.maybe_fail("Discarding input");
     line_.discard_burst();
+}
+
+// The rest of the burst comes as it would to a read, so what the link keeps of it is checked too.
+Bytes FuzzedPort::take_input()
+{
+    line_.maybe_fail("Taking the input");
+    Bytes taken = line_.read(SIZE_OF_DATA_POINT * 2);
+    line_.discard_burst();
+    return taken;
 }
 
 void FuzzedPort::discard_output() { line_.maybe_fail("Discarding output"); }

@@ -48,8 +48,9 @@ void Connect::poll()
         record = port().read_continued(SIZE_OF_DATA_POINT);
     }
     streamed_records_queued_ = false;
-    // Never carry a partial or surplus record into the next step.
-    port().discard_input();
+    // Never carry a partial record into the next step; whole ones that queued up meanwhile (while
+    // a download or an upgrade held the tick) are taken, none thrown away.
+    clear_line();
 }
 
 bool Connect::take_streamed_record(ByteView record)
@@ -76,8 +77,10 @@ void Connect::bulk()
     {
         // The reply's bytes come on as the meter sends them, not held back for the adapter's 16 ms.
         const AdapterLatencyLowered latency(devices_.usb_serial_devices, ser_name);
+        bulk_records_received = 0;
+        clear_line();
         port().write_all(request_bulk_data);
-        reply = read_until_silence(BULK_REPLY_BOUND);
+        reply = take_out_leading_streamed_records(read_until_silence(BULK_REPLY_BOUND, &bulk_records_received));
     }
     if (reply.empty()) {
         report_not_responding();

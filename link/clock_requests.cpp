@@ -4,38 +4,14 @@
 #include "link/frames.h"
 #include "link/link_clock.h"
 
-#include <vector>
-
 namespace {
 const char* const CORRUPTED_READ = "KLD-540C returned corrupted data.  Try resetting the clock";
 const char* const CORRUPTED_SET = "KLD-540C returned corrupted data.  Try resetting the KLD-540C";
 }
 
-Bytes Connect::publish_streamed_frames(const Bytes& collected)
-{
-    const auto frames = split_frames(collected);
-    if (!frames)
-        return collected;
-    Bytes rest;
-    std::vector<Measurement> streamed;
-    for (const ByteView frame : *frames) {
-        if (frame.size() == SIZE_OF_DATA_POINT) {
-            const DecodedRecord decoded = decode_record(frame);
-            if (decoded.fault == RecordFault::none) {
-                streamed.push_back(decoded.measurement);
-                continue;
-            }
-        }
-        rest.insert(rest.end(), frame.begin(), frame.end());
-    }
-    if (!streamed.empty())
-        publish_batch(streamed);
-    return rest;
-}
-
 bool Connect::take_clock_reply(const char* corrupted_text)
 {
-    const ClockReply reply = check_clock_reply(publish_streamed_frames(read_until_silence(CLOCK_REPLY_BOUND)));
+    const ClockReply reply = check_clock_reply(read_clock_reply());
     switch (reply.fault) {
     case ClockReplyFault::wrong_length:
         report_not_responding();
@@ -54,6 +30,7 @@ bool Connect::take_clock_reply(const char* corrupted_text)
 
 void Connect::request_clock_read()
 {
+    clear_line();
     port().write_all(request_clock_data);
     take_clock_reply(CORRUPTED_READ);
     clock_read = true;
@@ -63,7 +40,7 @@ void Connect::request_clock_reset()
 {
     const Bytes frame = build_set_clock_frame(devices_.clock->local_now());
     // Bytes left over from before would lengthen the reply.
-    port().discard_input();
+    clear_line();
     port().write_all(frame);
     if (take_clock_reply(CORRUPTED_SET))
         clock_reset = true;

@@ -25,6 +25,27 @@ DecodedRecord decode_record(ByteView record)
     return decoded;
 }
 
+namespace {
+const std::array<std::uint8_t, 4> STREAMED_RECORD_HEAD{
+    START_1, START_2, SINGLE_POINT_ID, SIZE_OF_DATA_POINT - FRAME_OVERHEAD};
+}
+
+bool starts_like_streamed_record(ByteView bytes)
+{
+    const std::size_t compared = std::min(bytes.size(), STREAMED_RECORD_HEAD.size());
+    return compared > 0 && std::equal(bytes.begin(), bytes.begin() + compared, STREAMED_RECORD_HEAD.begin());
+}
+
+std::optional<Measurement> streamed_record(ByteView bytes)
+{
+    if (bytes.size() != SIZE_OF_DATA_POINT || !starts_like_streamed_record(bytes))
+        return std::nullopt;
+    const DecodedRecord decoded = decode_record(bytes);
+    if (decoded.fault != RecordFault::none)
+        return std::nullopt;
+    return decoded.measurement;
+}
+
 std::string resistance_text(double ohms)
 {
     // to_chars keeps the point whatever the C locale; printf would write the operator's decimal

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Record layout; multi-byte fields little-endian. Bytes 0 to 3 (start bytes, ID, length) are
@@ -55,6 +56,13 @@ struct DecodedRecord {
 
 // Checks and decodes one record of SIZE_OF_DATA_POINT bytes.
 DecodedRecord decode_record(ByteView record);
+
+// A measurement the meter sent by itself while streaming: a whole record whose head is that of
+// a streamed record (AA 55, the streaming request's ID, a record's length) and which decodes
+// without fault. Download records carry the download's ID and are never taken for one.
+std::optional<Measurement> streamed_record(ByteView bytes);
+// Whether the bytes, however few, begin as a streamed record's head does.
+bool starts_like_streamed_record(ByteView bytes);
 
 // The texts of a measurement shared by the table, the backup file and the export.
 struct MeasurementTexts {

@@ -18,13 +18,14 @@ SerialPort& Connect::port()
 std::optional<Bytes> Connect::send_and_receive_message(
     ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected)
 {
+    clear_line();
     port().write_all(message_to_send);
     if (bytes_expected == 0)
         return std::nullopt;
 
     // A short reply leaves the tail zero.
     Bytes buffer(bytes_expected, 0);
-    const Bytes received = port().read(bytes_expected);
+    const Bytes received = read_reply(bytes_expected);
     std::copy(received.begin(), received.end(), buffer.begin());
 
     const ReplyCheck check = check_framed_reply(buffer, message_id_expected);
@@ -48,10 +49,11 @@ std::optional<Bytes> Connect::send_and_receive_message(
     }
     }
     kld540c_mismatch = true;
+    identity_doubtful_ = true;
     return std::nullopt;
 }
 
-Bytes Connect::read_until_silence(const SilenceBound& bound)
+Bytes Connect::read_until_silence(const SilenceBound& bound, std::atomic<int>* records_read)
 {
     const LinkClock::Duration start = devices_.clock->elapsed();
     Bytes received;
@@ -63,6 +65,8 @@ Bytes Connect::read_until_silence(const SilenceBound& bound)
         if (devices_.clock->elapsed() - start > bound.max_time)
             break;
         received.push_back(byte.front());
+        if (records_read && received.size() % SIZE_OF_DATA_POINT == 0)
+            *records_read = static_cast<int>(received.size() / SIZE_OF_DATA_POINT);
     }
     char text[160];
     std::snprintf(text, sizeof text,

@@ -58,6 +58,7 @@ inline const auto LINK_STATE_MEMBERS = std::tuple{
     LinkStateMember{"kld540c_connected", &Connect::kld540c_connected},
     LinkStateMember{"model", &Connect::model},
     LinkStateMember{"version", &Connect::version},
+    LinkStateMember{"meter_in_bootloader", &Connect::meter_in_bootloader},
 };
 
 // Stores a value of the row's start type into its member, atomic or not.

@@ -17,3 +17,9 @@ QString decode_text_field(ByteView field)
         throw std::runtime_error("The meter's model reply holds a text that is not valid UTF-8: " + hex_string(field));
     return decoded;
 }
+
+bool is_bootloader_model(const QString& model)
+{
+    return model.startsWith(QLatin1String(KLD540C_BOOTLOADER_MODEL))
+        || model.startsWith(QLatin1String(KLD563C_BOOTLOADER_MODEL));
+}

@@ -23,6 +23,8 @@ const char* const CORRUPTED_HANDSHAKE = "the meter's handshake reply was corrupt
 const char* const NO_HANDSHAKE_REPLY = "nothing answered the handshake requests; check that the meter is switched on";
 const char* const FOREIGN_DEVICE = "the device is not compatible: it answered neither handshake request";
 const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model request";
+const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a firmware upgrade that did not finish "
+                                       "left it. Run Help > Firmware Upgrade again to finish the upgrade.";
 }
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
@@ -76,6 +78,8 @@ void Connect::monitor_link()
         // A port error inside a service (the adapter pulled out mid-reply) must not stop the
         // monitor: the next ticks see the adapter gone and reconnect when it returns.
         try {
+            if (identity_doubtful_)
+                confirm_identity();
             serve_requests();
         } catch (const std::exception& error) {
             connection = false;
@@ -101,7 +105,7 @@ void Connect::connection_attempt(const PortInfo& port_info)
         close_port_quietly();
         ser = std::move(opened);
         ser_name = port_info.name;
-        port().discard_input();
+        clear_line();
 
         if (request_ack() == Outcome::fail) {
             note_attempt_problem(CORRUPTED_HANDSHAKE);
@@ -117,6 +121,8 @@ void Connect::connection_attempt(const PortInfo& port_info)
             note_attempt_problem(NO_MODEL_REPLY);
         }
         kld540c_mismatch = false;
+        // The attempt has judged the replies; the doubt is for failures after it.
+        identity_doubtful_ = false;
         // A meter just connected, a new one or one switched off and on, has not been asked to
         // stream: the next streaming step asks it again.
         acquire_single_data_points_req_flag = false;
@@ -128,8 +134,18 @@ void Connect::connection_attempt(const PortInfo& port_info)
     }
 }
 
+void Connect::confirm_identity()
+{
+    if (request_model_info() == Outcome::pass)
+        kld540c_mismatch = false;
+}
+
 void Connect::serve_requests()
 {
+    if (meter_in_bootloader) {
+        refuse_requests_in_bootloader();
+        return;
+    }
     if (acquire_single_data_points_flag) {
         poll();
     } else {
@@ -158,11 +174,44 @@ void Connect::serve_requests()
         start_upgrade_worker();
 }
 
+// A meter in its bootloader takes no measurement request and answers no clock request: each
+// request is answered with what to do instead (streaming says it once per period), and the clock
+// results are raised so that whoever waits for them stops waiting.
+void Connect::refuse_requests_in_bootloader()
+{
+    bool refused = false;
+    if (acquire_single_data_points_flag && !acquire_single_data_points_req_flag) {
+        acquire_single_data_points_req_flag = true;
+        refused = true;
+    } else if (!acquire_single_data_points_flag) {
+        acquire_single_data_points_req_flag = false;
+    }
+    if (acquire_bulk_data_flag.exchange(false)) {
+        no_good_records_flag = true;
+        refused = true;
+    }
+    if (request_clock_reset_flag.exchange(false)) {
+        clock_reset = true;
+        refused = true;
+    }
+    if (request_clock_read_flag.exchange(false)) {
+        clock_read = true;
+        refused = true;
+    }
+    if (refused) {
+        kld540c_not_responding = true;
+        show_error(IN_BOOTLOADER_TEXT);
+    }
+    if (request_firmware_update_flag.exchange(false))
+        start_upgrade_worker();
+}
+
 Bytes Connect::read_handshake_reply(ByteView request)
 {
+    clear_line();
     port().write_all(request);
     Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
-    const Bytes received = port().read(SIZE_OF_REQ_ACK_MSG);
+    const Bytes received = read_reply(SIZE_OF_REQ_ACK_MSG);
     handshake_heard_ = handshake_heard_ || !received.empty();
     std::copy(received.begin(), received.end(), reply.begin());
     trace_line(link_trace, "Handshake reply: " + hex_list(reply));
@@ -221,6 +270,7 @@ Outcome Connect::request_model_info()
 {
     const auto reply = send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID);
     if (!reply) {
+        meter_in_bootloader = false;
         std::lock_guard lock(link_state_lock);
         model.clear();
         version.clear();
@@ -229,6 +279,8 @@ Outcome Connect::request_model_info()
     using namespace model_info_offset;
     const ByteView fields(*reply);
     const QString decoded_model = decode_text_field(fields.subspan(MODEL, FIELD_SIZE));
+    meter_in_bootloader = is_bootloader_model(decoded_model);
+    identity_doubtful_ = false;
     {
         std::lock_guard lock(link_state_lock);
         model = decoded_model;
@@ -284,5 +336,6 @@ void Connect::note_attempt_problem(const std::string& problem)
 void Connect::report_not_responding()
 {
     kld540c_not_responding = true;
+    identity_doubtful_ = true;
     show_error(NOT_RESPONDING);
 }

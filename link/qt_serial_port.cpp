@@ -168,6 +168,16 @@ void QtSerialPort::wait_for_bytes(milliseconds timeout)
 
 void QtSerialPort::discard_input() { discard(QSerialPort::Input, "input"); }
 
+Bytes QtSerialPort::take_input()
+{
+    require_open("read from");
+    // What the system holds reaches Qt's buffer only through a wait.
+    wait_for_bytes(milliseconds{0});
+    const QByteArray waiting = port_.readAll();
+    discard(QSerialPort::Input, "input");
+    return Bytes(waiting.begin(), waiting.end());
+}
+
 void QtSerialPort::discard_output() { discard(QSerialPort::Output, "output"); }
 
 void QtSerialPort::discard(QSerialPort::Directions directions, const char* what)

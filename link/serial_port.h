@@ -43,6 +43,9 @@ public:
     // comes for the inter-byte time-out, counted from the call and from each byte.
     virtual Bytes read_continued(std::size_t count) = 0;
     virtual void discard_input() = 0;
+    // Takes what has arrived and not been read, without waiting; input is empty afterwards, as
+    // after discard_input. The link looks through it for measurements a streaming meter sent.
+    virtual Bytes take_input() = 0;
     virtual void discard_output() = 0;
     virtual void close() = 0;
     // A port may only be used by the thread that owns it; its owner pushes it to the next one.

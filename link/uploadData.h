@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -124,6 +125,9 @@ public:
     inline static std::atomic<bool> kld540c_connected{false};
     inline static QString model;
     inline static QString version;
+    // The meter answered from its bootloader, where an upgrade that did not finish left it: only
+    // the firmware upgrade can help it, and the link serves no other request.
+    inline static std::atomic<bool> meter_in_bootloader{false};
 
     inline static std::mutex link_state_lock;
 
@@ -141,7 +145,7 @@ public:
         ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected);
     // Reads byte by byte until 3 s pass without one, or until the bound is reached; then what
     // follows is discarded.
-    Bytes read_until_silence(const SilenceBound& bound);
+    Bytes read_until_silence(const SilenceBound& bound, std::atomic<int>* records_read = nullptr);
 
     // ---- Link monitor.
     void startup();
@@ -218,10 +222,26 @@ private:
     bool take_streamed_record(ByteView record);
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
-    // A meter that is streaming may send a measurement while it answers a clock request: good
-    // measurement frames among the collected ones are published as streamed measurements, and
-    // the rest is returned as the reply. Bytes that are not whole frames are returned as they came.
-    Bytes publish_streamed_frames(const Bytes& collected);
+    // A meter keeps sending its measurements while "Auto Connect" is unticked, since nothing tells
+    // it to stop; they may wait in the port or come ahead of a reply. Before each request the
+    // line is cleared: whole streamed records among what waits are kept, the rest thrown away.
+    void clear_line();
+    // Reads a reply of `size` bytes; streamed records that come ahead of it are taken out.
+    Bytes read_reply(std::size_t size);
+    // Streamed records ahead of a download's records are taken out and the rest returned.
+    Bytes take_out_leading_streamed_records(const Bytes& collected);
+    // The clock reply's end is found by what follows it rather than by 3 s of silence, which a
+    // meter that streams faster may never leave: nothing within the inter-byte time-out, or a
+    // streamed record, which is taken out. Other bytes make the reply too long; they are read
+    // until silence as part of it.
+    Bytes read_clock_reply();
+    // Streamed measurements taken out of the line are published while "Auto Connect" is ticked
+    // and dropped otherwise: the meter keeps them, and the next download brings them.
+    void hand_over_streamed(const std::vector<Measurement>& streamed);
+    // A failed reply may have been a stray byte or a meter switched off and on: the next tick asks
+    // for the model again, so the status does not stay at "Not Connected" while the meter answers.
+    void confirm_identity();
+    void refuse_requests_in_bootloader();
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);
@@ -248,6 +268,10 @@ private:
     int unacknowledged_commands_ = 0;
     // Why the transfer could not read the image.
     QString image_read_error_;
+    // When the meter last acknowledged an exchange of the transfer under way; unset outside it.
+    std::optional<std::chrono::milliseconds> last_acknowledgement_;
+    // Raised when a reply failed its tests or did not come; lowered by a good model reply.
+    bool identity_doubtful_ = false;
     // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.
     std::string attempt_problem_;
     bool handshake_heard_ = false;

@@ -9,10 +9,15 @@
 #include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 // The bootloader needs these to start and to draw its text before it answers.
 constexpr LinkClock::Duration BOOTLOADER_START{2000};
 constexpr LinkClock::Duration DISPLAY_SETTLE{1000};
+// A transfer in which nothing has been acknowledged for this long has lost the meter.
+constexpr LinkClock::Duration TRANSFER_SILENCE_LIMIT{10000};
 
 // Display texts: six large characters, three small.
 constexpr const char* BOOTLOADER_TEXT = "KlD bL";
@@ -22,7 +27,18 @@ constexpr const char* NO_SMALL_TEXT = "   ";
 
 bool Connect::exchange_acknowledged(ByteView frame)
 {
-    return send_and_receive_message(frame, SIZE_OF_REQ_ACK_MSG, REQ_ACK_ID).has_value();
+    const bool acknowledged = send_and_receive_message(frame, SIZE_OF_REQ_ACK_MSG, REQ_ACK_ID).has_value();
+    // During the transfer, a meter that has stopped answering ends it: every block would
+    // otherwise wait out its read time-out, for hours.
+    if (last_acknowledgement_) {
+        const LinkClock::Duration now = devices_.clock->elapsed();
+        if (acknowledged)
+            last_acknowledgement_ = now;
+        else if (now - *last_acknowledgement_ >= TRANSFER_SILENCE_LIMIT)
+            throw std::runtime_error(
+                "the meter acknowledged nothing for " + std::to_string(TRANSFER_SILENCE_LIMIT.count() / 1000) + " s");
+    }
+    return acknowledged;
 }
 
 void Connect::exchange_bootloader_command(ByteView frame)

@@ -1,5 +1,7 @@
 #include "upgrade/image_choice.h"
 
+#include "link/model_info.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,9 +19,9 @@ struct ImageForModel {
 // so a meter already in its bootloader is upgraded too. First match wins.
 constexpr std::array<ImageForModel, 4> IMAGES_BY_MODEL{{
     {"KLD-540C", "KLD540C_3.16.bin"},
-    {"KLD540CL", "KLD540C_3.16.bin"},
+    {KLD540C_BOOTLOADER_MODEL, "KLD540C_3.16.bin"},
     {"KLD-563C", "KLD563C_1.2.14.bin"},
-    {"KLD563CL", "KLD563C_1.2.14.bin"},
+    {KLD563C_BOOTLOADER_MODEL, "KLD563C_1.2.14.bin"},
 }};
 
 constexpr const char* FIRMWARE_FOLDER_NAME = "firmware";

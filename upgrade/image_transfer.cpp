@@ -4,6 +4,7 @@
 
 #include "link/uploadData.h"
 
+#include "link/link_clock.h"
 #include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
 #include "upgrade/scramble_pair.h"
@@ -76,6 +77,7 @@ void Connect::write_application_data(const ImageBlock& data_to_write)
 Outcome Connect::write_application(const QString& filename)
 {
     trace_line(upgrade_trace, "write_application");
+    last_acknowledgement_ = devices_.clock->elapsed();
     write_display_data(FLASH_TEXT, FLASH_START_PERCENT);
     update_scramble_values();
     scrambleXor = INITIAL_SCRAMBLE_VALUE;
@@ -104,6 +106,7 @@ Outcome Connect::write_application(const QString& filename)
         image_read_error_ = QString::fromStdString(error.what());
         return Outcome::fail;
     }
+    last_acknowledgement_.reset();
     trace_line(upgrade_trace, "write application completed");
     return Outcome::pass;
 }

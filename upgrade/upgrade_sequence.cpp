@@ -86,6 +86,9 @@ void Connect::run_upgrade_worker(QThread* port_home)
             QStringLiteral("The firmware upgrade stopped: %1\n%2")
                 .arg(QString::fromStdString(error.what()), advice_after(firmware_update_progress)));
     }
+    last_acknowledgement_.reset();
+    // The meter has left its bootloader, or may be waiting in it: the next tick asks it again.
+    identity_doubtful_ = true;
     hand_port_to(port_home);
     upgrade_worker_running_ = false;
 }

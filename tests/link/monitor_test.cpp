@@ -271,11 +271,13 @@ TEST(ReadUntilSilence, ADeviceThatNeverFallsSilentCannotHoldTheTick)
         const char* what;
         std::atomic<bool>& request;
         std::chrono::milliseconds interval;
+        // A clock reply ends with what follows it, so only a download reads up to its bound.
+        bool bounded;
     } cases[] = {
-        {"download", Connect::acquire_bulk_data_flag, 1s},
-        {"clock read, many measurements", Connect::request_clock_read_flag, 1s},
-        {"clock read, measurements 2.5 s apart", Connect::request_clock_read_flag, 2500ms},
-        {"clock set", Connect::request_clock_reset_flag, 1s},
+        {"download", Connect::acquire_bulk_data_flag, 1s, true},
+        {"clock read, many measurements", Connect::request_clock_read_flag, 1s, false},
+        {"clock read, measurements 2.5 s apart", Connect::request_clock_read_flag, 2500ms, false},
+        {"clock set", Connect::request_clock_reset_flag, 1s, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,8 +294,9 @@ TEST(ReadUntilSilence, ADeviceThatNeverFallsSilentCannotHoldTheTick)
         emulated.tick();
         set_trace_sink({});
         EXPECT_FALSE(c.request);
-        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
-            [](const std::string& line) { return line.find("discarded") != std::string::npos; }));
+        EXPECT_EQ(std::any_of(trace.begin(), trace.end(),
+                      [](const std::string& line) { return line.find("discarded") != std::string::npos; }),
+            c.bounded);
         EXPECT_TRUE(emulated.notices.boxes().empty());
         EXPECT_FALSE(Connect::kld540c_not_responding);
 

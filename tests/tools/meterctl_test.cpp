@@ -431,7 +431,7 @@ TEST_F(MeterctlTest, upgrade_the_meter_did_not_acknowledge_fails_with_the_counts
 {
     // Each missing acknowledgement costs the 3 s read time-out: a small image keeps them few.
     const MadeUpImage image(64);
-    meter.update_faults([](MeterFaults& faults) { faults.no_bootloader_ack = true; });
+    meter.update_faults([](MeterFaults& faults) { faults.acknowledge_none_of_every = 2; });
 
     const Finished run = run_on_meter({"upgrade", "--image", image.path()});
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,17 +257,46 @@ TEST_F(Upgrade, MissingAcknowledgementsAreCountedAndDoNotStopTheUpgrade)
 {
     const Bytes image = put_image("KLD540C_3.16.bin", 2048);
     start();
-    emulated.meter.update_faults([](MeterFaults& f) { f.no_bootloader_ack = true; });
+    emulated.meter.update_faults([](MeterFaults& f) { f.acknowledge_none_of_every = 2; });
     run_upgrade();
 
     EXPECT_EQ(Connect::firmware_update_progress, 100);
     EXPECT_FALSE(Connect::firmware_update_stopped);
-    // 65 blocks; the display (bootloader, erase, start, two reports), erase, scramble and exit.
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 65);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 8);
+    // In the order sent: the displays "KlD bL" and "ErASE", the erase, the display "FLASH 000",
+    // the scramble pair, 32 blocks, a progress display, 32 blocks, a progress display, the last
+    // block, the exit. Every second one goes unacknowledged: 33 of the 65 blocks, and the
+    // displays "ErASE", "FLASH 000" and the first progress.
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 33);
+    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 3);
     const Bytes received = emulated.meter.received_image();
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 2048) == image);
     EXPECT_TRUE(emulated.notices.boxes().empty());
+}
+
+TEST_F(Upgrade, AMeterThatStopsAnsweringAfterTheEraseEndsTheTransferWithinFifteenSeconds)
+{
+    put_image("KLD540C_3.16.bin", 107464);
+    std::optional<LinkClock::Duration> silent_from;
+    set_trace_sink([&](std::string_view line) {
+        if (line == "erase completed") {
+            emulated.meter.update_faults([](MeterFaults& f) { f.bootloader_silent = true; });
+            silent_from = emulated.clock.elapsed();
+        }
+    });
+    start();
+    run_upgrade();
+
+    ASSERT_TRUE(silent_from);
+    EXPECT_LE(emulated.clock.elapsed() - *silent_from, LinkClock::Duration{15000});
+    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_FALSE(emulated.link->upgrade_worker_running());
+    const auto boxes = emulated.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Firmware Upgrade Failed");
+    EXPECT_NE(boxes[0].text.find("the meter acknowledged nothing for 10 s"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(
+        boxes[0].text.find("turn it on while holding CLEAR button, and run Firmware Upgrade again"), std::string::npos)
+        << boxes[0].text;
 }
 
 TEST_F(Upgrade, APortErrorMidTransferEndsTheWorkerAndSaysTheFirmwareIsIncomplete)

@@ -60,6 +60,7 @@ private:
         Bytes read(std::size_t count) override { return port_->read(count); }
         Bytes read_continued(std::size_t count) override { return port_->read_continued(count); }
         void discard_input() override { port_->discard_input(); }
+        Bytes take_input() override { return port_->take_input(); }
         void discard_output() override { port_->discard_output(); }
         void close() override
         {
