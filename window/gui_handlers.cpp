@@ -26,6 +26,8 @@ constexpr std::chrono::seconds EXIT_GRACE{2};
 
 void guiMain::click_acquire_data()
 {
+    bulk_count_at_request_ = Connect::bulk_records_received.load();
+    bulk_count_started_ = false;
     Connect::acquire_bulk_data_flag = true;
     Connect::kld540c_not_responding = false;
     show_busy_cursor();
@@ -76,8 +78,14 @@ void guiMain::clear_search()
     enterDescription->setFont(upright);
     enterDescription->setEnabled(true);
     enterDescription->clear();
+    description_prompt_shown_ = false;
     // The click that enables the entry found it disabled, so the keyboard stayed where it was.
     enterDescription->setFocus(Qt::MouseFocusReason);
+}
+
+QString guiMain::description_text() const
+{
+    return enterDescription && !description_prompt_shown_ ? enterDescription->text() : QString();
 }
 
 void guiMain::updateDataTree()

@@ -381,6 +381,7 @@ void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
     italic.setItalic(true);
     enterDescription->setFont(italic);
     enterDescription->setEnabled(false);
+    description_prompt_shown_ = true;
     const int frame = enterDescription->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     enterDescription->setFixedWidth(
         enterDescription->fontMetrics().horizontalAdvance(QString(DESCRIPTION_CHARACTERS, QLatin1Char('0')))

@@ -169,6 +169,9 @@ private:
     void apply_meter_rule();
     void start_export_queue();
 
+    // What the operator typed into the description entry; empty while it still shows its prompt.
+    QString description_text() const;
+
     void show_busy_cursor();
     void show_normal_cursor();
     bool enabled_at_creation() const { return enable == ControlState::normal; }
@@ -182,6 +185,7 @@ private:
     };
 
     void write_status_line();
+    void write_count_line();
     void take_in_batch();
     void export_new_measurements(const std::vector<AddedMeasurement>& added);
     void report_clock_read();
@@ -207,6 +211,14 @@ private:
     QTimer upgrade_end_timer_;
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
+    // The description entry shows its prompt until the first click into it.
+    bool description_prompt_shown_ = false;
+    // The link's count of records read when "Acquire All Data" was pressed, and whether it has
+    // moved since, so the last download's count is not shown as the new one's.
+    int bulk_count_at_request_ = 0;
+    bool bulk_count_started_ = false;
+    // The count line says how far a download has come, not how many measurements the table holds.
+    bool showing_download_count_ = false;
     // A request to the meter waits for its answer, or "Copy to Excel" for its export: either
     // keeps the busy pointer.
     bool awaiting_answer_ = false;

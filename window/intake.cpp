@@ -21,6 +21,8 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <chrono>
 #include <exception>
@@ -101,6 +103,12 @@ QString measurement_count_text(int datapoints)
     return QString::number(datapoints) + QStringLiteral(" Measurements Received");
 }
 
+QString download_count_text(int received)
+{
+    return QStringLiteral("Downloading: ") + QString::number(received)
+        + (received == 1 ? QStringLiteral(" measurement so far") : QStringLiteral(" measurements so far"));
+}
+
 bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item)
 {
     return treeview.holds_date_time(item[MeasurementTableModel::Time]);
@@ -130,9 +138,29 @@ void guiMain::insert_data()
     // A download that brought no good measurement is answered too; the link has said why.
     if (Connect::no_good_records_flag.exchange(false))
         show_normal_cursor();
+    write_count_line();
     report_clock_read();
     report_clock_reset();
     show_queued_boxes();
+}
+
+// While "Acquire All Data" runs, the count line says how far it has come: a download of a full
+// memory takes half a minute, too long for the busy pointer alone.
+void guiMain::write_count_line()
+{
+    if (!Connect::acquire_bulk_data_flag.load()) {
+        if (showing_download_count_) {
+            showing_download_count_ = false;
+            labelMeas->setText(measurement_count_text(datapoints));
+        }
+        return;
+    }
+    // Until the link starts the download, the count is the last download's.
+    const int received = Connect::bulk_records_received.load();
+    if (received != bulk_count_at_request_)
+        bulk_count_started_ = true;
+    showing_download_count_ = true;
+    labelMeas->setText(download_count_text(bulk_count_started_ ? received : 0));
 }
 
 void guiMain::write_status_line()
@@ -161,14 +189,19 @@ void guiMain::take_in_batch()
     show_normal_cursor();
     const std::vector<Measurement> batch = Connect::take_batch();
 
-    const QString description = enterDescription ? enterDescription->text() : QString();
+    const QString description = description_text();
     const QString recorded_on = QString::fromStdString(DateTime::from_qt(seams_.clock->local_now()).text());
     if (backup_->exists() && !backup_->append(header_block(description, recorded_on)))
         queue_box(BoxKind::error, BACKUP_WRITE_FAILED, NO_BACKUPS);
 
+    // The table follows new rows while the operator looks at its end, and stays where he
+    // scrolled otherwise.
+    const bool at_end = datatree->verticalScrollBar()->value() == datatree->verticalScrollBar()->maximum();
     const std::vector<AddedMeasurement> added = add_new_rows(*datatreeRows, batch);
     if (added.empty())
         return;
+    if (at_end)
+        datatree->scrollToBottom();
     datapoints += static_cast<int>(added.size());
     labelMeas->setText(measurement_count_text(datapoints));
     if (backup_->exists() && !backup_->append_lines(backup_lines(added)))

@@ -12,6 +12,9 @@ bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item);
 // "1 Measurements Received", plural and all.
 QString measurement_count_text(int datapoints);
 
+// The count line while "Acquire All Data" runs: "Downloading: 340 measurements so far".
+QString download_count_text(int received);
+
 // What the communication status line says.
 QString status_text(
     int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model, const QString& version);

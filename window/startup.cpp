@@ -1,7 +1,9 @@
 #include "window/startup.h"
 
+#include "window/end_signals.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
+#include "window/program_end.h"
 #include "resources/icon_file.h"
 #include "link/link_clock.h"
 #include "link/thread_tick_scheduler.h"
@@ -11,6 +13,8 @@
 #include <QEvent>
 #include <QMainWindow>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -64,13 +68,16 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     // destructor waits for a running tick, after which nothing touches the link.
     std::optional<Connect> link;
     ThreadTickScheduler ticks;
-    LinkDevices devices{&ports, &clock, &notices, &ticks};
+    LastTickWatch watched_ticks(ticks);
+    LinkDevices devices{&ports, &clock, &notices, &watched_ticks};
     devices.firmware_folder = folders.firmware;
     // The first tick runs here, on this thread, before any window is visible.
     link.emplace(devices);
     guiMain window(top_level, WindowSeams(&notices, &clock, folders.backup));
     center(top_level);
     bind_close_button(top_level);
+    on_end_signals(&window,
+        [&window, &watched_ticks] { end_after_last_tick(window, watched_ticks, LAST_TICK_BOUND, end_after_signal); });
     if (when_shown)
         when_shown(window);
     return QApplication::exec();
@@ -100,4 +107,11 @@ void on_closing()
     delete root;
     root = nullptr;
     kill_process(id);
+}
+
+void end_after_signal()
+{
+    program_icon_file().remove();
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The program's one top-level window, `root`, and the two ways the process ends: File > Exit
-// (guiMain::close) and the window's close button. The process has no other orderly end.
+// The program's one top-level window, `root`, and the ways the process ends: File > Exit
+// (guiMain::close), the window's close button, and SIGTERM, SIGINT or SIGHUP.
 
 #include <QString>
 
@@ -18,7 +18,7 @@ struct ProgramFolders {
     QString firmware{};
 };
 
-// The start-up sequence over the given ports, then the event loop until the process is killed.
+// The start-up sequence over the given ports, then the event loop until the process ends.
 // `when_shown` runs once the window is visible (the demo's scripted operator).
 int run_program(
     SerialPorts& ports, const ProgramFolders& folders, const std::function<void(guiMain&)>& when_shown = {});
@@ -36,3 +36,9 @@ void bind_close_button(QWidget* window);
 // Removes the icon file, ends the event loop, destroys `root` and kills the process itself (exit
 // code 9 on Windows, signal 9 elsewhere). Nothing of the link is closed: the kill ends every thread.
 void on_closing();
+
+// The end after a signal, once the link has stopped and its last batch is in the table and the
+// backup file: removes the icon file and ends the process with status 0, as a program asked to
+// end in order does. Like on_closing it does not wait for the threads: a running upgrade or
+// export ends with the process.
+[[noreturn]] void end_after_signal();

@@ -52,11 +52,11 @@ TEST(BackupFile, ABatchAppendsAHeaderBlockAndOneLinePerNewMeasurement)
     f.download();
     const QString second_time = recorded_on(f.clock);
 
-    const QByteArray expected = QString(PROMPT + QString("\nRecorded on: ") + first_time
+    const QByteArray expected = QString(QString("\nRecorded on: ") + first_time
         + "\n\n"
           "2024-03-01 09:00:05,2.50E+02,30,100,\n"
           "2024-03-01 09:01:00,5.00E-01,600,0.0001,\n"
-        + PROMPT + "\nRecorded on: " + second_time
+        + "\nRecorded on: " + second_time
         + "\n\n"
           "2024-03-01 09:02:00,1.00E+05,15,10,\n")
                                     .toUtf8();
@@ -72,7 +72,8 @@ TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
         const char* first_line;
     };
     const Case cases[] = {
-        {"never touched", 0, "", PROMPT},
+        // The entry shows its prompt, which is no description.
+        {"never touched", 0, "", ""},
         {"cleared by a click", 1, "", ""},
         {"typed", 1, "Bay 4, cable 7 \xc2\xb5\xce\xa9", "Bay 4, cable 7 \xc2\xb5\xce\xa9"},
     };
@@ -84,6 +85,9 @@ TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
         for (int k = 0; k < c.clicks; ++k)
             QTest::mouseClick(w.enterDescription, Qt::LeftButton);
         w.enterDescription->insert(QString::fromUtf8(c.typed));
+        if (c.clicks == 0) {
+            ASSERT_EQ(w.enterDescription->text(), PROMPT);
+        }
         f.download();
 
         EXPECT_EQ(f.backup_bytes().split('\n').first().toStdString(), c.first_line);
@@ -201,7 +205,7 @@ TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_program();
     w.chkAuto->click();
-    const QByteArray header = QString(PROMPT + QString("\nRecorded on: 2024-03-09 00:00:00\n\n")).toUtf8();
+    const QByteArray header = "\nRecorded on: 2024-03-09 00:00:00\n\n";
     const QByteArray first_line = "2024-03-01 09:00:00,1.00E+05,15,10,\n";
     {
         // The disk fills up in the middle of the second measurement line.

@@ -1,5 +1,5 @@
 // The demo binary end to end: the real serial code over a pseudo-terminal, driven by its scripted
-// operator, ended the two ways the program ends.
+// operator, ended the ways the program ends.
 
 #include "testbed/child_process.h"
 
@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +27,8 @@ int measurement_lines(const QString& path)
 }
 
 bool killed_by_signal_9(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+bool ended_in_order(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 TEST(DemoEndToEnd, AcquireAllDataThenExit)
 {
@@ -54,6 +59,38 @@ TEST(DemoEndToEnd, TheCloseButtonEndsTheProcessAtOnce)
 
     EXPECT_TRUE(killed_by_signal_9(demo.wait_status()));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(*icon)));
+}
+
+// A logout, a shutdown or `kill` ends the program as File > Exit does, with status 0.
+TEST(DemoEndToEnd, SigtermAfterADownloadEndsInOrderWithTheBackupWhole)
+{
+    QTemporaryDir folder;
+    ChildProcess demo(TESMAR_DEMO_PATH,
+        {"--backup-folder", folder.path().toStdString(), "--do", "press Acquire All Data", "--do", "wait-rows 100"});
+    const std::optional<std::string> icon = demo.line_after("icon-file ");
+    const std::optional<std::string> backup = demo.line_after("backup-file ");
+    ASSERT_TRUE(icon && backup);
+    ASSERT_TRUE(demo.line_after("rows ")) << "the rows never came";
+
+    kill(demo.pid(), SIGTERM);
+    EXPECT_TRUE(ended_in_order(demo.wait_status()));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(*icon)));
+    EXPECT_EQ(measurement_lines(QString::fromStdString(*backup)), 100);
+}
+
+TEST(DemoEndToEnd, InterruptAndHangUpEndInOrderToo)
+{
+    for (const int signal_number : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        QTemporaryDir folder;
+        ChildProcess demo(TESMAR_DEMO_PATH, {"--backup-folder", folder.path().toStdString()});
+        const std::optional<std::string> icon = demo.line_after("icon-file ");
+        ASSERT_TRUE(icon);
+
+        kill(demo.pid(), signal_number);
+        EXPECT_TRUE(ended_in_order(demo.wait_status()));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(*icon)));
+    }
 }
 
 // No image is shipped, so the demo's meter is upgraded with one the demo makes: named as the

@@ -7,8 +7,11 @@
 #include "tests/window/window_fixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -214,6 +219,79 @@ TEST(Intake, TheBusyCursorEndsWhenTheDownloadIsAnswered)
         w.insert_data();
         EXPECT_EQ(w.master->cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
     }
+}
+
+// The link counts the records a download has read; the test plays that count, since a download
+// in virtual time ends inside one tick.
+TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
+{
+    struct Case {
+        const char* name;
+        bool silent_meter;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the download ends", false, "3 Measurements Received"},
+        {"the download fails", true, "0 Measurements Received"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
+        guiMain& w = f.start_program();
+        MeterFaults faults;
+        faults.silent = c.silent_meter;
+        f.meter.set_faults(faults);
+        Connect::bulk_records_received = 57;  // the last download's
+
+        w.buttonAcquire->click();
+        w.insert_data();
+        EXPECT_EQ(w.labelMeas->text(), "Downloading: 0 measurements so far");
+        for (const auto& [count, text] : std::vector<std::pair<int, const char*>>{
+                 {0, "Downloading: 0 measurements so far"},
+                 {1, "Downloading: 1 measurement so far"},
+                 {57, "Downloading: 57 measurements so far"},
+                 {340, "Downloading: 340 measurements so far"},
+             }) {
+            Connect::bulk_records_received = count;
+            w.insert_data();
+            EXPECT_EQ(w.labelMeas->text(), text);
+        }
+        f.tick();
+        w.insert_data();
+        EXPECT_EQ(w.labelMeas->text(), c.after);
+    }
+}
+
+// Each download brings five rows more than the nine the table shows.
+TEST(Intake, TheTableFollowsNewRowsOnlyWhileScrolledToItsEnd)
+{
+    WindowFixture f;
+    guiMain& w = f.start_program();
+    w.master->show();
+    int minute = 0;
+    auto download_five_more = [&] {
+        for (int k = 0; k < 5; ++k)
+            f.meter.add_measurement(taken_at(minute++));
+        f.download();
+        QCoreApplication::sendPostedEvents();
+    };
+    auto last_row_shown = [&] { return w.datatree->rowAt(w.datatree->viewport()->height() - 1) == f.rows() - 1; };
+    download_five_more();
+    download_five_more();
+    ASSERT_EQ(f.rows(), 10);
+    EXPECT_TRUE(last_row_shown());
+    download_five_more();
+    EXPECT_TRUE(last_row_shown());
+
+    w.yscroll->setValue(2);
+    download_five_more();
+    EXPECT_EQ(w.datatree->rowAt(0), 2);
+    EXPECT_FALSE(last_row_shown());
+
+    w.yscroll->setValue(w.yscroll->maximum());
+    download_five_more();
+    EXPECT_TRUE(last_row_shown());
 }
 
 TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)

@@ -1,0 +1,80 @@
+// Ending on a signal: the window waits on its event loop until the link's monitor has stopped,
+// so a batch the last ticks brought is in the table and the backup file before the end.
+
+#include "window/program_end.h"
+#include "tests/window/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::chrono::minutes NO_BOUND{10};
+
+// The link built over the watch, as the program builds it.
+struct WatchedWindow : WindowFixture {
+    LastTickWatch watch{ticks};
+
+    guiMain& start_watched()
+    {
+        LinkDevices watched = devices();
+        watched.ticks = &watch;
+        link.emplace(watched);
+        return build_window();
+    }
+};
+
+// Runs the event loop until `ended` or a minute has passed.
+void run_until(const bool& ended)
+{
+    const QDeadlineTimer give_up(std::chrono::minutes(1));
+    while (!ended && !give_up.hasExpired())
+        QTest::qWait(10);
+}
+
+TEST(ProgramEnd, WaitsUntilTheMonitorHasStoppedWithTheLastBatchTakenIn)
+{
+    WatchedWindow f;
+    f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
+    guiMain& w = f.start_watched();
+    w.buttonAcquire->click();
+    f.tick();  // the download, whose batch waits for the intake
+
+    bool ended = false;
+    int rows_at_end = -1;
+    end_after_last_tick(w, f.watch, NO_BOUND, [&] {
+        ended = true;
+        rows_at_end = f.rows();
+    });
+    EXPECT_TRUE(Connect::exit);
+    // The monitor has armed its next tick, which has not run: the end waits for it.
+    QTest::qWait(300);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(f.watch.stopped());
+
+    f.tick();  // sees the exit flag, closes the port and arms nothing
+    EXPECT_FALSE(f.ticks.armed());
+    EXPECT_TRUE(f.watch.stopped());
+    run_until(ended);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rows_at_end, 3);
+    EXPECT_EQ(QString::fromUtf8(f.backup_bytes()).count(",\n"), 3);
+}
+
+TEST(ProgramEnd, AMonitorThatDoesNotStopInTimeIsNotWaitedFor)
+{
+    WatchedWindow f;
+    guiMain& w = f.start_watched();
+    bool ended = false;
+    end_after_last_tick(w, f.watch, std::chrono::milliseconds(200), [&] { ended = true; });
+
+    run_until(ended);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(f.watch.stopped());
+}
+
+}
