@@ -1,5 +1,5 @@
-// Frames and checksums: the framed-reply and handshake checks on replies of any length, and
-// the cutting of collected bytes into frames. The first input byte is the expected message ID.
+// Frames and checksums: the framed-reply and handshake checks on replies of any length. The
+// first input byte is the expected message ID.
 
 #include "link/frames.h"
 #include "fuzz/fuzz_check.h"
@@ -29,29 +29,6 @@ void check_reply_checks(ByteView reply, std::uint8_t expected_id)
     }
 }
 
-// Frames laid end to end cover the bytes exactly, each as long as its length byte says; each
-// rebuilt from its ID and payload with the replies' checksum order passes the reply check.
-void check_split(ByteView bytes)
-{
-    const auto frames = split_frames(bytes);
-    if (!frames)
-        return;
-    std::size_t covered = 0;
-    for (const ByteView frame : *frames) {
-        REQUIRE(frame.data() == bytes.data() + covered);
-        REQUIRE(frame.size() == FRAME_OVERHEAD + frame[frame_offset::LENGTH]);
-        REQUIRE(frame[frame_offset::START_1] == START_1 && frame[frame_offset::START_2] == START_2);
-        covered += frame.size();
-
-        const std::uint8_t id = frame[frame_offset::ID];
-        const ByteView payload = frame.subspan(frame_offset::PAYLOAD, frame[frame_offset::LENGTH]);
-        const Bytes rebuilt = build_frame(id, payload, ChecksumOrder::low_first);
-        REQUIRE(rebuilt.size() == frame.size());
-        REQUIRE(check_framed_reply(rebuilt, id).fault == ReplyFault::none);
-    }
-    REQUIRE(covered == bytes.size());
-}
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -61,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t expected_id = data[0];
     const ByteView reply(data + 1, size - 1);
     check_reply_checks(reply, expected_id);
-    check_split(reply);
     return 0;
 }

@@ -52,22 +52,6 @@ std::uint16_t received_checksum(ByteView reply)
     return static_cast<std::uint16_t>(checksum[0] + 256 * checksum[1]);
 }
 
-std::optional<std::vector<ByteView>> split_frames(ByteView bytes)
-{
-    std::vector<ByteView> frames;
-    while (!bytes.empty()) {
-        if (bytes.size() < FRAME_OVERHEAD || bytes[frame_offset::START_1] != START_1
-            || bytes[frame_offset::START_2] != START_2)
-            return std::nullopt;
-        const std::size_t size = FRAME_OVERHEAD + bytes[frame_offset::LENGTH];
-        if (bytes.size() < size)
-            return std::nullopt;
-        frames.push_back(bytes.first(size));
-        bytes = bytes.subspan(size);
-    }
-    return frames;
-}
-
 ReplyCheck check_framed_reply(ByteView reply, std::uint8_t expected_id)
 {
     ReplyCheck check;

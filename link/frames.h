@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 // Frame layout.
 inline constexpr std::uint8_t START_1 = 0xAA;
@@ -67,11 +65,6 @@ Bytes build_frame(std::uint8_t id, ByteView payload, ChecksumOrder order);
 
 // The checksum a reply carries in its last two bytes, low byte first; 0 for a reply shorter than two.
 std::uint16_t received_checksum(ByteView reply);
-
-// Cuts bytes into frames laid end to end, each AA 55, ID, length L, L payload bytes and two
-// checksum bytes; nothing when they are not such frames from the first byte to the last.
-// Checksums are not tested here.
-std::optional<std::vector<ByteView>> split_frames(ByteView bytes);
 
 // Tests of a reply read by the framed exchange, in the order they are made.
 enum class ReplyFault { none, checksum, start_bytes, message_id };

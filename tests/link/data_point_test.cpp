@@ -130,4 +130,33 @@ TEST(MeasurementTexts, ResistanceAndVoltageForms)
     }
 }
 
+// Only what the meter sends by itself while streaming is taken out ahead of a reply.
+TEST(DataPointRecord, StreamedRecordsAreToldFromRepliesAndDownloadRecords)
+{
+    Bytes streamed = HAND_MADE_RECORD;
+    streamed[2] = SINGLE_POINT_ID;
+    streamed = with_matching_checksum(streamed);
+    Bytes bad_checksum = streamed;
+    ++bad_checksum[23];
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool streamed;
+        bool starts_like_one;
+    } cases[] = {
+        {"a streamed record", streamed, true, true},
+        {"a download record", HAND_MADE_RECORD, false, false},
+        {"a streamed record with a bad checksum", bad_checksum, false, true},
+        {"a streamed record cut short", Bytes(streamed.begin(), streamed.end() - 1), false, true},
+        {"its first two bytes", {0xAA, 0x55}, false, true},
+        {"a handshake reply", {0xAA, 0x55, 0x15, 0x00, 0x15, 0x00}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(streamed_record(c.bytes).has_value(), c.streamed);
+        EXPECT_EQ(starts_like_streamed_record(c.bytes), c.starts_like_one);
+    }
+}
+
 }

@@ -106,41 +106,6 @@ TEST(HandshakeReply, IdAndEnvelopeAreJudgedApart)
     }
 }
 
-TEST(SplitFrames, WholeFramesEndToEndOrNothing)
-{
-    const Bytes ack{0xAA, 0x55, 0x15, 0x00, 0x15, 0x00};
-    const Bytes clock{0xAA, 0x55, 0x16, 0x07, 1, 2, 3, 4, 5, 6, 7, 0x3A, 0x00};
-    auto joined = [](std::initializer_list<Bytes> parts) {
-        Bytes all;
-        for (const Bytes& part : parts)
-            all.insert(all.end(), part.begin(), part.end());
-        return all;
-    };
-    const struct {
-        const char* what;
-        Bytes bytes;
-        std::optional<std::vector<std::size_t>> sizes;
-    } cases[] = {
-        {"nothing", {}, std::vector<std::size_t>{}},
-        {"two frames", joined({clock, ack}), std::vector<std::size_t>{13, 6}},
-        {"a frame and a stray byte", joined({clock, {0x3C}}), std::nullopt},
-        {"a stray byte first", joined({{0x3C}, clock}), std::nullopt},
-        {"a frame cut short", Bytes(clock.begin(), clock.end() - 1), std::nullopt},
-        {"start bytes only", {0xAA, 0x55}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto frames = split_frames(c.bytes);
-        ASSERT_EQ(frames.has_value(), c.sizes.has_value());
-        if (!frames)
-            continue;
-        std::vector<std::size_t> sizes;
-        for (const ByteView frame : *frames)
-            sizes.push_back(frame.size());
-        EXPECT_EQ(sizes, *c.sizes);
-    }
-}
-
 TEST(ModelField, EndsAtTheFirstZeroOrFillsTheField)
 {
     const Bytes full{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 'Y', 'Z'};

@@ -345,3 +345,51 @@ TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
 }
 
 }
+
+namespace {
+
+// A meter that an unfinished upgrade left in its bootloader can only be upgraded: every other
+// request is answered with what to do, once each, and whoever waits for an answer gets one.
+TEST(Monitor, AMeterInItsBootloaderIsNamedAndGetsOnlyTheUpgrade)
+{
+    const RecordedBox IN_BOOTLOADER{BoxKind::information, "Error",
+        "The meter is in its bootloader, where a firmware upgrade that did not finish left it. Run Help > Firmware "
+        "Upgrade again to finish the upgrade."};
+    EmulatedLink emulated;
+    emulated.meter.set_mode(MeterMode::bootloader);
+    emulated.start();
+    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(Connect::meter_in_bootloader);
+    EXPECT_EQ(Connect::model, "KLD540CL");
+
+    const struct {
+        const char* what;
+        std::atomic<bool>& request;
+        std::atomic<bool>& answer;
+    } cases[] = {
+        {"download", Connect::acquire_bulk_data_flag, Connect::no_good_records_flag},
+        {"clock read", Connect::request_clock_read_flag, Connect::clock_read},
+        {"clock set", Connect::request_clock_reset_flag, Connect::clock_reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulated.notices.clear();
+        emulated.ports.clear_written();
+        Connect::kld540c_not_responding = false;
+        c.request = true;
+        emulated.tick();
+        EXPECT_FALSE(c.request);
+        EXPECT_TRUE(c.answer.exchange(false));
+        EXPECT_TRUE(Connect::kld540c_not_responding);
+        EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{IN_BOOTLOADER});
+        EXPECT_TRUE(emulated.ports.writes().empty()) << "nothing is asked of the bootloader";
+    }
+
+    emulated.notices.clear();
+    Connect::acquire_single_data_points_flag = true;
+    emulated.tick();
+    emulated.tick();
+    EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{IN_BOOTLOADER}) << "streaming says it once";
+}
+
+}
