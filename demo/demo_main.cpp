@@ -4,6 +4,7 @@
 // its own so that Help > Firmware Upgrade upgrades it.
 
 #include "demo/demo_operator.h"
+#include "demo/made_up_firmware.h"
 #include "window/gui_main.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
@@ -11,16 +12,15 @@
 #include "emulator/sample_measurements.h"
 #include "window/startup.h"
 #include "link/trace.h"
-#include "testbed/firmware_image.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QSaveFile>
 
 #include <chrono>
 #include <cstddef>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -28,28 +28,18 @@ constexpr std::size_t STORED_MEASUREMENTS = 100;
 constexpr std::chrono::milliseconds MEASUREMENT_INTERVAL{4000};
 // Its fake measurements stay out of the operator's real backup folder.
 QString demo_backup_folder() { return QDir::temp().filePath("tesmar-connect-demo/Tesmar/KLD-540C"); }
-// No real image is shipped; the emulated meter takes a made-up one of a real image's size, the
-// same bytes every time. It lies in a folder of its own, never among real images.
+// Its made-up image lies in a folder of its own, never among real images.
 QString demo_firmware_folder() { return QDir::temp().filePath("tesmar-connect-demo/firmware"); }
-const QString DEMO_IMAGE_NAME = QStringLiteral("KLD540C_3.16.bin");
-constexpr std::size_t DEMO_IMAGE_SIZE = 107464;
 
-// Writes the image whole or not at all, so a second demo started meanwhile never reads half of
-// it. When it cannot be written the demo goes on: the upgrade then tells what is missing.
-QString write_demo_firmware_folder()
+// When the image cannot be written the demo goes on: the upgrade then tells what is missing.
+void write_demo_firmware(const MadeUpFirmware& firmware)
 {
-    const QString folder = demo_firmware_folder();
-    const QString path = QDir(folder).filePath(DEMO_IMAGE_NAME);
-    const Bytes image = made_up_image(DEMO_IMAGE_SIZE);
-    const auto size = static_cast<qint64>(image.size());
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(image.data()), size) != size || !file.commit())
-        std::cerr << "Cannot write the demo's firmware image " << path.toStdString() << ": "
-                  << file.errorString().toStdString() << '\n';
-    else
-        std::cout << "firmware-image " + path.toStdString() << std::endl;
-    return folder;
+    try {
+        std::cout << "firmware-image " + write_made_up_firmware(firmware, demo_firmware_folder()).toStdString()
+                  << std::endl;
+    } catch (const std::runtime_error& error) {
+        std::cerr << "The demo's firmware image: " << error.what() << '\n';
+    }
 }
 
 }
@@ -76,11 +66,19 @@ int main(int argc, char* argv[])
     const QDateTime now = QDateTime::currentDateTime();
     meter.add_measurements(
         insulation_test_measurements(STORED_MEASUREMENTS, now.addSecs(-60 * static_cast<qint64>(STORED_MEASUREMENTS))));
-    PtyMeter line(meter, PtyMeterOptions{true, MEASUREMENT_INTERVAL});
+    const MadeUpFirmware firmware = made_up_firmware(meter);
+    meter.set_newer_firmware(firmware.image, firmware.version);
+    PtyMeterOptions line_options;
+    line_options.paced = true;
+    line_options.measurement_interval = MEASUREMENT_INTERVAL;
+    PtyMeter line(meter, line_options);
     QtSerialPorts ports({line.port_info()});
-    std::cout << "Emulated KLD-540C on " + line.slave_path().toStdString() << std::endl;
+    std::cout << "Emulated KLD-540C on " + line.slave_path().toStdString()
+            + " (the demo holds it, so meterctl cannot open it: start tesmar-emulated-meter for meterctl)"
+              << std::endl;
+    write_demo_firmware(firmware);
 
-    const ProgramFolders folders{.backup = options.value(backup_folder), .firmware = write_demo_firmware_folder()};
+    const ProgramFolders folders{.backup = options.value(backup_folder), .firmware = demo_firmware_folder()};
     return run_program(ports, folders, [&](guiMain& window) {
         std::cout << "icon-file " + guiMain::iconfile.path().toStdString() << std::endl;
         std::cout << "backup-file " + window.backup_file().name().toStdString() << std::endl;

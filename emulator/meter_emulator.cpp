@@ -56,6 +56,20 @@ Bytes padded_field(const Bytes& field)
     return padded;
 }
 
+// Whether the unscrambled words received hold `image` from their start. The host sends an image
+// tail of half a word in the upper half of its word.
+bool holds_whole_image(const Bytes& received, const Bytes& image)
+{
+    const std::size_t whole_words = image.size() / WORD_SIZE * WORD_SIZE;
+    const std::size_t tail = image.size() - whole_words;
+    const std::size_t needed = whole_words + (tail == 0 ? 0 : WORD_SIZE);
+    if (received.size() < needed)
+        return false;
+    const auto image_tail = image.begin() + static_cast<std::ptrdiff_t>(whole_words);
+    return std::equal(image.begin(), image_tail, received.begin())
+        && std::equal(image_tail, image.end(), received.begin() + static_cast<std::ptrdiff_t>(needed - tail));
+}
+
 ModelFields default_identity(MeterModel model, MeterMode mode)
 {
     static constexpr const char* BOOTLOADER_VERSION = "1.0";
@@ -200,7 +214,7 @@ Bytes MeterEmulator::answer_bootloader(const Frame& frame)
         append_image_block(frame.payload);
         return acknowledge();
     case EXIT_BOOTLOADER_ID:
-        mode_ = MeterMode::application;
+        leave_bootloader();
         return acknowledge();
     default:
         return {};  // the bootloader knows no measurements and no clock
@@ -278,6 +292,13 @@ void MeterEmulator::append_image_block(ByteView payload)
             image_.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
         ++image_words_;
     }
+}
+
+void MeterEmulator::leave_bootloader()
+{
+    mode_ = MeterMode::application;
+    if (newer_firmware_ && holds_whole_image(image_, newer_firmware_->image))
+        application_identity_.version = newer_firmware_->version;
 }
 
 Bytes MeterEmulator::with_stray_bytes(Bytes reply) const
@@ -364,6 +385,12 @@ ModelFields MeterEmulator::identity(MeterMode mode) const
 {
     std::lock_guard lock(mutex_);
     return mode == MeterMode::application ? application_identity_ : bootloader_identity_;
+}
+
+void MeterEmulator::set_newer_firmware(Bytes image, std::string_view version)
+{
+    std::lock_guard lock(mutex_);
+    newer_firmware_ = NewerFirmware{std::move(image), Bytes(version.begin(), version.end())};
 }
 
 void MeterEmulator::add_measurement(const Measurement& measurement)

@@ -62,6 +62,10 @@ public:
     // "KLD-563C"/"KLD563CL" with "1.2.13", and bootloader version "1.0".
     void set_identity(MeterMode mode, ModelFields fields);
     ModelFields identity(MeterMode mode) const;
+    // A newer firmware image and its version: once the bootloader has received this image whole
+    // since its last erase and is then left, the application reports `version`. An upgrade cut
+    // short, or with another image, leaves the version as it was.
+    void set_newer_firmware(Bytes image, std::string_view version);
 
     // The meter's memory, sent whole in reply to the bulk request.
     void add_measurement(const Measurement& measurement);
@@ -90,6 +94,10 @@ public:
 
 private:
     struct Frame;
+    struct NewerFirmware {
+        Bytes image;
+        Bytes version;
+    };
 
     std::optional<Frame> next_frame();
     Bytes answer(const Frame& frame);
@@ -102,6 +110,7 @@ private:
     Bytes acknowledge();
     Bytes set_clock(const Frame& frame);
     void append_image_block(ByteView payload);
+    void leave_bootloader();
     Bytes with_stray_bytes(Bytes reply) const;
     Bytes leave_line(Bytes output);
     QDateTime meter_time_at(const QDateTime& host_time) const;
@@ -121,6 +130,7 @@ private:
     Bytes image_;
     std::optional<ScramblePair> scramble_;
     std::uint64_t image_words_ = 0;  // words since the last scramble message
+    std::optional<NewerFirmware> newer_firmware_;
     MeterFaults faults_;
     std::size_t acknowledgements_due_ = 0;  // bootloader commands answered or left out
     bool vanished_ = false;

@@ -206,6 +206,7 @@ const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
+No meter at hand? Start tesmar-emulated-meter and pass the path it prints to --port.
 
 Commands:
   list                  List the serial ports, one a line: a marker ("*" for the meter's

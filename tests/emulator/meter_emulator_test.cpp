@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace {
 const QDateTime START(QDate(2024, 3, 9), QTime(14, 5, 30));
 
@@ -248,6 +252,69 @@ TEST_F(MeterTest, BootloaderSessionYieldsTheUnscrambledImage)
     ASSERT_TRUE(meter.scramble_pair());
     EXPECT_EQ(meter.scramble_pair()->initial, initial);
     EXPECT_EQ(meter.scramble_pair()->step, step);
+}
+
+namespace {
+// The host sends an image as 64-bit little-endian words, a half-word tail in the upper half of
+// its word, four words to a block, the last block filled with zero words.
+std::vector<std::uint64_t> words_as_sent(const Bytes& image)
+{
+    std::vector<std::uint64_t> words;
+    std::size_t offset = 0;
+    for (; offset + 8 <= image.size(); offset += 8)
+        words.push_back(read_le(ByteView(image).subspan(offset, 8)));
+    if (offset < image.size())
+        words.push_back(read_le(ByteView(image).subspan(offset)) << 32);
+    return words;
+}
+}
+
+TEST_F(MeterTest, ReportsTheNewerVersionOnlyAfterTheWholeImageAndLeavingTheBootloader)
+{
+    Bytes image(44);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i + 1);
+    const std::vector<std::uint64_t> whole = words_as_sent(image);
+    std::vector<std::uint64_t> tail_in_lower_half = whole;
+    tail_in_lower_half.back() >>= 32;
+    std::vector<std::uint64_t> one_byte_off = whole;
+    one_byte_off[2] ^= 0x100;
+
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> sent;
+        bool erased_after = false;
+        std::string version;
+    } cases[] = {
+        {"whole image", whole, false, "3.16"},
+        {"whole image, then erased", whole, true, "3.15"},
+        {"cut short after the first block", {whole.begin(), whole.begin() + 4}, false, "3.15"},
+        {"tail in the wrong half of its word", tail_in_lower_half, false, "3.15"},
+        {"another image", one_byte_off, false, "3.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterEmulator m = make(MeterModel::kld_540c);
+        m.set_newer_firmware(image, "3.16");
+        m.receive(enter_bootloader_msg);
+        m.receive(erase_application_msg);
+        m.receive(scramble_message(0, 0));
+        for (std::size_t i = 0; i < c.sent.size(); i += 4) {
+            std::array<std::uint64_t, 4> block{};
+            std::copy(c.sent.begin() + static_cast<std::ptrdiff_t>(i),
+                c.sent.begin() + static_cast<std::ptrdiff_t>(std::min(i + 4, c.sent.size())), block.begin());
+            EXPECT_EQ(m.receive(application_message(block)), ACK);
+        }
+        if (c.erased_after)
+            m.receive(erase_application_msg);
+        EXPECT_EQ(m.identity(MeterMode::application).version, Bytes({'3', '.', '1', '5'}))
+            << "not while still in the bootloader";
+
+        m.receive(exit_bootloader_msg);
+        EXPECT_EQ(m.mode(), MeterMode::application);
+        const Bytes version = m.identity(MeterMode::application).version;
+        EXPECT_EQ(std::string(version.begin(), version.end()), c.version);
+    }
 }
 
 TEST_F(MeterTest, UnacknowledgedBootloaderCommandsStillTakeEffect)
