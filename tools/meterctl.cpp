@@ -88,10 +88,23 @@ bool answered_as_meter(const MeterSession& session)
     return false;
 }
 
+// A meter in its bootloader answers the handshake and the model request, and nothing else.
+bool reported_in_bootloader(const MeterSession& session)
+{
+    if (!Connect::meter_in_bootloader)
+        return false;
+    report(text_of(session.port_name())
+        + ": the meter is in its bootloader, where an upgrade that did not finish left it; run 'meterctl upgrade'"
+          " to finish the upgrade");
+    return true;
+}
+
 // download, stream and the clock work with the fully supported meter only, as in the window.
 std::unique_ptr<MeterSession> open_kld540c_session(const Invocation& invocation, Notices& notices)
 {
     auto session = open_session(invocation, notices);
+    if (session && reported_in_bootloader(*session))
+        return nullptr;
     if (!session || session->is_kld540c())
         return session;
     if (answered_as_meter(*session))
@@ -116,8 +129,10 @@ int identify(const Invocation& invocation, Notices& notices)
             + ": the meter answered the model request with empty model and version fields");
         return EXIT_FAILED;
     }
-    std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version)
-              << "\nSupport: " << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
+    std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version) << std::endl;
+    if (reported_in_bootloader(*session))
+        return EXIT_FAILED;
+    std::cout << "Support: " << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
     return EXIT_DONE;
 }
 

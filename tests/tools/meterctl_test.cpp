@@ -92,6 +92,34 @@ TEST_F(UpgradeOnlyMeterctlTest, identify_names_the_upgrade_only_meter_and_refuse
     EXPECT_TRUE(download.out.isEmpty()) << report_of(download);
 }
 
+// An upgrade that did not finish leaves the meter answering from its bootloader; the only way on
+// is the upgrade, and every command says so.
+TEST_F(MeterctlTest, a_meter_in_its_bootloader_is_named_and_only_the_upgrade_is_offered)
+{
+    meter.set_mode(MeterMode::bootloader);
+    const QString in_bootloader = QStringLiteral(
+        ": the meter is in its bootloader, where an upgrade that did not finish left it; run 'meterctl upgrade' to "
+        "finish the upgrade\n");
+    const struct {
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {{"identify"}, "Model: KLD540CL\nVersion: 1.0\n"},
+        {{"download"}, ""},
+        {{"clock", "get"}, ""},
+        {{"clock", "set"}, ""},
+        {{"stream"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = run_on_meter(c.arguments);
+        EXPECT_EQ(run.exit_code, 1) << report_of(run);
+        EXPECT_EQ(run.out, c.out) << report_of(run);
+        EXPECT_EQ(run.err, "meterctl: " + pty.slave_path() + in_bootloader) << report_of(run);
+    }
+    EXPECT_EQ(meter.mode(), MeterMode::bootloader);
+}
+
 TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_one)
 {
     const auto stored = insulation_test_measurements(5, HOST_TIME.addDays(-1));
