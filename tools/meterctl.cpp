@@ -12,6 +12,7 @@
 #include "link/thread_tick_scheduler.h"
 #include "tools/time_limit.h"
 #include "link/trace.h"
+#include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
 
 #include <QCoreApplication>
@@ -285,6 +286,10 @@ QString bootloader_model()
 int upgrade(const Invocation& invocation, Notices& notices, TimeLimit& limit)
 {
     UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
+    const UpgradeInterrupt interrupt([&progress] {
+        progress.end_line();
+        report("interrupted: " + meter_state_after_interrupt(Connect::firmware_update_progress));
+    });
     NoticesBesideProgress upgrade_notices(notices, progress);
     auto session = open_session(invocation, upgrade_notices);
     if (!session || !answered_as_meter(*session))
