@@ -1,6 +1,7 @@
-// A whole firmware upgrade of a 107,464-byte image over a pseudo-terminal with the real serial
-// code, the emulated meter paced at 9600 baud and acknowledging at once; then the same upgrade
-// in virtual time. Compares the measured time with what the line itself needs.
+// A whole firmware upgrade over a pseudo-terminal with the real serial code, the emulated meter
+// paced at 9600 baud and acknowledging at once; then the same upgrade in virtual time. Compares
+// the measured time with what the line itself needs, and shows where each exchange's time goes.
+// An argument gives another image size in bytes (a multiple of 4) for a shorter run.
 
 #include "emulator/emulated_port.h"
 #include "emulator/meter_emulator.h"
@@ -16,66 +17,26 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using TimePoint = SteadyClock::time_point;
 
-constexpr std::size_t IMAGE_SIZE = 107464;
+constexpr std::size_t FULL_IMAGE_SIZE = 107464;
+constexpr std::size_t IMAGE_UNIT = 4;
 constexpr const char* IMAGE_NAME = "KLD540C_3.16.bin";
 // The waits of the sequence: 2 s and 1 s around the command into the bootloader, 2 s after the
 // command out of it.
 constexpr double SEQUENCE_PAUSES = 5.0;
-
-// Counts the bytes the host writes and reads, to know what the line had to carry.
-class CountingPort final : public SerialPort {
-public:
-    CountingPort(std::unique_ptr<SerialPort> port, std::size_t& written, std::size_t& read)
-        : port_(std::move(port))
-        , written_(written)
-        , read_(read)
-    {
-    }
-    void write_all(ByteView bytes) override
-    {
-        port_->write_all(bytes);
-        written_ += bytes.size();
-    }
-    Bytes read(std::size_t count) override { return counted(port_->read(count)); }
-    Bytes read_continued(std::size_t count) override { return counted(port_->read_continued(count)); }
-    void discard_input() override { port_->discard_input(); }
-    Bytes take_input() override { return counted(port_->take_input()); }
-    void discard_output() override { port_->discard_output(); }
-    void close() override { port_->close(); }
-    void move_to_thread(QThread* thread) override { port_->move_to_thread(thread); }
-
-private:
-    Bytes counted(Bytes bytes)
-    {
-        read_ += bytes.size();
-        return bytes;
-    }
-    std::unique_ptr<SerialPort> port_;
-    std::size_t& written_;
-    std::size_t& read_;
-};
-
-class CountingPorts final : public SerialPorts {
-public:
-    explicit CountingPorts(SerialPorts& ports) : ports_(ports) {}
-    std::vector<PortInfo> list() override { return ports_.list(); }
-    std::unique_ptr<SerialPort> open(const QString& name) override
-    {
-        return std::make_unique<CountingPort>(ports_.open(name), written, read);
-    }
-    std::size_t written = 0;
-    std::size_t read = 0;
-
-private:
-    SerialPorts& ports_;
-};
+constexpr double SEQUENCE_PAUSE_LEAST = 0.5;
 
 double wire_seconds(std::size_t bytes)
 {
@@ -83,13 +44,216 @@ double wire_seconds(std::size_t bytes)
     return static_cast<double>(bytes) * BITS_PER_BYTE / BAUD;
 }
 
-void paced_upgrade(const QString& firmware_folder)
+double seconds(SteadyClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// What the host did in one exchange: a request written, then its reply read.
+struct HostExchange {
+    // The line cleared before the request (the exchange's start), else the write's start.
+    TimePoint start;
+    TimePoint write_start;
+    TimePoint write_end;
+    std::optional<TimePoint> read_start;
+    TimePoint read_end;
+    std::size_t written = 0;
+    std::size_t read = 0;
+};
+
+// Records what the host writes and reads and when, to know what the line had to carry and where
+// the time of each exchange went.
+class TimingPort final : public SerialPort {
+public:
+    TimingPort(std::unique_ptr<SerialPort> port, std::vector<HostExchange>& exchanges)
+        : port_(std::move(port))
+        , exchanges_(exchanges)
+    {
+    }
+    void write_all(ByteView bytes) override
+    {
+        const TimePoint start = SteadyClock::now();
+        port_->write_all(bytes);
+        HostExchange exchange;
+        exchange.start = cleared_ ? *cleared_ : start;
+        exchange.write_start = start;
+        exchange.write_end = exchange.read_end = SteadyClock::now();
+        exchange.written = bytes.size();
+        exchanges_.push_back(exchange);
+        cleared_.reset();
+    }
+    Bytes read(std::size_t count) override
+    {
+        return timed([&] { return port_->read(count); });
+    }
+    Bytes read_continued(std::size_t count) override
+    {
+        return timed([&] { return port_->read_continued(count); });
+    }
+    void discard_input() override { port_->discard_input(); }
+    Bytes take_input() override
+    {
+        if (!cleared_)
+            cleared_ = SteadyClock::now();
+        return timed([&] { return port_->take_input(); });
+    }
+    void discard_output() override { port_->discard_output(); }
+    void close() override { port_->close(); }
+    void move_to_thread(QThread* thread) override { port_->move_to_thread(thread); }
+
+private:
+    template <typename Read>
+    Bytes timed(Read read)
+    {
+        const TimePoint start = SteadyClock::now();
+        Bytes bytes = read();
+        if (!exchanges_.empty() && !cleared_) {
+            HostExchange& exchange = exchanges_.back();
+            if (!exchange.read_start)
+                exchange.read_start = start;
+            exchange.read_end = SteadyClock::now();
+            exchange.read += bytes.size();
+        }
+        return bytes;
+    }
+
+    std::unique_ptr<SerialPort> port_;
+    std::vector<HostExchange>& exchanges_;
+    std::optional<TimePoint> cleared_;
+};
+
+class TimingPorts final : public SerialPorts {
+public:
+    explicit TimingPorts(SerialPorts& ports) : ports_(ports) {}
+    std::vector<PortInfo> list() override { return ports_.list(); }
+    std::unique_ptr<SerialPort> open(const QString& name) override
+    {
+        return std::make_unique<TimingPort>(ports_.open(name), exchanges);
+    }
+    std::vector<HostExchange> exchanges;
+
+private:
+    SerialPorts& ports_;
+};
+
+// Replies the meter sent, from its serving thread.
+class MeterReplies {
+public:
+    void add(const PtyReplyTimes& reply)
+    {
+        std::lock_guard lock(mutex_);
+        replies_.push_back(reply);
+    }
+    std::vector<PtyReplyTimes> taken()
+    {
+        std::lock_guard lock(mutex_);
+        return std::move(replies_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<PtyReplyTimes> replies_;
+};
+
+// One exchange's time cut at the moments both sides saw, in the order they follow each other;
+// the parts add up to the time from one exchange's start to the next one's.
+struct ExchangeParts {
+    double host_clearing = 0;  // start → write: taking what waits in the line
+    double host_write = 0;     // the write call
+    double to_meter = 0;       // write returned → the meter read the request
+    double line = 0;           // the request's and the reply's time on a 9600-baud line
+    double meter_late = 0;     // the reply's last byte due → written
+    double to_host = 0;        // the last byte written → the host's read returned
+    double host_between = 0;   // read returned → the next exchange's start
+    double host_waiting = 0;   // the host's read call → the last byte written (overlaps the above)
+
+    void add(const ExchangeParts& other)
+    {
+        host_clearing += other.host_clearing;
+        host_write += other.host_write;
+        to_meter += other.to_meter;
+        line += other.line;
+        meter_late += other.meter_late;
+        to_host += other.to_host;
+        host_between += other.host_between;
+        host_waiting += other.host_waiting;
+    }
+};
+
+// Pairs each host exchange with the meter's reply to it, in time order.
+void print_exchange_parts(const std::vector<HostExchange>& host, const std::vector<PtyReplyTimes>& meter)
+{
+    ExchangeParts total;
+    std::size_t paired = 0;
+    double pauses = 0;
+    std::vector<double> beyond, late;
+    std::size_t next_reply = 0;
+    for (std::size_t i = 0; i + 1 < host.size(); ++i) {
+        const HostExchange& exchange = host[i];
+        while (next_reply < meter.size() && meter[next_reply].request_read < exchange.write_start)
+            ++next_reply;
+        if (next_reply == meter.size())
+            break;
+        const PtyReplyTimes& reply = meter[next_reply];
+        if (reply.request_read >= host[i + 1].start || !exchange.read_start || exchange.read != reply.reply_bytes)
+            continue;
+        ++next_reply;
+        // The sequence's own pauses follow some exchanges; they are no part of an exchange.
+        const double gap = seconds(host[i + 1].start - exchange.read_end);
+        if (gap >= SEQUENCE_PAUSE_LEAST) {
+            pauses += gap;
+            continue;
+        }
+        ++paired;
+        beyond.push_back(seconds(host[i + 1].start - exchange.start) - seconds(reply.reply_due - reply.request_read));
+        late.push_back(seconds(reply.reply_sent - reply.reply_due));
+        total.add({seconds(exchange.write_start - exchange.start), seconds(exchange.write_end - exchange.write_start),
+            seconds(reply.request_read - exchange.write_end), seconds(reply.reply_due - reply.request_read),
+            seconds(reply.reply_sent - reply.reply_due), seconds(exchange.read_end - reply.reply_sent), gap,
+            seconds(reply.reply_sent - *exchange.read_start)});
+    }
+    if (paired == 0) {
+        std::printf("no exchange of the host was paired with a reply of the meter\n");
+        return;
+    }
+    const auto ms = [&](double sum) { return 1000.0 * sum / static_cast<double>(paired); };
+    const double beyond_line = total.host_clearing + total.host_write + total.to_meter + total.meter_late
+        + total.to_host + total.host_between;
+    std::printf("per exchange, mean of %zu answered exchanges (%.1f s of the sequence's pauses left out), in ms:\n",
+        paired, pauses);
+    std::printf("  host:  clearing the line %.3f, write %.3f, waiting for the reply %.3f, reading after its last "
+                "byte %.3f, between exchanges %.3f\n",
+        ms(total.host_clearing), ms(total.host_write), ms(total.host_waiting), ms(total.to_host),
+        ms(total.host_between));
+    std::printf("  meter: receiving the request %.3f, line time of request and reply %.3f, reply's last byte "
+                "late %.3f\n",
+        ms(total.to_meter), ms(total.line), ms(total.meter_late));
+    std::printf("  beyond the line: %.3f ms per exchange, %.3f s in all\n", ms(beyond_line), beyond_line);
+    std::sort(beyond.begin(), beyond.end());
+    std::sort(late.begin(), late.end());
+    const auto at = [](const std::vector<double>& sorted, double fraction) {
+        return 1000.0 * sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
+    };
+    std::printf(
+        "  beyond the line per exchange: median %.3f ms, 90%% %.3f, 99%% %.3f, most %.3f; last byte late: median "
+        "%.3f, 90%% %.3f, 99%% %.3f, most %.3f\n",
+        at(beyond, 0.5), at(beyond, 0.9), at(beyond, 0.99), at(beyond, 1), at(late, 0.5), at(late, 0.9), at(late, 0.99),
+        at(late, 1));
+}
+
+std::string box_texts(const RecordingNotices& notices)
+{
+    std::string texts;
+    for (const RecordedBox& box : notices.boxes())
+        texts += "\n  " + box.title + ": " + box.text;
+    return texts;
+}
+
+void paced_upgrade(const QString& firmware_folder, std::size_t image_size)
 {
     SystemClock clock;
     MeterEmulator meter(MeterModel::kld_540c, [&] { return clock.local_now(); });
-    PtyMeter pty(meter, {.paced = true});
+    MeterReplies replies;
+    PtyMeter pty(meter, {.paced = true, .on_reply = [&](const PtyReplyTimes& reply) { replies.add(reply); }});
     QtSerialPorts system_ports({pty.port_info()});
-    CountingPorts ports(system_ports);
+    TimingPorts ports(system_ports);
     RecordingNotices notices;
     ManualTicks ticks(clock);
     Connect::reset_link_state();
@@ -97,22 +261,29 @@ void paced_upgrade(const QString& firmware_folder)
     devices.firmware_folder = firmware_folder;
     Connect link(devices);
     if (!Connect::connection) {
-        std::printf("paced upgrade: the link did not connect to the emulated meter\n");
+        std::printf("paced upgrade: the link did not connect to the emulated meter%s\n", box_texts(notices).c_str());
         return;
     }
-    ports.written = ports.read = 0;
+    ports.exchanges.clear();
+    replies.taken();
 
     Connect::request_firmware_update_flag = true;
     const auto start = SteadyClock::now();
     link.monitor_link();
     link.wait_for_upgrade_worker();
-    const double measured = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    const double measured = seconds(SteadyClock::now() - start);
 
-    const double wire = wire_seconds(ports.written + ports.read);
+    std::size_t written = 0, read = 0;
+    for (const HostExchange& exchange : ports.exchanges) {
+        written += exchange.written;
+        read += exchange.read;
+    }
+    const double wire = wire_seconds(written + read);
     std::printf("upgrade of a %zu-byte image at 9600 baud: progress %d, %zu bytes written, %zu read, %.3f s measured, "
-                "%.3f s wire + %.1f s pauses, ratio %.4f (target <= 1.005)\n",
-        IMAGE_SIZE, Connect::firmware_update_progress.load(), ports.written, ports.read, measured, wire,
-        SEQUENCE_PAUSES, measured / (wire + SEQUENCE_PAUSES));
+                "%.3f s wire + %.1f s pauses, ratio %.4f (target <= 1.005)%s\n",
+        image_size, Connect::firmware_update_progress.load(), written, read, measured, wire, SEQUENCE_PAUSES,
+        measured / (wire + SEQUENCE_PAUSES), box_texts(notices).c_str());
+    print_exchange_parts(ports.exchanges, replies.taken());
 }
 
 void virtual_time_upgrade(const QString& firmware_folder)
@@ -125,9 +296,26 @@ void virtual_time_upgrade(const QString& firmware_folder)
     const auto start = SteadyClock::now();
     emulated.tick();
     link.wait_for_upgrade_worker();
-    const double measured = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    std::printf("the same upgrade in virtual time: progress %d, %.3f s real time (target well under 1 s)\n",
-        Connect::firmware_update_progress.load(), measured);
+    const double measured = seconds(SteadyClock::now() - start);
+    std::printf("the same upgrade in virtual time: progress %d, %.3f s real time (target well under 1 s)%s\n",
+        Connect::firmware_update_progress.load(), measured, box_texts(emulated.notices).c_str());
+}
+
+// The image size the command line asks for, or nothing after saying why it cannot be used.
+std::optional<std::size_t> image_size_argument(int argc, char** argv)
+{
+    if (argc < 2)
+        return FULL_IMAGE_SIZE;
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(argv[1], &end, 10);
+    if (argc > 2 || end == argv[1] || *end != '\0' || size == 0 || size % IMAGE_UNIT != 0) {
+        std::fprintf(stderr,
+            "usage: %s [image-bytes]\n  image-bytes: the made-up image's size, a multiple of %zu (default %zu, "
+            "the full run)\n",
+            argv[0], IMAGE_UNIT, FULL_IMAGE_SIZE);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(size);
 }
 
 }
@@ -135,10 +323,13 @@ void virtual_time_upgrade(const QString& firmware_folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const auto image_size = image_size_argument(argc, argv);
+    if (!image_size)
+        return 2;
     set_trace_sink([](std::string_view) {});
     QTemporaryDir firmware;
-    write_image_file(firmware.filePath(IMAGE_NAME), made_up_image(IMAGE_SIZE));
+    write_image_file(firmware.filePath(IMAGE_NAME), made_up_image(*image_size));
     virtual_time_upgrade(firmware.path());
-    paced_upgrade(firmware.path());
+    paced_upgrade(firmware.path(), *image_size);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <stdexcept>
@@ -18,6 +20,10 @@ constexpr std::int64_t BITS_PER_BYTE = 10;
 constexpr std::size_t READ_CHUNK = 4096;
 constexpr std::chrono::seconds DRAIN_LIMIT{2};
 constexpr std::chrono::milliseconds DRAIN_POLL{5};
+// A sleeping thread wakes late, the more so on a virtual machine whose processors sit idle. A
+// burst's last byte ends the host's wait, so the thread sleeps until this long before that byte
+// is due and spins the rest: the byte goes on time, never early.
+constexpr std::chrono::microseconds SPIN_BEFORE_LAST_BYTE{500};
 
 // When the `count`th byte of a burst has gone, counted from the burst's start so it never drifts.
 std::chrono::microseconds line_time(std::size_t count)
@@ -72,6 +78,13 @@ void PtyMeter::serve()
     // Linux lets a sleeping thread wake up to 50 us late to save power; at 9600 baud that lateness
     // would be counted against the link on every reply.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    // The meter is a device of its own: a build running beside the host must not delay its
+    // bytes, or their lateness is counted against the link. Where the system does not allow a
+    // real-time thread, the meter keeps to its time as best it can.
+    if (options_.paced) {
+        const sched_param priority{.sched_priority = sched_get_priority_min(SCHED_FIFO)};
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    }
     while (!stopping_ && master_ >= 0) {
         const Clock::time_point until = next_measurement_.value_or(Clock::time_point::max());
         if (!wait(until, POLLIN))
@@ -95,9 +108,14 @@ void PtyMeter::serve_input()
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count <= 0)
         return;
+    const Clock::time_point read_at = Clock::now();
     const auto received
-        = Clock::now() + (options_.paced ? line_time(static_cast<std::size_t>(count)) : std::chrono::microseconds{0});
-    send(meter_.receive(ByteView(buffer, static_cast<std::size_t>(count))), received);
+        = read_at + (options_.paced ? line_time(static_cast<std::size_t>(count)) : std::chrono::microseconds{0});
+    const Bytes reply = meter_.receive(ByteView(buffer, static_cast<std::size_t>(count)));
+    send(reply, received);
+    if (options_.on_reply && !reply.empty())
+        options_.on_reply({read_at, static_cast<std::size_t>(count), reply.size(),
+            received + (options_.paced ? line_time(reply.size()) : std::chrono::microseconds{0}), Clock::now()});
 }
 
 void PtyMeter::follow_streaming()
@@ -114,8 +132,10 @@ bool PtyMeter::send(const Bytes& output, Clock::time_point start)
     if (!options_.paced) {
         sent = write_byte_run(output.data(), output.size());
     } else {
-        for (std::size_t i = 0; sent && i < output.size(); ++i)
+        for (std::size_t i = 0; sent && i + 1 < output.size(); ++i)
             sent = wait(start + line_time(i + 1), 0) && write_byte_run(&output[i], 1);
+        if (sent && !output.empty())
+            sent = wait_spinning(start + line_time(output.size())) && write_byte_run(&output.back(), 1);
     }
     if (meter_.take_vanished())
         vanish(!output.empty());
@@ -162,6 +182,14 @@ bool PtyMeter::wait(Clock::time_point until, short events)
         if ((count == 2 && fds[1].revents != 0) || Clock::now() >= until)
             return true;
     }
+}
+
+bool PtyMeter::wait_spinning(Clock::time_point until)
+{
+    if (!wait(until - SPIN_BEFORE_LAST_BYTE, 0))
+        return false;
+    while (Clock::now() < until) {}
+    return true;
 }
 
 // Closing the master side flushes what the host has not read yet, so the bytes sent before the

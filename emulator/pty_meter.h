@@ -9,14 +9,31 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
+
+// When the meter read a request and answered it, so a benchmark can tell the line's own time
+// from what either side adds to it.
+struct PtyReplyTimes {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The read that completed the request returned.
+    TimePoint request_read;
+    std::size_t request_bytes = 0;
+    std::size_t reply_bytes = 0;
+    // When the reply's last byte is due on the line; the read's time when not paced.
+    TimePoint reply_due;
+    // The write of the reply's last byte returned.
+    TimePoint reply_sent;
+};
 
 struct PtyMeterOptions {
     // Meter output paced at 9600 baud, ten bits a byte.
     bool paced = false;
     // How often the meter takes a measurement while streaming.
     std::chrono::milliseconds measurement_interval{5000};
+    // Called on the serving thread after each reply has been sent.
+    std::function<void(const PtyReplyTimes&)> on_reply;
 };
 
 class PtyMeter {
@@ -46,6 +63,8 @@ private:
     bool write_byte_run(const std::uint8_t* bytes, std::size_t count);
     // Waits until `until` (or for the master side to be ready for `events`); false when told to stop.
     bool wait(Clock::time_point until, short events);
+    // As wait(), then spins the last stretch so that `until` is not overslept.
+    bool wait_spinning(Clock::time_point until);
     void vanish(bool bytes_sent);
     void close_meter_side();
 

@@ -88,6 +88,40 @@ TEST_F(PtyMeterTest, StreamsPacedRecords)
     EXPECT_EQ(decode_record(record).fault, RecordFault::none);
 }
 
+// The paced line is never faster than 9600 baud, ten bits a byte: the reply's last byte reaches
+// the host no sooner than the request and the reply take on such a line, and the meter reports
+// the times it kept.
+TEST_F(PtyMeterTest, PacedReplyIsNeverEarlierThanTheLineAllows)
+{
+    std::vector<PtyReplyTimes> replies;
+    PtyMeterOptions options;
+    options.paced = true;
+    // Called on the serving thread, which has ended when the replies are looked at.
+    options.on_reply = [&](const PtyReplyTimes& reply) { replies.push_back(reply); };
+    auto pty = std::make_unique<PtyMeter>(meter, options);
+    HostSide host(pty->slave_path());
+    ASSERT_TRUE(host.is_open());
+    const Bytes request(request_ack_msg.begin(), request_ack_msg.end());
+    constexpr std::size_t REPLY_SIZE = 6;
+    const auto line_time = [](std::size_t bytes) { return std::chrono::microseconds(bytes * 10 * 1'000'000 / 9600); };
+    constexpr int EXCHANGES = 3;
+    for (int exchange = 0; exchange < EXCHANGES; ++exchange) {
+        const auto written = std::chrono::steady_clock::now();
+        host.write_all(request);
+        ASSERT_EQ(host.read(REPLY_SIZE).size(), REPLY_SIZE);
+        EXPECT_GE(std::chrono::steady_clock::now() - written, line_time(request.size() + REPLY_SIZE));
+    }
+    pty.reset();
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(EXCHANGES));
+    for (const PtyReplyTimes& reply : replies) {
+        EXPECT_EQ(reply.request_bytes, request.size());
+        EXPECT_EQ(reply.reply_bytes, REPLY_SIZE);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(reply.reply_due - reply.request_read),
+            line_time(request.size()) + line_time(REPLY_SIZE));
+        EXPECT_GE(reply.reply_sent, reply.reply_due);
+    }
+}
+
 TEST_F(PtyMeterTest, VanishingClosesTheLineAfterTheBytesThatCame)
 {
     PtyMeter pty(meter);
