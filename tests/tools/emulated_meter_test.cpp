@@ -59,13 +59,14 @@ private:
 
 bool exited_cleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-// The meter's clock runs on from where it was set while the test talks to it.
+// The meter's clock runs on from where it was set while the test talks to it. It keeps whole
+// seconds, and its offset from this computer's time too, so it may read up to 2 s early.
 void expect_clock_near(const Finished& run, const QDateTime& from)
 {
     ASSERT_EQ(run.exit_code, 0) << report_of(run);
     const QDateTime read = QDateTime::fromString(run.out.trimmed(), TIME_FORMAT);
     ASSERT_TRUE(read.isValid()) << report_of(run);
-    EXPECT_GE(read, from.addSecs(-1)) << report_of(run);
+    EXPECT_GE(read, from.addSecs(-2)) << report_of(run);
     EXPECT_LE(read, from.addSecs(120)) << report_of(run);
 }
 
@@ -93,6 +94,23 @@ TEST(EmulatedMeter, serves_identify_download_and_the_clock_until_terminated)
     expect_clock_near(meter.meterctl({"clock", "get"}), set_at);
 
     EXPECT_TRUE(exited_cleanly(meter.end_with(SIGTERM)));
+}
+
+TEST(EmulatedMeter, takes_its_clock_as_a_date_and_time_or_an_offset_from_this_computer)
+{
+    struct Case {
+        std::string clock;
+        qint64 offset_seconds;  // from this computer's time; for a date and time, unused
+    };
+    const Case cases[] = {{"2024-03-09T14:05:30", 0}, {"+2h", 2 * 3600}, {"-90s", -90}, {"-1d", -24 * 3600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        const QDateTime started = QDateTime::currentDateTime();
+        EmulatedMeter meter({"--clock", c.clock, "--unpaced"});
+        const QDateTime expected = c.clock.front() == '2' ? QDateTime::fromString(CLOCK_TEXT, TIME_FORMAT)
+                                                          : started.addSecs(c.offset_seconds);
+        expect_clock_near(meter.meterctl({"clock", "get"}), expected);
+    }
 }
 
 TEST(EmulatedMeter, ends_cleanly_on_each_ending_signal)
