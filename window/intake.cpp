@@ -12,6 +12,7 @@
 #include "window/gui_main.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
+#include "link/model_info.h"
 #include "link/printable_text.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
@@ -121,9 +122,15 @@ QString status_text(
         return QStringLiteral("Restart  ");
     if (firmware_update_progress != 0)
         return QStringLiteral("Connected  ");
-    if (connection && !kld540c_mismatch)
-        return QStringLiteral("Connected ") + printable_text(model) + QLatin1Char(' ') + printable_text(version);
-    return NOT_CONNECTED;
+    if (!connection || kld540c_mismatch)
+        return NOT_CONNECTED;
+    const QString connected
+        = QStringLiteral("Connected ") + printable_text(model) + QLatin1Char(' ') + printable_text(version);
+    // Only the upgrade can bring a meter out of its bootloader; nothing else it is asked works.
+    if (is_bootloader_model(model))
+        return connected
+            + QStringLiteral(", in its bootloader: run Help > Firmware Upgrade again to finish the upgrade");
+    return connected;
 }
 
 void guiMain::insert_data()

@@ -163,6 +163,16 @@ TEST(Intake, StatusLine)
             << c.progress << c.connection << c.mismatch;
 }
 
+TEST(Intake, StatusLineNamesAMeterInItsBootloader)
+{
+    EXPECT_EQ(status_text(0, true, false, QStringLiteral("KLD540CL"), QStringLiteral("1.0")),
+        QStringLiteral(
+            "Connected KLD540CL 1.0, in its bootloader: run Help > Firmware Upgrade again to finish the upgrade"));
+    EXPECT_EQ(
+        status_text(50, true, false, QStringLiteral("KLD540CL"), QStringLiteral("1.0")), QStringLiteral("Connected  "))
+        << "during the upgrade the progress says where it is";
+}
+
 TEST(Intake, StatusLineShowsControlCharactersFromTheMeterEscaped)
 {
     EXPECT_EQ(status_text(0, true, false, QStringLiteral("KLD\x1b[2J\n540C"), QStringLiteral("3.15\r")),
