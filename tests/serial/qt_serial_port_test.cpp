@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -79,17 +81,58 @@ TEST_F(QtSerialPortTest, a_read_with_nothing_coming_lasts_its_whole_time_out)
     }
 }
 
-TEST_F(QtSerialPortTest, a_continued_read_goes_on_past_the_read_time_out_while_bytes_keep_coming)
+// Seventy bytes 50 ms apart: 3.5 s in all, longer than a plain read's 3 s. The sender notes when
+// each send began and ended, so a trial knows afterwards whether every byte came within the 0.5 s
+// that keeps a continued read going; a trial whose sender a busy machine held up longer than that
+// proves nothing about the read, and the next one is made.
+struct Trickle {
+    static constexpr std::size_t BYTES = 70;
+    static constexpr std::chrono::milliseconds SPACING{50};
+    // Below the inter-byte time-out by more than the read's millisecond rounding.
+    static constexpr std::chrono::milliseconds LATEST_GAP = port_settings::INTER_BYTE_TIMEOUT - SPACING;
+    static_assert(BYTES * SPACING > port_settings::READ_TIMEOUT);
+
+    Bytes sent;
+    Bytes read;
+    bool every_byte_in_time = true;
+};
+
+Trickle trickle_into(PseudoTerminal& pty, QtSerialPort& port)
 {
-    // Twelve bytes 0.3 s apart: longer than a plain read's 3 s, never a 0.5 s gap.
-    const Bytes trickle{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    Trickle trial;
+    for (std::size_t k = 0; k < Trickle::BYTES; ++k)
+        trial.sent.push_back(static_cast<std::uint8_t>(k));
     std::jthread sender([&] {
-        for (std::uint8_t byte : trickle) {
-            pty.send(Bytes{byte});
-            std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        std::chrono::steady_clock::time_point previous_began;
+        for (std::size_t k = 0; k < trial.sent.size(); ++k) {
+            const auto began = std::chrono::steady_clock::now();
+            pty.send(Bytes{trial.sent[k]});
+            // The byte arrived before the send ended and its forerunner after that one began.
+            if (k > 0 && std::chrono::steady_clock::now() - previous_began >= Trickle::LATEST_GAP)
+                trial.every_byte_in_time = false;
+            previous_began = began;
+            std::this_thread::sleep_for(Trickle::SPACING);
         }
     });
-    EXPECT_EQ(port.read_continued(trickle.size() + 1), trickle);
+    trial.read = port.read_continued(Trickle::BYTES + 1);
+    return trial;
+}
+
+TEST_F(QtSerialPortTest, a_continued_read_goes_on_past_the_read_time_out_while_bytes_keep_coming)
+{
+    constexpr int TRIALS = 5;
+    for (int attempt = 0; attempt < TRIALS; ++attempt) {
+        const Trickle trial = trickle_into(pty, port);
+        // Whatever the sender's pace, the read gives the bytes in order and none that were not sent.
+        ASSERT_LE(trial.read.size(), trial.sent.size());
+        ASSERT_TRUE(std::equal(trial.read.begin(), trial.read.end(), trial.sent.begin()));
+        if (trial.every_byte_in_time) {
+            EXPECT_EQ(trial.read, trial.sent) << "attempt " << attempt;
+            return;
+        }
+        port.discard_input();
+    }
+    GTEST_SKIP() << "the machine held the sender up for 0.45 s or more in each of " << TRIALS << " trials";
 }
 
 TEST_F(QtSerialPortTest, bytes_beyond_the_count_wait_for_the_next_read)
