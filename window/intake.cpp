@@ -201,8 +201,8 @@ void guiMain::take_in_batch()
     if (backup_->exists() && !backup_->append(header_block(description, recorded_on)))
         queue_box(BoxKind::error, BACKUP_WRITE_FAILED, NO_BACKUPS);
 
-    // The table follows new rows while the operator looks at its end, and stays where he
-    // scrolled otherwise.
+    // The table follows new rows while it is scrolled to its end, and otherwise stays where the
+    // operator scrolled it.
     const bool at_end = datatree->verticalScrollBar()->value() == datatree->verticalScrollBar()->maximum();
     const std::vector<AddedMeasurement> added = add_new_rows(*datatreeRows, batch);
     if (added.empty())
