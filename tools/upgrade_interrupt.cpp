@@ -38,10 +38,11 @@ std::string meter_state_after_interrupt(int progress)
 {
     const std::string run_again = "running meterctl upgrade again finishes the upgrade";
     if (progress < ENTERING_BOOTLOADER)
-        return "the upgrade had not begun: the meter is still in its application, unchanged";
+        return "the upgrade had not begun, so the meter is as it was before: in its application unless an earlier "
+               "upgrade left it in its bootloader";
     if (progress == ENTERING_BOOTLOADER)
-        return "the meter was being commanded into its bootloader: it is either still in its application, "
-               "unchanged, or in its bootloader; meterctl identify tells which, and in its bootloader "
+        return "the meter was being commanded into its bootloader: it is either as it was before or in its "
+               "bootloader; meterctl identify tells which, and in its bootloader "
             + run_again;
     if (progress == ERASING)
         return "the meter is in its bootloader and its application may be erased; it cannot measure until " + run_again;
