@@ -14,15 +14,19 @@
 #include "testbed/manual_ticks.h"
 #include "testbed/recording_notices.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -246,7 +250,7 @@ std::string box_texts(const RecordingNotices& notices)
     return texts;
 }
 
-void paced_upgrade(const QString& firmware_folder, std::size_t image_size)
+void paced_upgrade(const QString& firmware_folder, std::size_t image_size, int awake_threads)
 {
     SystemClock clock;
     MeterEmulator meter(MeterModel::kld_540c, [&] { return clock.local_now(); });
@@ -280,9 +284,14 @@ void paced_upgrade(const QString& firmware_folder, std::size_t image_size)
     }
     const double wire = wire_seconds(written + read);
     std::printf("upgrade of a %zu-byte image at 9600 baud: progress %d, %zu bytes written, %zu read, %.3f s measured, "
-                "%.3f s wire + %.1f s pauses, ratio %.4f (target <= 1.005)%s\n",
+                "%.3f s wire + %.1f s pauses, ratio %.4f (target <= 1.005 on a quiet machine, <= 1.01 beside a "
+                "build)%s\n",
         image_size, Connect::firmware_update_progress.load(), written, read, measured, wire, SEQUENCE_PAUSES,
         measured / (wire + SEQUENCE_PAUSES), box_texts(notices).c_str());
+    if (awake_threads > 0)
+        std::printf("  the processors were kept awake by %d idle-priority threads\n", awake_threads);
+    else
+        std::printf("  the processors were let sleep: wake-ups include the machine's own from idle\n");
     print_exchange_parts(ports.exchanges, replies.taken());
 }
 
@@ -301,35 +310,102 @@ void virtual_time_upgrade(const QString& firmware_folder)
         Connect::firmware_update_progress.load(), measured, box_texts(emulated.notices).c_str());
 }
 
-// The image size the command line asks for, or nothing after saying why it cannot be used.
-std::optional<std::size_t> image_size_argument(int argc, char** argv)
+struct Arguments {
+    std::size_t image_size = FULL_IMAGE_SIZE;
+    bool processors_may_sleep = false;
+};
+
+// What the command line asks for, or nothing after saying why it cannot be used.
+std::optional<Arguments> parse_arguments(const QCoreApplication& app)
 {
-    if (argc < 2)
-        return FULL_IMAGE_SIZE;
-    char* end = nullptr;
-    const unsigned long long size = std::strtoull(argv[1], &end, 10);
-    if (argc > 2 || end == argv[1] || *end != '\0' || size == 0 || size % IMAGE_UNIT != 0) {
-        std::fprintf(stderr,
-            "usage: %s [image-bytes]\n  image-bytes: the made-up image's size, a multiple of %zu (default %zu, "
-            "the full run)\n",
-            argv[0], IMAGE_UNIT, FULL_IMAGE_SIZE);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Times a whole firmware upgrade at 9600 baud over a pseudo-terminal against what the line needs.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("image-bytes",
+        QStringLiteral("The made-up image's size, a multiple of %1, for a shorter run (default %2, the full run).")
+            .arg(IMAGE_UNIT)
+            .arg(FULL_IMAGE_SIZE),
+        "[image-bytes]");
+    const QCommandLineOption sleep_option("processors-may-sleep",
+        "Do not keep the processors awake: every wake-up then includes the machine's own wake-up from idle.");
+    parser.addOption(sleep_option);
+    parser.process(app);
+    Arguments arguments;
+    arguments.processors_may_sleep = parser.isSet(sleep_option);
+    const QStringList sizes = parser.positionalArguments();
+    if (sizes.size() > 1) {
+        std::fprintf(stderr, "Give one image size at most.\n%s", qPrintable(parser.helpText()));
         return std::nullopt;
     }
-    return static_cast<std::size_t>(size);
+    if (!sizes.isEmpty()) {
+        bool number = false;
+        const qulonglong size = sizes.front().toULongLong(&number);
+        if (!number || size == 0 || size % IMAGE_UNIT != 0) {
+            std::fprintf(stderr, "The image size %s is not a positive multiple of %zu bytes.\n%s",
+                qPrintable(sizes.front()), IMAGE_UNIT, qPrintable(parser.helpText()));
+            return std::nullopt;
+        }
+        arguments.image_size = static_cast<std::size_t>(size);
+    }
+    return arguments;
 }
+
+// Keeps every processor busy while the upgrade is timed, with threads that run only when nothing
+// else wants a processor (SCHED_IDLE): the link, the meter and a build beside them lose nothing to
+// them. A virtual machine's idle processor can take milliseconds to wake for a thread, several
+// times in each exchange; that is the machine's time, not the link's.
+class AwakeProcessors {
+public:
+    AwakeProcessors()
+    {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                const sched_param none{.sched_priority = 0};
+                const bool idle_only = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+                running_ += idle_only ? 1 : 0;
+                ++settled_;
+                // A thread that would compete with the link keeps nothing busy.
+                while (idle_only && !stop_.load(std::memory_order_relaxed)) {}
+            });
+        while (settled_ < count)
+            std::this_thread::yield();
+    }
+    ~AwakeProcessors()
+    {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    AwakeProcessors(const AwakeProcessors&) = delete;
+    AwakeProcessors& operator=(const AwakeProcessors&) = delete;
+
+    // How many threads have started to keep a processor busy.
+    int running() const { return running_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> running_{0};
+    std::atomic<unsigned> settled_{0};
+    std::vector<std::thread> threads_;
+};
 
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto image_size = image_size_argument(argc, argv);
-    if (!image_size)
+    const auto arguments = parse_arguments(app);
+    if (!arguments)
         return 2;
     set_trace_sink([](std::string_view) {});
     QTemporaryDir firmware;
-    write_image_file(firmware.filePath(IMAGE_NAME), made_up_image(*image_size));
+    write_image_file(firmware.filePath(IMAGE_NAME), made_up_image(arguments->image_size));
     virtual_time_upgrade(firmware.path());
-    paced_upgrade(firmware.path(), *image_size);
+    std::optional<AwakeProcessors> awake;
+    if (!arguments->processors_may_sleep)
+        awake.emplace();
+    paced_upgrade(firmware.path(), arguments->image_size, awake ? awake->running() : 0);
     return 0;
 }

@@ -20,10 +20,10 @@ constexpr std::int64_t BITS_PER_BYTE = 10;
 constexpr std::size_t READ_CHUNK = 4096;
 constexpr std::chrono::seconds DRAIN_LIMIT{2};
 constexpr std::chrono::milliseconds DRAIN_POLL{5};
-// A sleeping thread wakes late, the more so on a virtual machine whose processors sit idle. A
-// burst's last byte ends the host's wait, so the thread sleeps until this long before that byte
-// is due and spins the rest: the byte goes on time, never early.
-constexpr std::chrono::microseconds SPIN_BEFORE_LAST_BYTE{500};
+// A thread woken by a timer runs some tens of microseconds late. A burst's last byte ends the
+// host's wait, so the thread sleeps until this long before that byte is due and spins the rest:
+// the byte goes on time, never early.
+constexpr std::chrono::microseconds SPIN_BEFORE_LAST_BYTE{200};
 
 // When the `count`th byte of a burst has gone, counted from the burst's start so it never drifts.
 std::chrono::microseconds line_time(std::size_t count)
