@@ -1,7 +1,8 @@
 // A whole firmware upgrade over a pseudo-terminal with the real serial code, the emulated meter
 // paced at 9600 baud and acknowledging at once; then the same upgrade in virtual time. Compares
-// the measured time with what the line itself needs, and shows where each exchange's time goes.
-// An argument gives another image size in bytes (a multiple of 4) for a shorter run.
+// the measured time with what the line itself needs, and shows where each exchange's time goes on
+// the host's and on the meter's side. `upgrade_bench 8192` is a shorter run with a smaller image;
+// --processors-may-sleep times with the processors let sleep between wake-ups.
 
 #include "emulator/emulated_port.h"
 #include "emulator/meter_emulator.h"
@@ -40,6 +41,7 @@ constexpr const char* IMAGE_NAME = "KLD540C_3.16.bin";
 // The waits of the sequence: 2 s and 1 s around the command into the bootloader, 2 s after the
 // command out of it.
 constexpr double SEQUENCE_PAUSES = 5.0;
+// A gap between exchanges this long is one of those waits.
 constexpr double SEQUENCE_PAUSE_LEAST = 0.5;
 
 double wire_seconds(std::size_t bytes)
@@ -157,7 +159,9 @@ private:
 };
 
 // One exchange's time cut at the moments both sides saw, in the order they follow each other;
-// the parts add up to the time from one exchange's start to the next one's.
+// the parts add up to the time from one exchange's start to the next one's. A part that crosses
+// from one side to the other can come out below zero when the side that acts second reads the
+// clock first: a real-time meter reads the request before the host's write call has returned.
 struct ExchangeParts {
     double host_clearing = 0;  // start → write: taking what waits in the line
     double host_write = 0;     // the write call
