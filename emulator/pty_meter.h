@@ -33,7 +33,7 @@ struct PtyMeterOptions {
     // How often the meter takes a measurement while streaming.
     std::chrono::milliseconds measurement_interval{5000};
     // Called on the serving thread after each reply has been sent.
-    std::function<void(const PtyReplyTimes&)> on_reply;
+    std::function<void(const PtyReplyTimes&)> on_reply = {};
 };
 
 class PtyMeter {
