@@ -1,6 +1,7 @@
 #include "export/export_queue.h"
 
 #include "export/transferData.h"
+#include "link/trace.h"
 
 #include <exception>
 #include <utility>
@@ -11,6 +12,15 @@ std::string not_answered(std::chrono::milliseconds bound)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
     return "the spreadsheet program did not answer within " + std::to_string(seconds)
         + " s, so the export was given up; check that it is not busy or stopped, then try again";
+}
+
+void trace_export(const ExportJob& job, const std::string& problem, std::chrono::steady_clock::duration took)
+{
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    trace_line(export_trace,
+        std::string(job.kind == ExportKind::copy ? "Copy" : "Streamed export") + " of "
+            + std::to_string(job.record_count) + " record(s) ended after " + std::to_string(milliseconds)
+            + " ms: " + (problem.empty() ? std::string("written") : problem));
 }
 }
 
@@ -98,7 +108,9 @@ void ExportQueue::work()
         running_changed_.notify_all();
 
         lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
         const ExportOutcome outcome{job.kind, perform(job)};
+        trace_export(job, outcome.problem, std::chrono::steady_clock::now() - started);
         lock.lock();
 
         const bool given_up = running_->given_up;
