@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -64,11 +66,13 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     QMainWindow* top_level = create_root();
     SystemClock clock;
     GuiNotices notices(top_level);
-    // Every tick runs on the link, so the scheduler must go first when this scope unwinds: its
-    // destructor waits for a running tick, after which nothing touches the link.
+    // Every tick runs on the link and arms the next through the watch, so the scheduler must go
+    // first when this scope unwinds, before the watch and the link: its destructor waits for a
+    // running tick, after which nothing touches either.
     std::optional<Connect> link;
-    ThreadTickScheduler ticks;
-    LastTickWatch watched_ticks(ticks);
+    auto ticks = std::make_unique<ThreadTickScheduler>();
+    LastTickWatch watched_ticks(*ticks);
+    const auto stop_ticks_first = qScopeGuard([&ticks] { ticks.reset(); });
     LinkDevices devices{&ports, &clock, &notices, &watched_ticks};
     devices.firmware_folder = folders.firmware;
     // The first tick runs here, on this thread, before any window is visible.
