@@ -3,7 +3,7 @@
 # rewrites them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = "--fix" ]; then
   clang-format-14 -i --style=file "${sources[@]}"

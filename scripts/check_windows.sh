@@ -7,7 +7,7 @@
 # branches on _WIN32); those are not linked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 
 syntax_compiler=x86_64-w64-mingw32-g++-posix
 compiler=x86_64-w64-mingw32-g++-win32

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 targets=(frames_fuzz data_point_fuzz clock_reply_fuzz model_info_fuzz connect_fuzz)
 
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 export BUILD_DIR=build-fuzz
 bash scripts/build.sh -DCMAKE_CXX_COMPILER=clang++ -DTESMAR_FUZZ=ON "${@:2}"
 

@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, whatever the build, the program and its tests need and the machine lacks.
+# Installs, on Debian 12, what the named needs ask for and the machine lacks:
+#   scripts/install_dependencies.sh [demo] [package] [test]     (none named: test)
+#   demo      configure, build and run the demo's own target, nothing else
+#   package   build the Debian packages and check them
+#   test      build and run every test, check and benchmark; the packages too, so package as well
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
+demo_packages=(
+  cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   # qt6-qpa-plugins also brings Qt's VNC platform, for a machine without a display.
   qt6-qpa-plugins fonts-dejavu-core fontconfig
-  # Two metric twins of Helvetica, so the window is checked with each.
-  fonts-liberation fonts-urw-base35
+  # A metric twin of Helvetica, which the window asks for.
+  fonts-liberation
+)
+
+package_packages=(
+  # dpkg-shlibdeps computes the packages' dependencies; lintian checks them.
+  dpkg-dev fakeroot file lintian
+  # meterctl's manual page from its help, and the checks of the installed desktop entry, AppStream
+  # metadata and manual page.
+  help2man desktop-file-utils appstream man-db
+)
+
+test_packages=(
+  # The start-up benchmark finds the xcb headers through it.
+  pkg-config
+  # The second metric twin of Helvetica, so the window is checked with each.
+  fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales
   # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh): the
@@ -27,9 +46,30 @@ packages=(
 # The tests check that numbers keep their point under a decimal-comma locale.
 test_locale=de_DE.UTF-8
 
+needs=("$@")
+[ ${#needs[@]} -gt 0 ] || needs=(test)
+packages=()
+make_test_locale=false
+for need in "${needs[@]}"; do
+  case "$need" in
+    demo) packages+=("${demo_packages[@]}") ;;
+    package) packages+=("${package_packages[@]}") ;;
+    test)
+      packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+      make_test_locale=true
+      ;;
+    *)
+      echo "No need called '$need': name demo, package or test (none named means test)." >&2
+      exit 2
+      ;;
+  esac
+done
+
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
+# A package that two needs share is looked at once.
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -41,7 +81,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
+if $make_test_locale && ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
   echo "Making the locale ${test_locale}"
   "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 "$test_locale"
 fi

@@ -12,7 +12,7 @@ case "$kind" in
   address) sanitizers=address,undefined ;;
   *) echo "usage: scripts/sanitize.sh thread|address [cmake arguments]" >&2; exit 2 ;;
 esac
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 export BUILD_DIR=build-$kind
 bash scripts/build.sh -DSANITIZE="$sanitizers" -DTESMAR_BUILD_BENCH=OFF "$@"
 # tests/tsan.supp passes over what the thread sanitizer reports inside libraries it cannot see into;

@@ -21,7 +21,7 @@ test_suite() {
   (cd "${BUILD_DIR:-build}" && ctest --output-on-failure --timeout 300 -j2)
 }
 
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 step "Style of the sources" bash scripts/check_format.sh
 step "Test suite" test_suite
 step "ThreadSanitizer" bash scripts/sanitize.sh thread
