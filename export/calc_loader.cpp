@@ -1,6 +1,7 @@
 #include "export/calc_loader.h"
 
-#include <QCoreApplication>
+#include "packaging/program_layout.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -83,13 +84,6 @@ using DropCalcConnection = void (*)();
 std::atomic<DropCalcConnection> drop_calc_connection{nullptr};
 }
 
-QStringList calc_plugin_folders()
-{
-    const QString program = QCoreApplication::applicationDirPath();
-    return {QStringLiteral(TESMAR_BUILD_PLUGIN_FOLDER), program,
-        QDir::cleanPath(program + QStringLiteral("/../lib/tesmar-connect"))};
-}
-
 OpenCalcSpreadsheet load_calc_plugin(const QStringList& folders)
 {
     for (const QString& folder : folders) {
@@ -123,7 +117,7 @@ std::unique_ptr<Spreadsheet> open_calc_spreadsheet(OpenCalcSpreadsheet open)
 // installed.
 std::unique_ptr<Spreadsheet> obtain_spreadsheet()
 {
-    static const OpenCalcSpreadsheet open = load_calc_plugin(calc_plugin_folders());
+    static const OpenCalcSpreadsheet open = load_calc_plugin(plugin_folders());
     return open_calc_spreadsheet(open);
 }
 

@@ -11,10 +11,6 @@
 // owns the result.
 using OpenCalcSpreadsheet = Spreadsheet* (*)(const char* uno_connection);
 
-// The folders searched for the plugin, in order: the build tree's plugin folder, the program's
-// folder, and <program folder>/../lib/tesmar-connect.
-QStringList calc_plugin_folders();
-
 // Loads the plugin from the first of `folders` that holds it. Throws SpreadsheetError, saying that
 // LibreOffice Calc is needed, when none holds it or it cannot be loaded.
 OpenCalcSpreadsheet load_calc_plugin(const QStringList& folders);

@@ -12,6 +12,7 @@
 #include "link/thread_tick_scheduler.h"
 #include "tools/time_limit.h"
 #include "link/trace.h"
+#include "packaging/program_layout.h"
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
 
@@ -399,6 +400,7 @@ int main(int argc, char** argv)
     }
     if (invocation.verbose)
         enable_trace();
+    trace_program_folders();
     try {
         return run(invocation);
     } catch (const std::exception& error) {

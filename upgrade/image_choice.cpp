@@ -2,7 +2,6 @@
 
 #include "link/model_info.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +23,6 @@ constexpr std::array<ImageForModel, 4> IMAGES_BY_MODEL{{
     {KLD563C_BOOTLOADER_MODEL, "KLD563C_1.2.14.bin"},
 }};
 
-constexpr const char* FIRMWARE_FOLDER_NAME = "firmware";
-// Where an installed program keeps its data, relative to the program itself.
-constexpr const char* INSTALLED_DATA_FOLDER = "../share/tesmar-connect";
 // The image is sent in 4-byte units; a tail of another length would never reach the meter.
 constexpr qint64 IMAGE_UNIT = 4;
 }
@@ -37,17 +33,6 @@ std::optional<QString> image_name_for_model(const QString& model)
         if (model.startsWith(QLatin1String(row.model_prefix)))
             return QString::fromLatin1(row.image_name);
     return std::nullopt;
-}
-
-QString default_firmware_folder()
-{
-    QDir base = QDir::current();
-    if (QCoreApplication::instance()) {
-        const QDir installed_data(QCoreApplication::applicationDirPath() + QLatin1Char('/') + INSTALLED_DATA_FOLDER);
-        if (installed_data.exists())
-            base = installed_data;
-    }
-    return QDir::toNativeSeparators(base.absoluteFilePath(QLatin1String(FIRMWARE_FOLDER_NAME)));
 }
 
 QString image_path(const QString& folder, const QString& name)

@@ -9,10 +9,6 @@
 // bootloader; none for any other model.
 std::optional<QString> image_name_for_model(const QString& model);
 
-// The image folder: "firmware" beside the installed program's data, or in the current working
-// directory when the program runs from its build tree.
-QString default_firmware_folder();
-
 // The path of an image in a folder, with the platform's separator.
 QString image_path(const QString& folder, const QString& name);
 

@@ -12,6 +12,7 @@
 #include "link/tick_scheduler.h"
 #include "link/trace.h"
 #include "link/worker_thread.h"
+#include "packaging/program_layout.h"
 #include "upgrade/image_choice.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ void Connect::end_upgrade_early(const QString& title, const QString& text)
 std::optional<QString> Connect::chosen_image_path()
 {
     trace_line(upgrade_trace, "os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
-    const QString folder = devices_.firmware_folder.isEmpty() ? default_firmware_folder() : devices_.firmware_folder;
+    const QString folder = devices_.firmware_folder.isEmpty() ? firmware_folder() : devices_.firmware_folder;
     trace_line(upgrade_trace, "path: " + folder.toStdString());
 
     QString current_model;

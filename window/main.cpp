@@ -3,6 +3,7 @@
 #include "window/backup_file.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
+#include "packaging/program_layout.h"
 #include "window/startup.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     options.process(application);
     if (options.isSet(verbose))
         enable_trace();
+    trace_program_folders();
     QtSerialPorts ports;
     return run_program(ports, ProgramFolders{.backup = default_backup_folder()});
 }

@@ -38,11 +38,6 @@ TEST(ImageChoice, ByTheStartOfTheModel)
     }
 }
 
-TEST(ImageChoice, TheBuildTreeFolderIsFirmwareInTheWorkingDirectory)
-{
-    EXPECT_EQ(default_firmware_folder(), QDir::toNativeSeparators(QDir::current().absoluteFilePath("firmware")));
-}
-
 TEST(ImageProblem, OnlyAReadableNonEmptyImageOfWholeFourByteUnitsPasses)
 {
     QTemporaryDir folder;
