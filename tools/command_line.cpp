@@ -202,11 +202,12 @@ std::chrono::seconds default_time_limit(Command command)
 
 namespace {
 const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
-       meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
+   or: meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
-No meter at hand? Start tesmar-emulated-meter and pass the path it prints to --port.
+No meter at hand? Start tesmar-emulated-meter (in lib/tesmar-connect of the installed
+program, or demo/ of a build) and pass the path it prints to --port.
 
 Commands:
   list                  List the serial ports, one a line: a marker ("*" for the meter's
@@ -215,7 +216,8 @@ Commands:
   identify              Handshake and model request. Prints "Model: ...", "Version: ..."
                         and "Support: full (KLD-540C)" or "Support: upgrade only (KLD-563C)".
                         A device that answers neither handshake is not compatible: status 1.
-  download [--csv FILE] Download every measurement stored in the meter. Prints, or writes
+  download [--csv FILE]
+                        Download every measurement stored in the meter. Prints, or writes
                         to FILE, one line per good measurement, as in the backup file:
                         2023-09-14 10:15:00,1.23E+05,10,100,
                         FILE is replaced only once the download has ended; when it fails,

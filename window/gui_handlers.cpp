@@ -18,7 +18,8 @@
 namespace {
 // Our own address: the meter maker's is not ours to give.
 const QString WEB_ADDRESS = QStringLiteral("www.tesmar.example");
-const QString ABOUT_TEXT = QStringLiteral("Version 2.0.10  09/14/2023");
+// The version and release date come from the build (project() in CMakeLists.txt).
+const QString ABOUT_TEXT = QStringLiteral("Version " TESMAR_VERSION "  " TESMAR_RELEASE_DATE_US);
 const QString CLOCK_QUESTION_TITLE = QStringLiteral("KLD-540C Clock");
 // Time the next tick needs to see the exit flag and close the port.
 constexpr std::chrono::seconds EXIT_GRACE{2};

@@ -12,9 +12,13 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TESMAR_VERSION));
+    // The installed menu entry's name, so a desktop matches the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESMAR_APP_ID));
     QCommandLineParser options;
     options.setApplicationDescription("Tesmar Connect 2.0: measurements from a KLD-540C resistance meter.");
     options.addHelpOption();
+    options.addVersionOption();
     const QCommandLineOption verbose(
         "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
     options.addOption(verbose);
