@@ -11,6 +11,9 @@ extern const char* const image_base64;
 namespace logo {
 // A PNG file of 4150 by 565 pixels with the wordmark.
 extern const char* const image_base64;
+
+// A PNG file of the logo as the window shows it, made by the build from image_base64 (scale_logo).
+QByteArray shown_png();
 }
 
 // The bytes of a built-in image; throws std::runtime_error when the text is not valid base64.

@@ -1,14 +1,10 @@
 #pragma once
-// The logo step of start-up: the built-in logo scaled to the height of the logo label.
+// The logo step of start-up: the built-in logo at the height of the logo label.
+
+#include "resources/logo_scaling.h"
 
 #include <QImage>
 
-// Height in pixels at which the window shows the logo.
-constexpr int LOGO_HEIGHT = 20;
-
-// Width that keeps the proportions at LOGO_HEIGHT, truncated: 4150 x 565 gives 146, not 147.
-int scaled_logo_width(int width, int height);
-
-// The built-in logo decoded and resized with Lanczos to scaled_logo_width x LOGO_HEIGHT.
-// Throws std::runtime_error when the built-in logo cannot be decoded.
+// The logo as the window shows it, scaled_logo_width x LOGO_HEIGHT in Format_ARGB32: the build's
+// Lanczos resize of the built-in logo. Throws std::runtime_error when it cannot be decoded.
 QImage make_logo_image();

@@ -1,5 +1,7 @@
 #include "resources/logo_image.h"
 
+#include "resources/artwork.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +33,22 @@ TEST(LogoStep, GivesThe146By20Logo)
     }
     EXPECT_GT(opaque, logo.width() * logo.height() / 10) << "the wordmark should survive the shrink";
     EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
+}
+
+// The build made the shown logo; it must be what resizing the committed artwork gives, to the pixel.
+TEST(LogoStep, ShownLogoIsTheResizedArtwork)
+{
+    const QImage full = QImage::fromData(decode_image(logo::image_base64), "PNG");
+    ASSERT_FALSE(full.isNull());
+    const QImage resized = scale_logo(full);
+    const QImage shown = make_logo_image();
+    ASSERT_EQ(shown.size(), resized.size());
+    ASSERT_EQ(shown.format(), resized.format());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            ASSERT_EQ(shown.pixel(x, y), resized.pixel(x, y)) << "at " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
