@@ -142,10 +142,13 @@ void guiMain::wait_for_exports()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+// Reading the nine images back from the file takes longer than building the rest of the window,
+// and the window system takes an icon at any time: the window takes it on the first turn of the
+// event loop, right after it is shown.
 void guiMain::write_program_icon()
 {
     iconfile.write_and_close(decode_image(icon::image_base64));
-    master->setWindowIcon(QIcon(iconfile.path()));
+    QTimer::singleShot(0, master, [window = master, path = iconfile.path()] { window->setWindowIcon(QIcon(path)); });
 }
 
 // The top-level window already exists and keeps the font it was made with unless told.

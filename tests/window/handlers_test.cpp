@@ -133,7 +133,9 @@ TEST(Layout, TextsAndSizes)
     EXPECT_EQ(w.master->windowTitle(), "Tesmar Connect 2.0");
     EXPECT_EQ(w.master->centralWidget()->size(), QSize(950, 380));
     EXPECT_EQ(w.master->minimumSize(), w.master->maximumSize());
-    EXPECT_FALSE(w.master->windowIcon().isNull());
+    // The icon comes from the icon file on the first turn of the event loop, with all its sizes.
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.master->windowIcon().isNull(); }));
+    EXPECT_EQ(w.master->windowIcon().availableSizes().size(), 9);
     EXPECT_EQ(w.labelLogo->pixmap().size(), QSize(146, 20));
     EXPECT_EQ(w.FrameLower->title(), " Backup File");
     EXPECT_EQ(w.FrameLower->size(), QSize(500, 90));
