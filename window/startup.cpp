@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QMainWindow>
 #include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -75,8 +77,12 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     const auto stop_ticks_first = qScopeGuard([&ticks] { ticks.reset(); });
     LinkDevices devices{&ports, &clock, &notices, &watched_ticks};
     devices.firmware_folder = folders.firmware;
+    // Loading the system's font list takes tens of milliseconds before the window can be laid out;
+    // it runs beside the first tick, which spends its time in the system's list of serial ports.
+    auto font_list = std::async(std::launch::async, [] { QFontDatabase::families(); });
     // The first tick runs here, on this thread, before any window is visible.
     link.emplace(devices);
+    font_list.wait();
     guiMain window(top_level, WindowSeams(&notices, &clock, folders.backup));
     center(top_level);
     bind_close_button(top_level);
