@@ -95,6 +95,10 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
 
 QMainWindow* create_root()
 {
+    // The menus stay in the window, whose fixed layout has room for them, rather than going to a
+    // desktop's global menu bar; asking the desktop whether it has one took 10 to 20 ms before the
+    // window showed.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     root = new QMainWindow;
     root->hide();
     return root;
