@@ -21,6 +21,9 @@ package_packages=(
   # meterctl's manual page from its help, and the checks of the installed desktop entry, AppStream
   # metadata and manual page.
   help2man desktop-file-utils appstream man-db
+  # The UNO SDK the Calc plugin is built with (it brings the office's core, whose type library the
+  # plugin's headers are generated from).
+  libreoffice-dev
 )
 
 test_packages=(
@@ -38,9 +41,11 @@ test_packages=(
   clang libclang-rt-14-dev
   # The sources' style (scripts/check_format.sh).
   clang-format-14
-  # The Calc export on Linux: the office without its window, the UNO SDK for the plugin, and the
-  # fonts of a default spreadsheet so its column widths measure as on a desktop.
-  libreoffice-calc-nogui libreoffice-dev fonts-liberation2 fonts-crosextra-carlito
+  # The Calc export's tests: the office without its window, and the fonts of a default spreadsheet
+  # so its column widths measure as on a desktop.
+  libreoffice-calc-nogui fonts-liberation2 fonts-crosextra-carlito
+  # The check of the installed packages opens the spreadsheet it exports into through UNO.
+  python3-uno
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.

@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test and check, as CI does:
 #   the sources' style against .clang-format;
 #   the test suite, built with warnings as errors (benchmarks built too);
+#   the Debian packages made from that build, checked by lintian, installed, tried and removed;
 #   the suite under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer;
 #   the Windows side of the sources, compiled with mingw-w64;
 #   each fuzz target for a short time.
@@ -24,6 +25,7 @@ test_suite() {
 bash scripts/install_dependencies.sh test
 step "Style of the sources" bash scripts/check_format.sh
 step "Test suite" test_suite
+step "Debian packages, installed and tried" bash scripts/check_installed.sh
 step "ThreadSanitizer" bash scripts/sanitize.sh thread
 step "AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh address
 step "Windows side compiled with mingw-w64" bash scripts/check_windows.sh
