@@ -107,7 +107,7 @@ grep -q "The Calc plugin is looked for in /usr/lib/tesmar-connect (installed)" w
   || fail "tesmar-connect looked for its plugin elsewhere: $(cat window.err)"
 
 echo "Removing the packages"
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -q tesmar-connect tesmar-connect-calc > apt.log \
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get purge -y -q tesmar-connect tesmar-connect-calc > apt.log \
   || { cat apt.log; fail "apt-get remove failed"; }
 [ ! -e /usr/bin/tesmar-connect ] || fail "tesmar-connect is still there after its removal"
 [ "$(sha256sum "$backup")" = "$backup_sum" ] || fail "the user's backup changed"
