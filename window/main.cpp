@@ -3,6 +3,7 @@
 #include "window/backup_file.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
+#include "link/usb_serial_ports.h"
 #include "packaging/program_layout.h"
 #include "window/startup.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char* argv[])
     if (options.isSet(verbose))
         enable_trace();
     trace_program_folders();
-    QtSerialPorts ports;
+    // Only a USB adapter can be the meter's, and listing just those keeps the first tick, which runs
+    // before the window shows, short.
+    QtSerialPorts ports({}, usb_serial_port_source());
     return run_program(ports, ProgramFolders{.backup = default_backup_folder()});
 }
