@@ -27,8 +27,8 @@ package_packages=(
 )
 
 test_packages=(
-  # The start-up benchmark finds the xcb headers through it.
-  pkg-config
+  # The start-up benchmark watches the X server through xcb, whose headers it finds with pkg-config.
+  pkg-config libxcb1-dev
   # The second metric twin of Helvetica, so the window is checked with each.
   fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
