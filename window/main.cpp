@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption verbose(
         "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
     options.addOption(verbose);
-    options.process(application);
+    process_command_line(options, application);
     if (options.isSet(verbose))
         enable_trace();
     trace_program_folders();

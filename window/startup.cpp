@@ -10,11 +10,13 @@
 #include "link/uploadData.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -61,6 +63,18 @@ ProcessId own_process_id() { return getpid(); }
 void kill_process(ProcessId id) { kill(id, SIGKILL); }
 #endif
 
+}
+
+void process_command_line(QCommandLineParser& options, const QCoreApplication& application)
+{
+    static const QStringList ENDING_OPTIONS{QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help"),
+        QStringLiteral("help-all"), QStringLiteral("v"), QStringLiteral("version")};
+    const bool parsed = options.parse(application.arguments());
+    const QStringList given = options.optionNames();
+    if (!parsed
+        || std::any_of(given.begin(), given.end(), [](const QString& name) { return ENDING_OPTIONS.contains(name); }))
+        program_icon_file().remove();
+    options.process(application);
 }
 
 int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::function<void(guiMain&)>& when_shown)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QCommandLineParser;
+class QCoreApplication;
 class QMainWindow;
 class QWidget;
 class SerialPorts;
@@ -17,6 +19,11 @@ struct ProgramFolders {
     // Empty for the program's own firmware image folder.
     QString firmware{};
 };
+
+// Reads the command line as QCommandLineParser::process does, which ends the process for --help,
+// --version or a wrong option; the icon file made before main() is removed first, so those runs
+// leave nothing in the temporary folder.
+void process_command_line(QCommandLineParser& options, const QCoreApplication& application);
 
 // The start-up sequence over the given ports, then the event loop until the process ends.
 // `when_shown` runs once the window is visible (the demo's scripted operator).
