@@ -46,9 +46,9 @@ void paced_bulk_download()
     QtSerialPorts ports({pty.port_info()});
     RecordingNotices notices;
     ManualTicks ticks(clock);
-    Connect::reset_link_state();
-    Connect link({&ports, &clock, &notices, &ticks});
-    if (!Connect::connection) {
+    LinkState state;
+    Connect link(state, {&ports, &clock, &notices, &ticks});
+    if (!state.connection) {
         std::printf("bulk download: the link did not connect to the emulated meter\n");
         return;
     }
@@ -62,7 +62,7 @@ void paced_bulk_download()
     const double silence = std::chrono::duration<double>(port_settings::READ_TIMEOUT).count();
     std::printf("bulk download of %zu records at 9600 baud: %d published, %.3f s measured, %.3f s wire + %.1f s "
                 "silence, ratio %.4f (target <= 1.005)\n",
-        RECORDS, Connect::num_records.load(), measured, wire, silence, measured / (wire + silence));
+        RECORDS, state.num_records.load(), measured, wire, silence, measured / (wire + silence));
 }
 
 void decode_throughput()
@@ -98,8 +98,8 @@ void idle_tick_cpu()
     QtSerialPorts ports;
     RecordingNotices notices;
     ManualTicks ticks(clock);
-    Connect::reset_link_state();
-    Connect link({&ports, &clock, &notices, &ticks});
+    LinkState state;
+    Connect link(state, {&ports, &clock, &notices, &ticks});
     double total = 0, worst = 0;
     for (int k = 0; k < TICKS; ++k) {
         const double start = thread_cpu_seconds();

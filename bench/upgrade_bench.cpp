@@ -264,18 +264,18 @@ void paced_upgrade(const QString& firmware_folder, std::size_t image_size, int a
     TimingPorts ports(system_ports);
     RecordingNotices notices;
     ManualTicks ticks(clock);
-    Connect::reset_link_state();
+    LinkState state;
     LinkDevices devices(&ports, &clock, &notices, &ticks);
     devices.firmware_folder = firmware_folder;
-    Connect link(devices);
-    if (!Connect::connection) {
+    Connect link(state, devices);
+    if (!state.connection) {
         std::printf("paced upgrade: the link did not connect to the emulated meter%s\n", box_texts(notices).c_str());
         return;
     }
     ports.exchanges.clear();
     replies.taken();
 
-    Connect::request_firmware_update_flag = true;
+    state.request_firmware_update_flag = true;
     const auto start = SteadyClock::now();
     link.monitor_link();
     link.wait_for_upgrade_worker();
@@ -290,7 +290,7 @@ void paced_upgrade(const QString& firmware_folder, std::size_t image_size, int a
     std::printf("upgrade of a %zu-byte image at 9600 baud: progress %d, %zu bytes written, %zu read, %.3f s measured, "
                 "%.3f s wire + %.1f s pauses, ratio %.4f (target <= 1.005 on a quiet machine, <= 1.01 beside a "
                 "build)%s\n",
-        image_size, Connect::firmware_update_progress.load(), written, read, measured, wire, SEQUENCE_PAUSES,
+        image_size, state.firmware_update_progress.load(), written, read, measured, wire, SEQUENCE_PAUSES,
         measured / (wire + SEQUENCE_PAUSES), box_texts(notices).c_str());
     if (awake_threads > 0)
         std::printf("  the processors were kept awake by %d idle-priority threads\n", awake_threads);
@@ -304,14 +304,14 @@ void virtual_time_upgrade(const QString& firmware_folder)
     EmulatedLink emulated;
     LinkDevices devices = emulated.devices();
     devices.firmware_folder = firmware_folder;
-    Connect& link = emulated.link.emplace(devices);
-    Connect::request_firmware_update_flag = true;
+    Connect& link = emulated.link.emplace(emulated.state, devices);
+    emulated.state.request_firmware_update_flag = true;
     const auto start = SteadyClock::now();
     emulated.tick();
     link.wait_for_upgrade_worker();
     const double measured = seconds(SteadyClock::now() - start);
     std::printf("the same upgrade in virtual time: progress %d, %.3f s real time (target well under 1 s)%s\n",
-        Connect::firmware_update_progress.load(), measured, box_texts(emulated.notices).c_str());
+        emulated.state.firmware_update_progress.load(), measured, box_texts(emulated.notices).c_str());
 }
 
 struct Arguments {

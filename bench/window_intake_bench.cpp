@@ -42,20 +42,13 @@ long resident_kib()
 }
 
 // Publishes measurements first_second, first_second + 1, ... as the link does a batch.
-void publish_batch(int first_second)
+void publish_batch(LinkState& state, int first_second)
 {
     const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
-    {
-        std::lock_guard lock(Connect::link_state_lock);
-        for (int k = 1; k <= BATCH; ++k) {
-            Connect::date_time_list[k] = DateTime::from_qt(base.addSecs(first_second + k));
-            Connect::resistance_list[k] = 1.0e5 * k;
-            Connect::period_list[k] = 60;
-            Connect::voltage_list[k] = 6;
-        }
-        Connect::num_records = BATCH;
-    }
-    Connect::data_available_flag = true;
+    std::vector<Measurement> batch;
+    for (int k = 1; k <= BATCH; ++k)
+        batch.push_back({DateTime::from_qt(base.addSecs(first_second + k)), 1.0e5 * k, 60, 6});
+    state.publish_batch(batch);
 }
 
 double median(std::vector<double> values)
@@ -71,21 +64,21 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    Connect::reset_link_state();
-    Connect::kld540c_mismatch = false;
-    Connect::kld540c_connected = true;
-    Connect::connection = true;
+    LinkState state;
+    state.kld540c_mismatch = false;
+    state.kld540c_connected = true;
+    state.connection = true;
     VirtualClock clock;
     RecordingNotices notices;
     QTemporaryDir folder;
     QMainWindow root;
-    guiMain window(&root, WindowSeams(&notices, &clock, folder.path()));
+    guiMain window(&root, state, WindowSeams(&notices, &clock, folder.path()));
     root.show();
     QApplication::processEvents();
 
     int next_second = 0;
     while (window.datatreeRows->rowCount() < TABLE_ROWS) {
-        publish_batch(next_second);
+        publish_batch(state, next_second);
         next_second += BATCH;
         window.insert_data();
     }
@@ -95,7 +88,7 @@ int main(int argc, char* argv[])
 
     std::vector<double> intake, view;
     for (int round = 0; round < TIMED_BATCHES; ++round) {
-        publish_batch(next_second);
+        publish_batch(state, next_second);
         next_second += BATCH;
         auto start = SteadyClock::now();
         window.insert_data();

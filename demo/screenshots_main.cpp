@@ -71,7 +71,7 @@ struct Scene {
             link.ports.unplug();
         link.start();
         window = std::make_unique<guiMain>(
-            &root, WindowSeams(&notices, &link.clock, QDir(home.path()).filePath("Tesmar/KLD-540C")));
+            &root, link.state, WindowSeams(&notices, &link.clock, QDir(home.path()).filePath("Tesmar/KLD-540C")));
         root.show();
     }
 
@@ -102,8 +102,8 @@ struct Scene {
     // The upgrade worker's progress as the check shows it; the request has been taken by a tick.
     void show_upgrade_progress(int value)
     {
-        Connect::request_firmware_update_flag = false;
-        Connect::firmware_update_progress = value;
+        link.state.request_firmware_update_flag = false;
+        link.state.firmware_update_progress = value;
         window->update_display();
     }
 };

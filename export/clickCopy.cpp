@@ -7,7 +7,7 @@
 #include "export/copy_rows.h"
 #include "export/row_texts.h"
 #include "link/notices.h"
-#include "link/uploadData.h"
+#include "link/link_state.h"
 
 #include <QLabel>
 
@@ -41,7 +41,8 @@ void guiMain::clickCopy()
         seams_.notices->show_box(BoxKind::error, COPY_FAILED, QStringLiteral("No Data to Copy"));
         return;
     }
-    const int skip = Connect::acquire_single_data_points_flag.load() ? leading_rows_to_skip(date_times_of(table)) : 0;
+    const int skip
+        = link_state_.acquire_single_data_points_flag.load() ? leading_rows_to_skip(date_times_of(table)) : 0;
     const int first = std::min(skip, table.rowCount());
     ++copies_under_way_;
     update_cursor();

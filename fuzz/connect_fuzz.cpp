@@ -48,14 +48,14 @@ enum RequestBit : std::uint8_t {
     EXIT = 1 << 5,
 };
 
-void raise_requests(std::uint8_t bits)
+void raise_requests(LinkState& state, std::uint8_t bits)
 {
-    Connect::acquire_single_data_points_flag = (bits & STREAMING) != 0;
-    Connect::acquire_bulk_data_flag = Connect::acquire_bulk_data_flag || (bits & BULK) != 0;
-    Connect::request_clock_reset_flag = Connect::request_clock_reset_flag || (bits & CLOCK_SET) != 0;
-    Connect::request_clock_read_flag = Connect::request_clock_read_flag || (bits & CLOCK_READ) != 0;
-    Connect::request_firmware_update_flag = Connect::request_firmware_update_flag || (bits & FIRMWARE_UPGRADE) != 0;
-    Connect::exit = Connect::exit || (bits & EXIT) != 0;
+    state.acquire_single_data_points_flag = (bits & STREAMING) != 0;
+    state.acquire_bulk_data_flag = state.acquire_bulk_data_flag || (bits & BULK) != 0;
+    state.request_clock_reset_flag = state.request_clock_reset_flag || (bits & CLOCK_SET) != 0;
+    state.request_clock_read_flag = state.request_clock_read_flag || (bits & CLOCK_READ) != 0;
+    state.request_firmware_update_flag = state.request_firmware_update_flag || (bits & FIRMWARE_UPGRADE) != 0;
+    state.exit = state.exit || (bits & EXIT) != 0;
 }
 
 bool same(const Measurement& a, const Measurement& b)
@@ -76,27 +76,27 @@ bool came_off_the_line(const Measurement& published, ByteView delivered)
 }
 
 // What the window's intake would take after a tick, with the link's promises checked.
-void take_results(const FuzzedLine& line)
+void take_results(LinkState& state, const FuzzedLine& line)
 {
-    const int count = Connect::num_records;
+    const int count = state.num_records;
     REQUIRE(count >= 0 && static_cast<std::size_t>(count) <= MAX_BATCH);
-    if (Connect::data_available_flag) {
-        const std::vector<Measurement> batch = Connect::take_batch();
-        REQUIRE(!batch.empty() && !Connect::data_available_flag);
+    if (state.data_available_flag) {
+        const std::vector<Measurement> batch = state.take_batch();
+        REQUIRE(!batch.empty() && !state.data_available_flag);
         for (const Measurement& m : batch) {
             REQUIRE(m.date_time.is_valid() && m.voltage_code < voltages.size());
             REQUIRE(came_off_the_line(m, line.delivered()));
         }
     }
-    Connect::no_good_records_flag = false;
-    if (Connect::clock_read.exchange(false) || Connect::clock_reset.exchange(false)) {
-        std::lock_guard lock(Connect::link_state_lock);
-        REQUIRE(!Connect::returned_time || Connect::returned_time->is_valid());
+    state.no_good_records_flag = false;
+    if (state.clock_read.exchange(false) || state.clock_reset.exchange(false)) {
+        const std::optional<DateTime> time = state.returned_time();
+        REQUIRE(!time || time->is_valid());
     }
-    const int progress = Connect::firmware_update_progress;
+    const int progress = state.firmware_update_progress;
     REQUIRE(progress >= 0 && progress <= 100);
     // An upgrade either completed or said why it stopped.
-    REQUIRE(progress != 100 || !Connect::firmware_update_stopped);
+    REQUIRE(progress != 100 || !state.firmware_update_stopped);
 }
 
 }
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    Connect::reset_link_state();
+    LinkState state;
     VirtualClock clock;
     FuzzedLine line(input, clock);
     FuzzedPorts ports(line);
@@ -123,17 +123,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ManualTicks ticks(clock);
 
     const int tick_count = input.ConsumeIntegralInRange(0, MAX_TICKS);
-    raise_requests(input.ConsumeIntegral<std::uint8_t>());
+    raise_requests(state, input.ConsumeIntegral<std::uint8_t>());
     std::optional<Connect> link;
     LinkDevices devices(&ports, &clock, &notices, &ticks);
     devices.firmware_folder = firmware_folder().path();
-    link.emplace(devices);
-    take_results(line);
+    link.emplace(state, devices);
+    take_results(state, line);
     for (int tick = 0; tick < tick_count && ticks.armed(); ++tick) {
-        raise_requests(input.ConsumeIntegral<std::uint8_t>());
+        raise_requests(state, input.ConsumeIntegral<std::uint8_t>());
         ticks.run_next();
         link->wait_for_upgrade_worker();
-        take_results(line);
+        take_results(state, line);
     }
     link.reset();
     return 0;

@@ -23,7 +23,7 @@ void Connect::poll()
     }
 
     // The meter's records wait in the port until the window has made room.
-    if (!batch_has_room()) {
+    if (!state_.batch_has_room()) {
         streamed_records_queued_ = true;
         return;
     }
@@ -43,7 +43,7 @@ void Connect::poll()
     // Records queued while the batch had no room follow a whole one at once: they are read in
     // this step, as far as there is room.
     while (record.size() == SIZE_OF_DATA_POINT && take_streamed_record(record) && streamed_records_queued_) {
-        if (!batch_has_room())
+        if (!state_.batch_has_room())
             return;
         record = port().read_continued(SIZE_OF_DATA_POINT);
     }
@@ -65,7 +65,7 @@ bool Connect::take_streamed_record(ByteView record)
     case RecordFault::none:
         // Published before the discard: the record came whole, and an adapter pulled out right
         // after it must not take it with it.
-        publish_batch({decoded.measurement});
+        state_.publish_batch({decoded.measurement});
         break;
     }
     return true;
@@ -77,10 +77,10 @@ void Connect::bulk()
     {
         // The reply's bytes come on as the meter sends them, not held back for the adapter's 16 ms.
         const AdapterLatencyLowered latency(devices_.usb_serial_devices, ser_name);
-        bulk_records_received = 0;
+        state_.bulk_records_received = 0;
         clear_line();
         port().write_all(request_bulk_data);
-        reply = take_out_leading_streamed_records(read_until_silence(BULK_REPLY_BOUND, &bulk_records_received));
+        reply = take_out_leading_streamed_records(read_until_silence(BULK_REPLY_BOUND, &state_.bulk_records_received));
     }
     if (reply.empty()) {
         report_not_responding();
@@ -104,7 +104,7 @@ void Connect::bulk()
         show_error(("Data Point(s) " + bad_records + " are corrupted and will not be displayed").c_str());
 
     // An empty batch leaves one that waits as it is.
-    publish_batch(good);
+    state_.publish_batch(good);
     if (good.empty())
-        no_good_records_flag = true;
+        state_.no_good_records_flag = true;
 }

@@ -17,14 +17,13 @@ bool Connect::take_clock_reply(const char* corrupted_text)
         report_not_responding();
         return false;
     case ClockReplyFault::corrupted:
-        kld540c_not_responding = true;
+        state_.kld540c_not_responding = true;
         show_error(corrupted_text);
         return true;
     case ClockReplyFault::none:
         break;
     }
-    std::lock_guard lock(link_state_lock);
-    returned_time = reply.time;
+    state_.set_returned_time(reply.time);
     return true;
 }
 
@@ -33,7 +32,7 @@ void Connect::request_clock_read()
     clear_line();
     port().write_all(request_clock_data);
     take_clock_reply(CORRUPTED_READ);
-    clock_read = true;
+    state_.clock_read = true;
 }
 
 void Connect::request_clock_reset()
@@ -43,5 +42,5 @@ void Connect::request_clock_reset()
     clear_line();
     port().write_all(frame);
     if (take_clock_reply(CORRUPTED_SET))
-        clock_reset = true;
+        state_.clock_reset = true;
 }

@@ -29,7 +29,7 @@ std::optional<Bytes> Connect::send_and_receive_message(
     std::copy(received.begin(), received.end(), buffer.begin());
 
     const ReplyCheck check = check_framed_reply(buffer, message_id_expected);
-    kld540c_mismatch = false;
+    state_.kld540c_mismatch = false;
     switch (check.fault) {
     case ReplyFault::none:
         return buffer;
@@ -48,7 +48,7 @@ std::optional<Bytes> Connect::send_and_receive_message(
         break;
     }
     }
-    kld540c_mismatch = true;
+    state_.kld540c_mismatch = true;
     identity_doubtful_ = true;
     return std::nullopt;
 }

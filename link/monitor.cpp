@@ -29,7 +29,14 @@ const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a 
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
 
-Connect::Connect(LinkDevices devices) : devices_(devices) { startup(); }
+std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports)
+{
+    std::erase_if(ports, [](const PortInfo& port) { return !is_meter_adapter(port); });
+    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
+    return ports;
+}
+
+Connect::Connect(LinkState& state, LinkDevices devices) : state_(state), devices_(devices) { startup(); }
 
 Connect::~Connect()
 {
@@ -39,35 +46,32 @@ Connect::~Connect()
 
 void Connect::startup()
 {
-    connection = false;
+    state_.connection = false;
     monitor_link();
 }
 
 void Connect::monitor_link()
 {
     // Measurements held back for want of room go in first, ahead of any this tick brings.
-    publish_held_back();
-    if (exit) {
+    state_.publish_held_back();
+    if (state_.exit) {
         // A running upgrade keeps its port to the end; the process ending stops it.
         if (!upgrade_worker_running())
             close_port_quietly();
         return;
     }
-    const bool starting_status = connection;
+    const bool starting_status = state_.connection;
 
-    std::vector<PortInfo> ports;
+    std::vector<PortInfo> adapters;
     try {
-        ports = devices_.ports->list();
+        adapters = meter_adapters(devices_.ports->list());
     } catch (const std::exception& error) {
         trace_line(link_trace, std::string("Port scan failed: ") + error.what());
     }
-    connection = false;
+    state_.connection = false;
 
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
-    for (const PortInfo& port : ports) {
-        if (!is_meter_adapter(port))
-            continue;
-        connection = true;
+    for (const PortInfo& port : adapters) {
+        state_.connection = true;
         if (upgrade_worker_running())
             continue;
         // An upgrade that lost its port closed it; the ticks meanwhile saw only the adapter listed.
@@ -82,7 +86,7 @@ void Connect::monitor_link()
                 confirm_identity();
             serve_requests();
         } catch (const std::exception& error) {
-            connection = false;
+            state_.connection = false;
             trace_line(link_trace, std::string("Link lost while serving a request: ") + error.what());
         }
     }
@@ -109,10 +113,10 @@ void Connect::connection_attempt(const PortInfo& port_info)
 
         if (request_ack() == Outcome::fail) {
             note_attempt_problem(CORRUPTED_HANDSHAKE);
-            kld540c_not_responding = true;
+            state_.kld540c_not_responding = true;
             show_error(NOT_RESPONDING);
-            connection = false;
-            kld540c_mismatch = true;
+            state_.connection = false;
+            state_.kld540c_mismatch = true;
             close_port_quietly();
             return;
         }
@@ -120,14 +124,14 @@ void Connect::connection_attempt(const PortInfo& port_info)
             trace_line(link_trace, "Meter is not responding to model info request");
             note_attempt_problem(NO_MODEL_REPLY);
         }
-        kld540c_mismatch = false;
+        state_.kld540c_mismatch = false;
         // The attempt has judged the replies; the doubt is for failures after it.
         identity_doubtful_ = false;
         // A meter just connected, a new one or one switched off and on, has not been asked to
         // stream: the next streaming step asks it again.
         acquire_single_data_points_req_flag = false;
     } catch (const std::exception& error) {
-        connection = false;
+        state_.connection = false;
         note_attempt_problem(error.what());
         trace_line(link_trace, "Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
         close_port_quietly();
@@ -137,40 +141,40 @@ void Connect::connection_attempt(const PortInfo& port_info)
 void Connect::confirm_identity()
 {
     if (request_model_info() == Outcome::pass)
-        kld540c_mismatch = false;
+        state_.kld540c_mismatch = false;
 }
 
 void Connect::serve_requests()
 {
-    if (meter_in_bootloader) {
+    if (state_.meter_in_bootloader) {
         refuse_requests_in_bootloader();
         return;
     }
-    if (acquire_single_data_points_flag) {
+    if (state_.acquire_single_data_points_flag) {
         poll();
     } else {
         acquire_single_data_points_req_flag = false;
         streamed_records_queued_ = false;
     }
 
-    if (acquire_bulk_data_flag) {
+    if (state_.acquire_bulk_data_flag) {
         bulk();
-        acquire_bulk_data_flag = false;
+        state_.acquire_bulk_data_flag = false;
     }
     // A clock reply would come behind the streamed records waiting in the port, more of them than
     // its read takes: the request waits until they have been read.
     if (!streamed_records_queued_) {
-        if (request_clock_reset_flag) {
+        if (state_.request_clock_reset_flag) {
             request_clock_reset();
-            request_clock_reset_flag = false;
+            state_.request_clock_reset_flag = false;
         }
-        if (request_clock_read_flag) {
+        if (state_.request_clock_read_flag) {
             request_clock_read();
-            request_clock_read_flag = false;
+            state_.request_clock_read_flag = false;
         }
     }
     // Taken in one step, so a request the window withdraws at this moment is either served or gone.
-    if (request_firmware_update_flag.exchange(false))
+    if (state_.request_firmware_update_flag.exchange(false))
         start_upgrade_worker();
 }
 
@@ -180,29 +184,29 @@ void Connect::serve_requests()
 void Connect::refuse_requests_in_bootloader()
 {
     bool refused = false;
-    if (acquire_single_data_points_flag && !acquire_single_data_points_req_flag) {
+    if (state_.acquire_single_data_points_flag && !acquire_single_data_points_req_flag) {
         acquire_single_data_points_req_flag = true;
         refused = true;
-    } else if (!acquire_single_data_points_flag) {
+    } else if (!state_.acquire_single_data_points_flag) {
         acquire_single_data_points_req_flag = false;
     }
-    if (acquire_bulk_data_flag.exchange(false)) {
-        no_good_records_flag = true;
+    if (state_.acquire_bulk_data_flag.exchange(false)) {
+        state_.no_good_records_flag = true;
         refused = true;
     }
-    if (request_clock_reset_flag.exchange(false)) {
-        clock_reset = true;
+    if (state_.request_clock_reset_flag.exchange(false)) {
+        state_.clock_reset = true;
         refused = true;
     }
-    if (request_clock_read_flag.exchange(false)) {
-        clock_read = true;
+    if (state_.request_clock_read_flag.exchange(false)) {
+        state_.clock_read = true;
         refused = true;
     }
     if (refused) {
-        kld540c_not_responding = true;
+        state_.kld540c_not_responding = true;
         show_error(IN_BOOTLOADER_TEXT);
     }
-    if (request_firmware_update_flag.exchange(false))
+    if (state_.request_firmware_update_flag.exchange(false))
         start_upgrade_worker();
 }
 
@@ -235,12 +239,12 @@ Outcome Connect::request_ack()
         trace_handshake(reply);
         return request_ack_563c();
     }
-    kld540c_mismatch = false;
+    state_.kld540c_mismatch = false;
     if (!handshake.envelope_ok) {
         trace_handshake(reply);
         return Outcome::fail;
     }
-    kld540c_connected = true;
+    state_.kld540c_connected = true;
     return Outcome::pass;
 }
 
@@ -251,17 +255,17 @@ Outcome Connect::request_ack_563c()
     if (!handshake.id_matches) {
         trace_handshake(reply);
         note_attempt_problem(handshake_heard_ ? FOREIGN_DEVICE : NO_HANDSHAKE_REPLY);
-        kld540c_mismatch = true;
+        state_.kld540c_mismatch = true;
         devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
         return Outcome::pass;
     }
-    kld540c_mismatch = false;
+    state_.kld540c_mismatch = false;
     if (!handshake.envelope_ok) {
         trace_handshake(reply);
         return Outcome::fail;
     }
-    kld540c_mismatch = true;
-    kld540c_connected = false;
+    state_.kld540c_mismatch = true;
+    state_.kld540c_connected = false;
     devices_.notices->show_box(BoxKind::warning, "Tesmar Connect 2.0", UPGRADE_ONLY);
     return Outcome::pass;
 }
@@ -270,26 +274,18 @@ Outcome Connect::request_model_info()
 {
     const auto reply = send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID);
     if (!reply) {
-        meter_in_bootloader = false;
-        std::lock_guard lock(link_state_lock);
-        model.clear();
-        version.clear();
+        state_.meter_in_bootloader = false;
+        state_.clear_identity();
         return Outcome::fail;
     }
     using namespace model_info_offset;
     const ByteView fields(*reply);
     const QString decoded_model = decode_text_field(fields.subspan(MODEL, FIELD_SIZE));
-    meter_in_bootloader = is_bootloader_model(decoded_model);
+    state_.meter_in_bootloader = is_bootloader_model(decoded_model);
     identity_doubtful_ = false;
-    {
-        std::lock_guard lock(link_state_lock);
-        model = decoded_model;
-    }
+    state_.set_model(decoded_model);
     const QString decoded_version = decode_text_field(fields.subspan(VERSION, FIELD_SIZE));
-    {
-        std::lock_guard lock(link_state_lock);
-        version = decoded_version;
-    }
+    state_.set_version(decoded_version);
     trace_line(link_trace,
         "Model: " + printable_text(decoded_model).toStdString()
             + " Firmware: " + printable_text(decoded_version).toStdString());
@@ -335,7 +331,7 @@ void Connect::note_attempt_problem(const std::string& problem)
 
 void Connect::report_not_responding()
 {
-    kld540c_not_responding = true;
+    state_.kld540c_not_responding = true;
     identity_doubtful_ = true;
     show_error(NOT_RESPONDING);
 }

@@ -111,8 +111,8 @@ void Connect::hand_over_streamed(const std::vector<Measurement>& streamed)
 {
     if (streamed.empty())
         return;
-    if (acquire_single_data_points_flag) {
-        publish_batch(streamed);
+    if (state_.acquire_single_data_points_flag) {
+        state_.publish_batch(streamed);
         return;
     }
     trace_line(link_trace,

@@ -1,19 +1,10 @@
 #pragma once
-// The meter link: `Connect` and its process-wide link state.
-//
-// The window and the link never call each other for meter work. The window raises request flags
-// here; the link monitor serves them on its next once-a-second tick and hands results back as
-// flags and values. Flags and whole numbers are atomics: a producer stores what a flag announces
-// before raising it, a consumer reads those values only after seeing the flag. The link-state
-// lock guards model, version, returned_time, num_records and the measurement tables; it is never
-// held during port I/O, a message box or a file write. The measurement batch is handed over
-// under the lock alone: a batch published while the last one waits is added after it, and the
-// window takes it and lowers data_available_flag in one step (`take_batch`), so no measurement
-// is put over one that has not been taken.
+// The meter link: `Connect` serves the requests raised in its `LinkState` on each tick.
 
 #include "link/bytes.h"
 #include "link/data_point.h"
 #include "link/frames.h"
+#include "link/link_state.h"
 #include "link/meter_time.h"
 #include "link/serial_port.h"
 #include "link/silence_bound.h"
@@ -21,13 +12,10 @@
 
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,73 +58,20 @@ struct LinkDevices {
 // The meter's USB serial adapter, as it appears in a port's hardware-ID text.
 inline constexpr const char* ADAPTER_ID = "VID:PID=0403:6015";
 bool is_meter_adapter(const PortInfo& port);
+// The meter adapters among `ports`, in the order the link tries them: by name.
+std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports);
 
-// A batch holds at most this many measurements, in slots 1 and up; slot 0 is never used.
-inline constexpr std::size_t TABLE_SLOTS = 1000;
-inline constexpr std::size_t MAX_BATCH = TABLE_SLOTS - 1;
 // The largest bulk reply worth reading: a record for every slot, and one more record's worth
 // for stray bytes.
 inline constexpr SilenceBound BULK_REPLY_BOUND = silence_bound_for((TABLE_SLOTS + 1) * SIZE_OF_DATA_POINT);
 
 class Connect {
 public:
-    // Runs `startup`, so the first tick happens on the calling thread.
-    explicit Connect(LinkDevices devices);
+    // Runs `startup`, so the first tick happens on the calling thread. The state outlives the link.
+    Connect(LinkState& state, LinkDevices devices);
     ~Connect();
     Connect(const Connect&) = delete;
     Connect& operator=(const Connect&) = delete;
-
-    // ---- Request flags: raised by the window, served and (all but streaming) lowered by the tick.
-    inline static std::atomic<bool> acquire_single_data_points_flag{false};
-    inline static std::atomic<bool> acquire_bulk_data_flag{false};
-    inline static std::atomic<bool> request_clock_reset_flag{false};
-    inline static std::atomic<bool> request_clock_read_flag{false};
-    inline static std::atomic<bool> request_firmware_update_flag{false};
-    inline static std::atomic<bool> exit{false};
-
-    // ---- Results.
-    inline static std::atomic<bool> data_available_flag{false};
-    // Raised by `bulk` when the meter answered but no record was good, so the window can end its
-    // wait; lowered by the window.
-    inline static std::atomic<bool> no_good_records_flag{false};
-    inline static std::atomic<int> num_records{0};
-    // Whole records that the running "Acquire All Data" has read so far; 0 when one starts.
-    inline static std::atomic<int> bulk_records_received{0};
-    inline static std::array<DateTime, TABLE_SLOTS> date_time_list{};
-    inline static std::array<double, TABLE_SLOTS> resistance_list{};
-    inline static std::array<int, TABLE_SLOTS> period_list{};
-    inline static std::array<std::uint8_t, TABLE_SLOTS> voltage_list{};  // codes into `voltages`
-    inline static std::atomic<bool> clock_read{false};
-    inline static std::atomic<bool> clock_reset{false};
-    inline static std::optional<DateTime> returned_time;
-    inline static std::atomic<bool> kld540c_not_responding{false};
-    inline static std::atomic<int> firmware_update_progress{0};
-    // Raised by the upgrade worker when an upgrade ended before it completed, once the operator
-    // has been told why; lowered by whoever follows the upgrade (the window's check, meterctl).
-    inline static std::atomic<bool> firmware_update_stopped{false};
-    // Exchanges of the last upgrade that the meter did not acknowledge, image blocks and the
-    // other bootloader commands apart; written before the progress reaches 99.
-    inline static std::atomic<int> firmware_update_unacknowledged_blocks{0};
-    inline static std::atomic<int> firmware_update_unacknowledged_commands{0};
-
-    // ---- Status.
-    inline static std::atomic<bool> connection{false};
-    inline static std::atomic<bool> kld540c_mismatch{true};
-    inline static std::atomic<bool> kld540c_connected{false};
-    inline static QString model;
-    inline static QString version;
-    // The meter answered from its bootloader, where an upgrade that did not finish left it: only
-    // the firmware upgrade can help it, and the link serves no other request.
-    inline static std::atomic<bool> meter_in_bootloader{false};
-
-    inline static std::mutex link_state_lock;
-
-    // Puts every member above back to its starting value, as link_state_members.h lists them
-    // (tests only; the program never resets).
-    static void reset_link_state();
-    // The waiting batch, slots 1..num_records in the meter's order, with data_available_flag
-    // lowered; empty when none waits.
-    static std::vector<Measurement> take_batch();
 
     // ---- Exchanges.
     // Framed exchange: writes the frame, reads `bytes_expected` bytes (none when 0) and returns
@@ -150,6 +85,9 @@ public:
     // ---- Link monitor.
     void startup();
     void monitor_link();
+    // Serves the raised requests at once on the calling thread, as a tick serves them, for a tool
+    // that runs no ticks; a port error is thrown to it rather than ending the connection.
+    void serve_raised_requests() { serve_requests(); }
     Outcome request_ack();
     Outcome request_ack_563c();
     Outcome request_model_info();
@@ -207,16 +145,6 @@ private:
     void close_port_quietly();
     void hand_port_to(QThread* thread);
     void report_not_responding();
-    // Adds the measurements after the batch still waiting, or starts a new batch when none
-    // waits, and raises data_available_flag; what does not fit is held back.
-    void publish_batch(const std::vector<Measurement>& batch);
-    // Moves held-back measurements in as far as the batch has room.
-    void publish_held_back();
-    // The caller holds the link-state lock and shows it by the guard.
-    void move_in_held_back(const std::lock_guard<std::mutex>& held_lock);
-    // False while measurements are held back or the waiting batch is full: a streamed record
-    // read now would have nowhere to go, so it is left in the port.
-    bool batch_has_room();
     // Checks and publishes one streamed record; false when its checksum does not match, which
     // may mean the bytes are out of step.
     bool take_streamed_record(ByteView record);
@@ -247,14 +175,13 @@ private:
     void show_error(const char* text);
     void note_attempt_problem(const std::string& problem);
 
+    LinkState& state_;
     LinkDevices devices_;
     std::unique_ptr<SerialPort> ser;
     QString ser_name;
     // Raised once the start-streaming request of the current streaming period has been sent;
     // every new connection starts a new period.
     bool acquire_single_data_points_req_flag = false;
-    // Measurements that did not fit into the waiting batch, oldest first; under the link-state lock.
-    std::deque<Measurement> held_back_;
     // Raised when `poll` left records in the port because the batch had no room; lowered once
     // they have been read.
     bool streamed_records_queued_ = false;

@@ -16,20 +16,20 @@ struct EmulatedLink {
     EmulatedPorts ports;
     RecordingNotices notices;
     ManualTicks ticks{clock};
+    LinkState state;
     std::optional<Connect> link;
 
     explicit EmulatedLink(MeterModel model = MeterModel::kld_540c)
         : meter(model, [this] { return clock.local_now(); })
         , ports(meter, clock)
     {
-        Connect::reset_link_state();
     }
 
     LinkDevices devices() { return {&ports, &clock, &notices, &ticks}; }
     // Builds the link, which runs its first tick at once.
     Connect& start()
     {
-        link.emplace(devices());
+        link.emplace(state, devices());
         return *link;
     }
     void tick() { ticks.run_next(); }

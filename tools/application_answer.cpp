@@ -12,22 +12,17 @@ public:
     bool ask_yes_no(const QString&, const QString&) override { return true; }
 };
 
-MeterIdentity reported_identity()
-{
-    std::lock_guard lock(Connect::link_state_lock);
-    return {Connect::model, Connect::version};
-}
-
 // One try on a session of its own, closed again before the next.
 ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_model)
 {
     UnshownNotices notices;
     try {
-        MeterSession session(port_name, notices);
+        LinkState state;
+        MeterSession session(port_name, state, notices);
         const std::string& problem = session.link().attempt_problem();
         if (!session.connected() || !problem.empty())
             return {std::nullopt, problem.empty() ? "the meter did not answer the handshake" : problem};
-        MeterIdentity identity = reported_identity();
+        MeterIdentity identity = state.identity();
         if (identity.model.isEmpty())
             return {std::nullopt, "the meter answered the model request with an empty model field"};
         if (!bootloader_model.isEmpty() && identity.model == bootloader_model)

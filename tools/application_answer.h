@@ -3,6 +3,8 @@
 // moment. meterctl calls the upgrade done only once the application answers the handshake and
 // the model request again, on a new session, as a script's next command would meet it.
 
+#include "link/link_state.h"
+
 #include <QString>
 
 #include <chrono>
@@ -13,11 +15,6 @@
 inline constexpr std::chrono::seconds APPLICATION_ANSWER_LIMIT{60};
 // The pause between two tries within that time.
 inline constexpr std::chrono::seconds APPLICATION_ANSWER_RETRY{1};
-
-struct MeterIdentity {
-    QString model;
-    QString version;
-};
 
 struct ApplicationAnswer {
     // What the application reported; empty when it did not answer in time.

@@ -21,11 +21,12 @@ std::unique_ptr<SerialPort> ChosenPort::open(const QString& name)
     return system_ports_.open(name);
 }
 
-MeterSession::MeterSession(const QString& port_name, Notices& notices, const QString& firmware_image)
+MeterSession::MeterSession(const QString& port_name, LinkState& state, Notices& notices, const QString& firmware_image)
     : port_name_(port_name)
     , chosen_port_(system_ports_, port_name)
+    , state_(state)
 {
     LinkDevices devices(&chosen_port_, &clock_, &notices, &ticks_);
     devices.firmware_image = firmware_image;
-    link_.emplace(devices);
+    link_.emplace(state_, devices);
 }

@@ -36,18 +36,18 @@ public:
 
 class MeterSession {
 public:
-    // Opens the port and identifies the meter. `firmware_image` is what an upgrade sends instead
-    // of the image for the meter's model; empty to choose by model. Throws SerialError when the
-    // port cannot be opened.
-    MeterSession(const QString& port_name, Notices& notices, const QString& firmware_image = {});
+    // Opens the port and identifies the meter, with `state` as the link's state, which outlives the
+    // session. `firmware_image` is what an upgrade sends instead of the image for the meter's
+    // model; empty to choose by model. Throws SerialError when the port cannot be opened.
+    MeterSession(const QString& port_name, LinkState& state, Notices& notices, const QString& firmware_image = {});
 
     Connect& link() { return *link_; }
     const Connect& link() const { return *link_; }
     const QString& port_name() const { return port_name_; }
     // The handshake passed: a meter of the family answered.
-    bool connected() const { return Connect::connection; }
+    bool connected() const { return state_.connection; }
     // The fully supported meter answered.
-    bool is_kld540c() const { return Connect::kld540c_connected; }
+    bool is_kld540c() const { return state_.kld540c_connected; }
 
 private:
     QString port_name_;
@@ -55,5 +55,6 @@ private:
     ChosenPort chosen_port_;
     SystemClock clock_;
     FirstTickOnly ticks_;
+    LinkState& state_;
     std::optional<Connect> link_;
 };

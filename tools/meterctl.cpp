@@ -45,16 +45,15 @@ int list_ports()
     return EXIT_DONE;
 }
 
-// The port named with --port, else the first adapter in name order, as the link would take it.
+// The port named with --port, else the first adapter the link would try.
 std::optional<QString> meter_port(const Invocation& invocation)
 {
     if (invocation.port)
         return invocation.port;
-    const auto ports = ports_by_name();
-    const auto adapter = std::find_if(ports.begin(), ports.end(), is_meter_adapter);
-    if (adapter == ports.end())
+    const std::vector<PortInfo> adapters = meter_adapters(QtSerialPorts().list());
+    if (adapters.empty())
         return std::nullopt;
-    return adapter->name;
+    return adapters.front().name;
 }
 
 // Why the link could not identify a meter, as it recorded it: the cause is in the link's words.
@@ -63,7 +62,7 @@ void report_attempt_problem(const MeterSession& session)
     report(text_of(session.port_name()) + ": " + session.link().attempt_problem());
 }
 
-std::unique_ptr<MeterSession> open_session(const Invocation& invocation, Notices& notices)
+std::unique_ptr<MeterSession> open_session(const Invocation& invocation, LinkState& state, Notices& notices)
 {
     const auto port = meter_port(invocation);
     if (!port) {
@@ -71,7 +70,7 @@ std::unique_ptr<MeterSession> open_session(const Invocation& invocation, Notices
             + "); plug the meter in or name its port with --port");
         return nullptr;
     }
-    auto session = std::make_unique<MeterSession>(*port, notices, invocation.image_file.value_or(QString()));
+    auto session = std::make_unique<MeterSession>(*port, state, notices, invocation.image_file.value_or(QString()));
     if (!session->connected()) {
         report_attempt_problem(*session);
         return nullptr;
@@ -91,9 +90,9 @@ bool answered_as_meter(const MeterSession& session)
 }
 
 // A meter in its bootloader answers the handshake and the model request, and nothing else.
-bool reported_in_bootloader(const MeterSession& session)
+bool reported_in_bootloader(const MeterSession& session, const LinkState& state)
 {
-    if (!Connect::meter_in_bootloader)
+    if (!state.meter_in_bootloader)
         return false;
     report(text_of(session.port_name())
         + ": the meter is in its bootloader, where an upgrade that did not finish left it; run 'meterctl upgrade'"
@@ -102,10 +101,10 @@ bool reported_in_bootloader(const MeterSession& session)
 }
 
 // download, stream and the clock work with the fully supported meter only, as in the window.
-std::unique_ptr<MeterSession> open_kld540c_session(const Invocation& invocation, Notices& notices)
+std::unique_ptr<MeterSession> open_kld540c_session(const Invocation& invocation, LinkState& state, Notices& notices)
 {
-    auto session = open_session(invocation, notices);
-    if (session && reported_in_bootloader(*session))
+    auto session = open_session(invocation, state, notices);
+    if (session && reported_in_bootloader(*session, state))
         return nullptr;
     if (!session || session->is_kld540c())
         return session;
@@ -114,34 +113,28 @@ std::unique_ptr<MeterSession> open_kld540c_session(const Invocation& invocation,
     return nullptr;
 }
 
-int identify(const Invocation& invocation, Notices& notices)
+int identify(const Invocation& invocation, LinkState& state, Notices& notices)
 {
-    const auto session = open_session(invocation, notices);
+    const auto session = open_session(invocation, state, notices);
     if (!session || !answered_as_meter(*session))
         return EXIT_FAILED;
-    QString model;
-    QString version;
-    {
-        std::lock_guard lock(Connect::link_state_lock);
-        model = Connect::model;
-        version = Connect::version;
-    }
+    const auto [model, version] = state.identity();
     if (model.isEmpty() && version.isEmpty()) {
         report(text_of(session->port_name())
             + ": the meter answered the model request with empty model and version fields");
         return EXIT_FAILED;
     }
     std::cout << "Model: " << meter_text(model) << "\nVersion: " << meter_text(version) << std::endl;
-    if (reported_in_bootloader(*session))
+    if (reported_in_bootloader(*session, state))
         return EXIT_FAILED;
     std::cout << "Support: " << (session->is_kld540c() ? "full (KLD-540C)" : "upgrade only (KLD-563C)") << std::endl;
     return EXIT_DONE;
 }
 
 // Returns the measurements written, in the meter's order.
-std::vector<Measurement> write_new_measurements(LineOutput& output)
+std::vector<Measurement> write_new_measurements(LinkState& state, LineOutput& output)
 {
-    const std::vector<Measurement> batch = Connect::take_batch();
+    const std::vector<Measurement> batch = state.take_batch();
     for (const Measurement& measurement : batch)
         output.write(measurement_line(measurement));
     return batch;
@@ -161,23 +154,23 @@ bool write_to_spreadsheet(const std::vector<Measurement>& measurements, const Sh
     return false;
 }
 
-int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
+int download(const Invocation& invocation, LinkState& state, Notices& notices, TimeLimit& limit)
 {
     LineOutput output(invocation.csv_file);
     if (const std::string problem = output.check_file(); !problem.empty()) {
         report(problem);
         return EXIT_FAILED;
     }
-    const auto session = open_kld540c_session(invocation, notices);
+    const auto session = open_kld540c_session(invocation, state, notices);
     if (!session)
         return EXIT_FAILED;
-    Connect::kld540c_not_responding = false;
-    session->link().bulk();
-    if (Connect::kld540c_not_responding)
+    state.request_bulk_download();
+    session->link().serve_raised_requests();
+    if (state.kld540c_not_responding)
         return EXIT_FAILED;
     // The meter's part is over; writing the lines is not the device's to hold up.
     limit.stop();
-    const std::vector<Measurement> measurements = write_new_measurements(output);
+    const std::vector<Measurement> measurements = write_new_measurements(state, output);
     bool written = true;
     if (const std::string problem = output.finish(); !problem.empty()) {
         report(problem);
@@ -192,58 +185,52 @@ int download(const Invocation& invocation, Notices& notices, TimeLimit& limit)
     return written ? EXIT_DONE : EXIT_FAILED;
 }
 
-int stream(const Invocation& invocation, Notices& notices, TimeLimit& limit)
+int stream(const Invocation& invocation, LinkState& state, Notices& notices, TimeLimit& limit)
 {
-    const auto session = open_kld540c_session(invocation, notices);
+    const auto session = open_kld540c_session(invocation, state, notices);
     if (!session)
         return EXIT_FAILED;
     LineOutput output(std::nullopt);
-    Connect::kld540c_not_responding = false;
-    Connect::acquire_single_data_points_flag = true;
+    state.kld540c_not_responding = false;
+    state.acquire_single_data_points_flag = true;
     for (;;) {
         limit.restart("stream (waiting for a measurement)");
-        session->link().poll();
-        if (Connect::kld540c_not_responding)
+        session->link().serve_raised_requests();
+        if (state.kld540c_not_responding)
             return EXIT_FAILED;
-        write_new_measurements(output);
+        write_new_measurements(state, output);
         // The window's link polls once a tick; so does this loop.
         std::this_thread::sleep_for(ThreadTickScheduler::TICK_PERIOD);
     }
 }
 
-std::optional<DateTime> meter_clock()
+// Prints the meter's time from the answer; false when there was none.
+bool print_clock_answer(const std::optional<ClockAnswer>& answer)
 {
-    std::lock_guard lock(Connect::link_state_lock);
-    return Connect::returned_time;
+    if (!answer || answer->not_responding || !answer->time)
+        return false;
+    std::cout << answer->time->text() << std::endl;
+    return true;
 }
 
-int clock_get(const Invocation& invocation, Notices& notices)
+int clock_get(const Invocation& invocation, LinkState& state, Notices& notices)
 {
-    const auto session = open_kld540c_session(invocation, notices);
+    const auto session = open_kld540c_session(invocation, state, notices);
     if (!session)
         return EXIT_FAILED;
-    Connect::kld540c_not_responding = false;
-    session->link().request_clock_read();
-    const auto time = meter_clock();
-    if (Connect::kld540c_not_responding || !time)
-        return EXIT_FAILED;
-    std::cout << time->text() << std::endl;
-    return EXIT_DONE;
+    state.request_clock_read();
+    session->link().serve_raised_requests();
+    return print_clock_answer(state.take_clock_read_answer()) ? EXIT_DONE : EXIT_FAILED;
 }
 
-int clock_set(const Invocation& invocation, Notices& notices)
+int clock_set(const Invocation& invocation, LinkState& state, Notices& notices)
 {
-    const auto session = open_kld540c_session(invocation, notices);
+    const auto session = open_kld540c_session(invocation, state, notices);
     if (!session)
         return EXIT_FAILED;
-    Connect::kld540c_not_responding = false;
-    Connect::clock_reset = false;
-    session->link().request_clock_reset();
-    const auto time = meter_clock();
-    if (!Connect::clock_reset || Connect::kld540c_not_responding || !time)
-        return EXIT_FAILED;
-    std::cout << time->text() << std::endl;
-    return EXIT_DONE;
+    state.request_clock_reset();
+    session->link().serve_raised_requests();
+    return print_clock_answer(state.take_clock_reset_answer()) ? EXIT_DONE : EXIT_FAILED;
 }
 
 // How often the progress is looked at while the upgrade worker runs.
@@ -252,24 +239,24 @@ constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
 constexpr int UPGRADE_COMPLETED = 100;
 
 // Shows the progress until the upgrade worker has ended.
-void follow_upgrade(Connect& link, UpgradeProgress& progress)
+void follow_upgrade(Connect& link, const LinkState& state, UpgradeProgress& progress)
 {
     while (link.upgrade_worker_running()) {
-        progress.show(Connect::firmware_update_progress);
+        progress.show(state.firmware_update_progress);
         std::this_thread::sleep_for(PROGRESS_CHECK_PERIOD);
     }
     link.wait_for_upgrade_worker();
     // After an early end the notice has said where it stopped; a bar drawn again would not.
-    if (!Connect::firmware_update_stopped)
-        progress.show(Connect::firmware_update_progress);
+    if (!state.firmware_update_stopped)
+        progress.show(state.firmware_update_progress);
     progress.end_line();
 }
 
 // Whether the meter confirmed every block and command; says what it did not.
-bool upgrade_acknowledged()
+bool upgrade_acknowledged(const UpgradeReport& report_of_upgrade)
 {
-    const int blocks = Connect::firmware_update_unacknowledged_blocks;
-    const int commands = Connect::firmware_update_unacknowledged_commands;
+    const int blocks = report_of_upgrade.unacknowledged_blocks;
+    const int commands = report_of_upgrade.unacknowledged_commands;
     if (blocks == 0 && commands == 0)
         return true;
     report("the meter did not acknowledge " + std::to_string(blocks) + " image blocks and " + std::to_string(commands)
@@ -278,52 +265,45 @@ bool upgrade_acknowledged()
     return false;
 }
 
-QString bootloader_model()
-{
-    std::lock_guard lock(Connect::link_state_lock);
-    return Connect::model;
-}
-
-int upgrade(const Invocation& invocation, Notices& notices, TimeLimit& limit)
+int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, TimeLimit& limit)
 {
     UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
-    const UpgradeInterrupt interrupt([&progress] {
+    const UpgradeInterrupt interrupt([&progress, &state] {
         progress.end_line();
-        report("interrupted: " + meter_state_after_interrupt(Connect::firmware_update_progress));
+        report("interrupted: " + meter_state_after_interrupt(state.firmware_update_progress));
     });
     NoticesBesideProgress upgrade_notices(notices, progress);
-    auto session = open_session(invocation, upgrade_notices);
+    auto session = open_session(invocation, state, upgrade_notices);
     if (!session || !answered_as_meter(*session))
         return EXIT_FAILED;
 
-    Connect::firmware_update_stopped = false;
-    Connect::firmware_update_progress = 0;
-    Connect::request_firmware_update_flag = true;
+    state.request_firmware_update();
     // The meter is connected, so this tick starts the upgrade worker; no further tick is armed.
     session->link().monitor_link();
-    if (Connect::request_firmware_update_flag.exchange(false)) {
+    if (state.request_firmware_update_flag.exchange(false)) {
         report(text_of(session->port_name()) + ": the upgrade did not start: the meter was lost before it could begin");
         return EXIT_FAILED;
     }
     // Every exchange of the upgrade has its own time-out, and ending the process in the middle
     // of it would leave the meter half-written; the wait for the application is bounded too.
     limit.stop();
-    follow_upgrade(session->link(), progress);
+    follow_upgrade(session->link(), state, progress);
 
-    if (Connect::firmware_update_stopped) {
+    const UpgradeReport outcome = state.upgrade_report();
+    if (outcome.stopped) {
         report("the upgrade stopped before it completed (the reason is above)");
         return EXIT_FAILED;
     }
-    if (!upgrade_acknowledged())
+    if (!upgrade_acknowledged(outcome))
         return EXIT_FAILED;
-    if (Connect::firmware_update_progress != UPGRADE_COMPLETED) {
-        report("the upgrade ended at " + std::to_string(Connect::firmware_update_progress) + "% without completing");
+    if (outcome.progress != UPGRADE_COMPLETED) {
+        report("the upgrade ended at " + std::to_string(outcome.progress) + "% without completing");
         return EXIT_FAILED;
     }
 
     // The application starts on a new session, as the next command would meet it.
     const QString port_name = session->port_name();
-    const QString left_bootloader = bootloader_model();
+    const QString left_bootloader = state.model();
     session.reset();
     const ApplicationAnswer answer = wait_for_application(port_name, left_bootloader);
     if (!answer.identity) {
@@ -341,20 +321,21 @@ int upgrade(const Invocation& invocation, Notices& notices, TimeLimit& limit)
 int run_on_meter(const Invocation& invocation, const std::string& name)
 {
     ConsoleNotices notices;
+    LinkState state;
     TimeLimit limit(invocation.time_limit.value_or(default_time_limit(invocation.command)), name);
     switch (invocation.command) {
     case Command::identify:
-        return identify(invocation, notices);
+        return identify(invocation, state, notices);
     case Command::download:
-        return download(invocation, notices, limit);
+        return download(invocation, state, notices, limit);
     case Command::stream:
-        return stream(invocation, notices, limit);
+        return stream(invocation, state, notices, limit);
     case Command::clock_get:
-        return clock_get(invocation, notices);
+        return clock_get(invocation, state, notices);
     case Command::clock_set:
-        return clock_set(invocation, notices);
+        return clock_set(invocation, state, notices);
     case Command::upgrade:
-        return upgrade(invocation, notices, limit);
+        return upgrade(invocation, state, notices, limit);
     case Command::help:
     case Command::list:
         break;

@@ -116,6 +116,6 @@ void Connect::report_transfer_progress(std::size_t bytes_sent, qint64 image_size
     const int percent = percent_sent(bytes_sent, image_size);
     write_display_data(FLASH_TEXT, three_digits(percent));
     const int progress = std::clamp(percent, LEAST_TRANSFER_PROGRESS, MOST_TRANSFER_PROGRESS);
-    firmware_update_progress = progress;
+    state_.firmware_update_progress = progress;
     trace_line(upgrade_trace, "upgrade_firmware: write_application " + std::to_string(progress));
 }

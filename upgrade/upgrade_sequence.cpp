@@ -75,9 +75,9 @@ void Connect::run_upgrade_worker(QThread* port_home)
         upgrade_firmware();
     } catch (const SerialError& error) {
         trace_line(upgrade_trace, std::string("Firmware upgrade stopped by a port error: ") + error.what());
-        const int progress = firmware_update_progress;
+        const int progress = state_.firmware_update_progress;
         close_port_quietly();
-        connection = false;
+        state_.connection = false;
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The link to the meter was lost during the firmware upgrade: %1\n%2")
                 .arg(QString::fromStdString(error.what()), advice_after(progress)));
@@ -85,7 +85,7 @@ void Connect::run_upgrade_worker(QThread* port_home)
         trace_line(upgrade_trace, std::string("Firmware upgrade stopped: ") + error.what());
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware upgrade stopped: %1\n%2")
-                .arg(QString::fromStdString(error.what()), advice_after(firmware_update_progress)));
+                .arg(QString::fromStdString(error.what()), advice_after(state_.firmware_update_progress)));
     }
     last_acknowledgement_.reset();
     // The meter has left its bootloader, or may be waiting in it: the next tick asks it again.
@@ -97,7 +97,7 @@ void Connect::run_upgrade_worker(QThread* port_home)
 void Connect::end_upgrade_early(const QString& title, const QString& text)
 {
     devices_.notices->show_box(BoxKind::warning, title, text);
-    firmware_update_stopped = true;
+    state_.firmware_update_stopped = true;
 }
 
 std::optional<QString> Connect::chosen_image_path()
@@ -106,11 +106,7 @@ std::optional<QString> Connect::chosen_image_path()
     const QString folder = devices_.firmware_folder.isEmpty() ? firmware_folder() : devices_.firmware_folder;
     trace_line(upgrade_trace, "path: " + folder.toStdString());
 
-    QString current_model;
-    {
-        std::lock_guard lock(link_state_lock);
-        current_model = model;
-    }
+    const QString current_model = state_.model();
     const auto name = image_name_for_model(current_model);
     if (!name) {
         end_upgrade_early(NOTICE_TITLE,
@@ -145,17 +141,17 @@ void Connect::upgrade_firmware()
     // About 3,400 short acknowledgements: the adapter must not hold each one back.
     const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, ser_name);
 
-    firmware_update_progress = step::IMAGE_CHOSEN;
+    state_.firmware_update_progress = step::IMAGE_CHOSEN;
     trace_line(upgrade_trace, "upgrade_firmware: enter_bootloader");
     if (enter_bootloader() == Outcome::fail) {
         end_upgrade_early(NOTICE_TITLE, BOOTLOADER_SILENT);
         return;
     }
-    firmware_update_progress = step::BOOTLOADER_ENTERED;
+    state_.firmware_update_progress = step::BOOTLOADER_ENTERED;
     trace_line(upgrade_trace, "upgrade_firmware: erase_application");
     erase_application();
 
-    firmware_update_progress = step::ERASED;
+    state_.firmware_update_progress = step::ERASED;
     trace_line(upgrade_trace, "upgrade_firmware: write_application");
     if (write_application(*image) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
@@ -163,15 +159,15 @@ void Connect::upgrade_firmware()
                 .arg(*image, image_read_error_, advice_after(step::ERASED)));
         return;
     }
-    firmware_update_progress = step::TRANSFERRED;
+    state_.firmware_update_progress = step::TRANSFERRED;
     trace_line(upgrade_trace, "upgrade_firmware: exit_bootloader");
     exit_bootloader();
 
-    firmware_update_unacknowledged_blocks = unacknowledged_blocks_;
-    firmware_update_unacknowledged_commands = unacknowledged_commands_;
-    firmware_update_progress = step::EXIT_SENT;
-    kld540c_mismatch = true;
+    state_.firmware_update_unacknowledged_blocks = unacknowledged_blocks_;
+    state_.firmware_update_unacknowledged_commands = unacknowledged_commands_;
+    state_.firmware_update_progress = step::EXIT_SENT;
+    state_.kld540c_mismatch = true;
     devices_.clock->sleep_for(BOOTLOADER_EXIT);
-    firmware_update_progress = step::COMPLETED;
-    kld540c_mismatch = false;
+    state_.firmware_update_progress = step::COMPLETED;
+    state_.kld540c_mismatch = false;
 }

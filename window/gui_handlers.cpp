@@ -8,7 +8,7 @@
 #include "link/link_clock.h"
 #include "link/notices.h"
 #include "window/startup.h"
-#include "link/uploadData.h"
+#include "link/link_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,20 +27,17 @@ constexpr std::chrono::seconds EXIT_GRACE{2};
 
 void guiMain::click_acquire_data()
 {
-    bulk_count_at_request_ = Connect::bulk_records_received.load();
+    bulk_count_at_request_ = link_state_.bulk_records_received.load();
     bulk_count_started_ = false;
-    Connect::acquire_bulk_data_flag = true;
-    Connect::kld540c_not_responding = false;
+    link_state_.request_bulk_download();
     show_busy_cursor();
 }
 
-void guiMain::click_auto_connect() { Connect::acquire_single_data_points_flag = autoconnect == 1; }
+void guiMain::click_auto_connect() { link_state_.acquire_single_data_points_flag = autoconnect == 1; }
 
 void guiMain::read_clock_window()
 {
-    Connect::kld540c_not_responding = false;
-    Connect::request_clock_read_flag = true;
-    Connect::clock_read = false;
+    link_state_.request_clock_read();
     show_busy_cursor();
 }
 
@@ -51,9 +48,7 @@ void guiMain::write_clock_window()
         + QStringLiteral("\nDo you want to reset the KLD-540C clock?");
     if (!seams_.notices->ask_yes_no(CLOCK_QUESTION_TITLE, question))
         return;
-    Connect::kld540c_not_responding = false;
-    Connect::request_clock_reset_flag = true;
-    Connect::clock_reset = false;
+    link_state_.request_clock_reset();
     show_busy_cursor();
 }
 
@@ -96,7 +91,7 @@ void guiMain::updateDataTree()
 
 void guiMain::close()
 {
-    Connect::exit = true;
+    link_state_.exit = true;
     seams_.clock->sleep_for(EXIT_GRACE);
     on_closing();
 }

@@ -10,7 +10,7 @@
 #include "resources/logo_image.h"
 #include "link/notices.h"
 #include "window/text_line_height.h"
-#include "link/uploadData.h"
+#include "link/link_state.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,9 +96,12 @@ QGridLayout* grid_of(QWidget* frame) { return static_cast<QGridLayout*>(frame->l
 
 }
 
-guiMain::guiMain(QMainWindow* master_window, WindowSeams seams) : master(master_window), seams_(std::move(seams))
+guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams seams)
+    : master(master_window)
+    , link_state_(link_state)
+    , seams_(std::move(seams))
 {
-    enable = Connect::kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
+    enable = link_state_.kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
     write_program_icon();
     use_window_font();
     set_up_top_level_window();
@@ -397,7 +400,7 @@ void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
 // A meter that only takes firmware upgrades gets no download, streaming or clock controls.
 void guiMain::apply_meter_rule()
 {
-    if (Connect::kld540c_connected.load())
+    if (link_state_.kld540c_connected.load())
         return;
     readClockEntry->setEnabled(false);
     setClockEntry->setEnabled(false);

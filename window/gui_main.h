@@ -9,6 +9,7 @@
 #include "window/column_visibility.h"
 #include "resources/icon_file.h"
 #include "window/measurement_table_model.h"
+#include "link/link_state.h"
 #include "link/notices.h"
 #include "upgrade/displayProgress.h"
 
@@ -68,7 +69,8 @@ enum class ControlState { disabled, normal };
 class guiMain final : public QObject {
     Q_OBJECT
 public:
-    guiMain(QMainWindow* master, WindowSeams seams);
+    // The link state outlives the window.
+    guiMain(QMainWindow* master, LinkState& link_state, WindowSeams seams);
     ~guiMain() override;
 
     // ---- Handlers (main thread).
@@ -203,6 +205,7 @@ private:
     void end_completed_upgrade();
     void close_progress_dialog();
 
+    LinkState& link_state_;
     WindowSeams seams_;
     std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;

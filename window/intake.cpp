@@ -15,7 +15,7 @@
 #include "link/model_info.h"
 #include "link/printable_text.h"
 #include "link/trace.h"
-#include "link/uploadData.h"
+#include "link/link_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,14 +55,8 @@ QString first_clause(const QString& reason)
     return found.hasMatch() ? reason.left(found.capturedStart()) : reason;
 }
 
-// The meter's time from the last valid clock reply.
-QString returned_time_text()
+QString clock_text(const std::optional<DateTime>& time)
 {
-    std::optional<DateTime> time;
-    {
-        std::lock_guard lock(Connect::link_state_lock);
-        time = Connect::returned_time;
-    }
     return time ? QString::fromStdString(time->clock_text()) : QString();
 }
 
@@ -138,12 +132,12 @@ void guiMain::insert_data()
     intake_timer_.start(INTAKE_PERIOD);
     write_status_line();
     // Only the intake lowers the flag, so a batch seen waiting here is still there to take.
-    if (Connect::data_available_flag.load())
+    if (link_state_.data_available_flag.load())
         take_in_batch();
-    else if (Connect::kld540c_not_responding.load())
+    else if (link_state_.kld540c_not_responding.load())
         show_normal_cursor();
     // A download that brought no good measurement is answered too; the link has said why.
-    if (Connect::no_good_records_flag.exchange(false))
+    if (link_state_.no_good_records_flag.exchange(false))
         show_normal_cursor();
     write_count_line();
     report_clock_read();
@@ -155,7 +149,7 @@ void guiMain::insert_data()
 // memory takes half a minute, too long for the busy pointer alone.
 void guiMain::write_count_line()
 {
-    if (!Connect::acquire_bulk_data_flag.load()) {
+    if (!link_state_.acquire_bulk_data_flag.load()) {
         if (showing_download_count_) {
             showing_download_count_ = false;
             labelMeas->setText(measurement_count_text(datapoints));
@@ -163,7 +157,7 @@ void guiMain::write_count_line()
         return;
     }
     // Until the link starts the download, the count is the last download's.
-    const int received = Connect::bulk_records_received.load();
+    const int received = link_state_.bulk_records_received.load();
     if (received != bulk_count_at_request_)
         bulk_count_started_ = true;
     showing_download_count_ = true;
@@ -172,16 +166,11 @@ void guiMain::write_count_line()
 
 void guiMain::write_status_line()
 {
-    const int progress = Connect::firmware_update_progress.load();
-    const bool connection = Connect::connection.load();
-    const bool mismatch = Connect::kld540c_mismatch.load();
-    QString model, version;
-    if (connection && !mismatch) {
-        std::lock_guard lock(Connect::link_state_lock);
-        model = Connect::model;
-        version = Connect::version;
-    }
-    const QString status = status_text(progress, connection, mismatch, model, version);
+    const int progress = link_state_.firmware_update_progress.load();
+    const bool connection = link_state_.connection.load();
+    const bool mismatch = link_state_.kld540c_mismatch.load();
+    const MeterIdentity identity = connection && !mismatch ? link_state_.identity() : MeterIdentity{};
+    const QString status = status_text(progress, connection, mismatch, identity.model, identity.version);
     label_connection->setText(status);
     if (status == NOT_CONNECTED) {
         trace_line(window_trace, std::string("Connect.connection=") + true_false(connection));
@@ -194,7 +183,7 @@ void guiMain::write_status_line()
 void guiMain::take_in_batch()
 {
     show_normal_cursor();
-    const std::vector<Measurement> batch = Connect::take_batch();
+    const std::vector<Measurement> batch = link_state_.take_batch();
 
     const QString description = description_text();
     const QString recorded_on = QString::fromStdString(DateTime::from_qt(seams_.clock->local_now()).text());
@@ -220,7 +209,7 @@ void guiMain::take_in_batch()
 // come alone. The queue refuses them while streamed exports are paused.
 void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added)
 {
-    if (!Connect::acquire_single_data_points_flag.load())
+    if (!link_state_.acquire_single_data_points_flag.load())
         return;
     const ExportLayout layout = export_layout();
     for (const AddedMeasurement& each : added)
@@ -256,27 +245,27 @@ void guiMain::show_streamed_export_paused(const QString& reason)
 
 void guiMain::report_clock_read()
 {
-    if (!Connect::clock_read.load())
+    const std::optional<ClockAnswer> answer = link_state_.take_clock_read_answer();
+    if (!answer)
         return;
-    Connect::clock_read = false;
     show_normal_cursor();
-    if (Connect::kld540c_not_responding.load())
+    if (answer->not_responding)
         return;
     queue_box(BoxKind::information, QStringLiteral("Read KLD-540C Clock"),
-        QStringLiteral("Success\nKLD-540C Clock Reads: ") + returned_time_text());
+        QStringLiteral("Success\nKLD-540C Clock Reads: ") + clock_text(answer->time));
 }
 
 void guiMain::report_clock_reset()
 {
-    if (!Connect::clock_reset.load())
+    const std::optional<ClockAnswer> answer = link_state_.take_clock_reset_answer();
+    if (!answer)
         return;
-    Connect::clock_reset = false;
     show_normal_cursor();
-    if (Connect::kld540c_not_responding.load())
+    if (answer->not_responding)
         queue_box(BoxKind::error, QStringLiteral("Reset KLD-540C Clock"), QStringLiteral("Failed to Reset the Clock"));
     else
         queue_box(BoxKind::information, QStringLiteral("Reset KLD-540C Clock"),
-            QStringLiteral("Success\nKLD-540C Clock Reset to: ") + returned_time_text());
+            QStringLiteral("Success\nKLD-540C Clock Reset to: ") + clock_text(answer->time));
 }
 
 void guiMain::queue_box(BoxKind kind, const QString& title, const QString& text)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class guiMain;
+class LinkState;
 
 // Passes ticks on to the real scheduler and sees when the monitor has stopped: a tick that
 // returns without arming the next was its last.
@@ -40,5 +41,5 @@ extern const std::chrono::milliseconds LAST_TICK_BOUND;
 
 // Raises the link's exit flag, waits on the event loop until the monitor has stopped (the port
 // closed) or `bound` has passed, takes in a batch the last tick published, then calls `finish`.
-void end_after_last_tick(
-    guiMain& window, const LastTickWatch& ticks, std::chrono::milliseconds bound, std::function<void()> finish);
+void end_after_last_tick(guiMain& window, LinkState& link, const LastTickWatch& ticks, std::chrono::milliseconds bound,
+    std::function<void()> finish);

@@ -85,6 +85,7 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     // Every tick runs on the link and arms the next through the watch, so the scheduler must go
     // first when this scope unwinds, before the watch and the link: its destructor waits for a
     // running tick, after which nothing touches either.
+    LinkState link_state;
     std::optional<Connect> link;
     auto ticks = std::make_unique<ThreadTickScheduler>();
     LastTickWatch watched_ticks(*ticks);
@@ -95,13 +96,14 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     // it runs beside the first tick, which spends its time in the system's list of serial ports.
     auto font_list = std::async(std::launch::async, [] { QFontDatabase::families(); });
     // The first tick runs here, on this thread, before any window is visible.
-    link.emplace(devices);
+    link.emplace(link_state, devices);
     font_list.wait();
-    guiMain window(top_level, WindowSeams(&notices, &clock, folders.backup));
+    guiMain window(top_level, link_state, WindowSeams(&notices, &clock, folders.backup));
     center(top_level);
     bind_close_button(top_level);
-    on_end_signals(&window,
-        [&window, &watched_ticks] { end_after_last_tick(window, watched_ticks, LAST_TICK_BOUND, end_after_signal); });
+    on_end_signals(&window, [&window, &link_state, &watched_ticks] {
+        end_after_last_tick(window, link_state, watched_ticks, LAST_TICK_BOUND, end_after_signal);
+    });
     if (when_shown)
         when_shown(window);
     return QApplication::exec();

@@ -10,7 +10,7 @@
 
 #include "window/gui_main.h"
 #include "link/trace.h"
-#include "link/uploadData.h"
+#include "link/link_state.h"
 #include "upgrade/displayProgress.h"
 
 #include <QAction>
@@ -60,28 +60,18 @@ void guiMain::firmware_upgrade()
     // dialog would leave the first one open with nothing to close it.
     if (progressDialog)
         return;
-    QString model;
-    {
-        std::lock_guard lock(Connect::link_state_lock);
-        model = Connect::model;
-    }
-    progressDialog = new progress(master, upgrade_title_text(model));
+    progressDialog = new progress(master, upgrade_title_text(link_state_.model()));
     connect(progressDialog->cancelButton, &QPushButton::clicked, this, &guiMain::withdraw_upgrade_request);
     progressDialog->update_progress(STARTING, 0);
     progressDialog->offer_cancel(true);
-    // What the worker reports is only read once it has run, so it starts from nothing.
-    Connect::firmware_update_stopped = false;
-    Connect::firmware_update_unacknowledged_blocks = 0;
-    Connect::firmware_update_unacknowledged_commands = 0;
-    Connect::firmware_update_progress = NOT_STARTED;
-    Connect::request_firmware_update_flag = true;
+    link_state_.request_firmware_update();
     show_busy_cursor();
 }
 
 // The tick takes the request with an exchange too, so exactly one of the two gets it.
 void guiMain::withdraw_upgrade_request()
 {
-    if (Connect::request_firmware_update_flag.exchange(false)) {
+    if (link_state_.request_firmware_update_flag.exchange(false)) {
         close_progress_dialog();
         show_normal_cursor();
     } else if (progressDialog) {
@@ -91,9 +81,9 @@ void guiMain::withdraw_upgrade_request()
 
 void guiMain::update_display()
 {
-    const int value = Connect::firmware_update_progress.load();
+    const int value = link_state_.firmware_update_progress.load();
     trace_line(window_trace, "update_display firmware_update_progress = " + std::to_string(value));
-    if (Connect::firmware_update_stopped.exchange(false)) {
+    if (link_state_.firmware_update_stopped.exchange(false)) {
         end_stopped_upgrade();
         display_timer_.start(CHECK_PERIOD);
         return;
@@ -105,7 +95,7 @@ void guiMain::update_display()
     display_timer_.start(CHECK_PERIOD);
     if (!progressDialog)
         return;
-    progressDialog->offer_cancel(Connect::request_firmware_update_flag.load());
+    progressDialog->offer_cancel(link_state_.request_firmware_update_flag.load());
     if (value == NOT_STARTED)
         return;
     if (value == BOOTLOADER_LEFT)
@@ -120,7 +110,7 @@ void guiMain::end_stopped_upgrade()
 {
     close_progress_dialog();
     show_normal_cursor();
-    Connect::firmware_update_progress = NOT_STARTED;
+    link_state_.firmware_update_progress = NOT_STARTED;
 }
 
 // The operator is asked to restart, and the check has stopped, so no further upgrade is offered.
@@ -129,8 +119,8 @@ void guiMain::end_completed_upgrade()
     show_normal_cursor();
     close_progress_dialog();
     firmwareUpgradeEntry->setEnabled(false);
-    const UpgradeCompleteBox box = upgrade_complete_box(
-        Connect::firmware_update_unacknowledged_blocks.load(), Connect::firmware_update_unacknowledged_commands.load());
+    const UpgradeCompleteBox box = upgrade_complete_box(link_state_.firmware_update_unacknowledged_blocks.load(),
+        link_state_.firmware_update_unacknowledged_commands.load());
     seams_.notices->show_box(box.kind, box.title, box.text);
 }
 

@@ -49,7 +49,7 @@ struct BulkFixture : EmulatedLink {
     }
     void download()
     {
-        Connect::acquire_bulk_data_flag = true;
+        state.acquire_bulk_data_flag = true;
         tick();
     }
 };
@@ -63,13 +63,13 @@ TEST(Bulk, CorruptedThirdOfFiveIsListedAndTheRestPublished)
     f.download();
 
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("3,")});
-    EXPECT_TRUE(Connect::data_available_flag);
-    const std::vector<Measurement> batch = Connect::take_batch();
+    EXPECT_TRUE(f.state.data_available_flag);
+    const std::vector<Measurement> batch = f.state.take_batch();
     ASSERT_EQ(batch.size(), 4u);
     const std::size_t meter_numbers[] = {1, 2, 4, 5};
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_EQ(measurement_line(batch[k]), measurement_line(f.stored[meter_numbers[k] - 1]));
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
 }
 
 TEST(Bulk, FieldsOutOfRangeAreCorrupted)
@@ -82,7 +82,7 @@ TEST(Bulk, FieldsOutOfRangeAreCorrupted)
     f.meter.set_faults(faults);
     f.download();
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("2,4,6,")});
-    EXPECT_EQ(Connect::num_records, 3);
+    EXPECT_EQ(f.state.num_records, 3);
 }
 
 TEST(Bulk, TrailingRemainderIsIgnoredSilently)
@@ -94,7 +94,7 @@ TEST(Bulk, TrailingRemainderIsIgnoredSilently)
         f.meter.set_faults(faults);
         f.download();
         EXPECT_TRUE(f.notices.boxes().empty()) << remainder;
-        EXPECT_EQ(Connect::num_records, 3) << remainder;
+        EXPECT_EQ(f.state.num_records, 3) << remainder;
     }
 }
 
@@ -104,12 +104,12 @@ TEST(Bulk, StrayLeadingByteShiftsEveryRecord)
     MeterFaults faults;
     faults.stray_bytes_before = 1;
     f.meter.set_faults(faults);
-    Connect::num_records = 7;  // a previous batch's count
+    f.state.num_records = 7;  // a previous batch's count
     f.download();
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("1,2,3,")});
-    EXPECT_EQ(Connect::num_records, 0);
-    EXPECT_FALSE(Connect::data_available_flag);
-    EXPECT_TRUE(Connect::no_good_records_flag);
+    EXPECT_EQ(f.state.num_records, 0);
+    EXPECT_FALSE(f.state.data_available_flag);
+    EXPECT_TRUE(f.state.no_good_records_flag);
 }
 
 TEST(Bulk, KeepsTheFirst999GoodRecords)
@@ -117,7 +117,7 @@ TEST(Bulk, KeepsTheFirst999GoodRecords)
     BulkFixture f(1001);
     f.download();
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{bad_records_box("1000,1001,")});
-    const std::vector<Measurement> batch = Connect::take_batch();
+    const std::vector<Measurement> batch = f.state.take_batch();
     ASSERT_EQ(batch.size(), MAX_BATCH);
     EXPECT_EQ(measurement_line(batch.back()), measurement_line(f.stored[998]));
 }
@@ -127,18 +127,18 @@ TEST(Bulk, ShortReplyPublishesNothingWithoutABox)
     EmulatedLink emulated;
     emulated.meter.add_raw_record(Bytes(10, 0x11));
     emulated.start();
-    Connect::acquire_bulk_data_flag = true;
+    emulated.state.acquire_bulk_data_flag = true;
     emulated.tick();
     EXPECT_TRUE(emulated.notices.boxes().empty());
-    EXPECT_EQ(Connect::num_records, 0);
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_EQ(emulated.state.num_records, 0);
+    EXPECT_FALSE(emulated.state.data_available_flag);
 }
 
 TEST(Bulk, SilentMeterLeavesTheTablesAlone)
 {
     BulkFixture f(2);
     f.download();
-    Connect::take_batch();
+    f.state.take_batch();
     MeterFaults silent;
     silent.silent = true;
     f.meter.set_faults(silent);
@@ -146,9 +146,9 @@ TEST(Bulk, SilentMeterLeavesTheTablesAlone)
     f.download();
     const RecordedBox not_responding{BoxKind::information, "Error", "KLD-540C is not responding"};
     EXPECT_EQ(f.notices.boxes(), std::vector<RecordedBox>{not_responding});
-    EXPECT_TRUE(Connect::kld540c_not_responding);
-    EXPECT_EQ(Connect::num_records, 2);
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_TRUE(f.state.kld540c_not_responding);
+    EXPECT_EQ(f.state.num_records, 2);
+    EXPECT_FALSE(f.state.data_available_flag);
 }
 
 TEST(Bulk, WaitsThreeSecondsAfterTheLastByte)
@@ -165,7 +165,7 @@ struct StreamFixture : EmulatedLink {
     {
         ports.set_measurement_interval(2s);
         start();
-        Connect::acquire_single_data_points_flag = true;
+        state.acquire_single_data_points_flag = true;
     }
 };
 
@@ -174,13 +174,13 @@ TEST(Poll, FirstStepSendsTheRequestThenEachStepReadsOneRecord)
     StreamFixture f;
     f.tick();
     EXPECT_EQ(f.ports.writes().back(), request_single_pt_data);
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
 
     f.ports.clear_written();
     f.tick();
     EXPECT_TRUE(f.ports.writes().empty());
-    ASSERT_TRUE(Connect::data_available_flag);
-    const std::vector<Measurement> batch = Connect::take_batch();
+    ASSERT_TRUE(f.state.data_available_flag);
+    const std::vector<Measurement> batch = f.state.take_batch();
     ASSERT_EQ(batch.size(), 1u);
     EXPECT_EQ(batch.front().date_time.year, 2024);
 }
@@ -206,14 +206,14 @@ TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
         f.ports.set_discard_latency(2ms);
         f.ports.set_measurement_interval(c.interval);
         f.start();
-        Connect::acquire_single_data_points_flag = true;
+        f.state.acquire_single_data_points_flag = true;
         for (int step = 1; step < c.steps_until_taken; ++step)
             f.tick();
-        EXPECT_FALSE(Connect::data_available_flag);
+        EXPECT_FALSE(f.state.data_available_flag);
         f.tick();
-        ASSERT_TRUE(Connect::data_available_flag);
+        ASSERT_TRUE(f.state.data_available_flag);
         ASSERT_EQ(f.meter.records().size(), 1u);
-        EXPECT_EQ(measurement_line(Connect::take_batch().front()),
+        EXPECT_EQ(measurement_line(f.state.take_batch().front()),
             measurement_line(decode_record(f.meter.records().front()).measurement));
     }
 }
@@ -223,16 +223,16 @@ TEST(Poll, RecordCutOffByAGapIsThrownAway)
     EmulatedLink f;
     f.ports.set_measurement_interval(2500ms);
     f.start();
-    Connect::acquire_single_data_points_flag = true;
+    f.state.acquire_single_data_points_flag = true;
     f.tick();  // the request goes out at T; measurements at T + 2.5 s and T + 5 s
     f.ports.stall_next_output(10, 600ms);
     f.tick();  // ten bytes at T + 2.5 s, then 0.6 s without one
     f.tick();  // the other fourteen
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
     f.tick();
-    ASSERT_TRUE(Connect::data_available_flag);
+    ASSERT_TRUE(f.state.data_available_flag);
     ASSERT_EQ(f.meter.records().size(), 2u);
-    EXPECT_EQ(measurement_line(Connect::take_batch().front()),
+    EXPECT_EQ(measurement_line(f.state.take_batch().front()),
         measurement_line(decode_record(f.meter.records().back()).measurement));
 }
 
@@ -249,14 +249,14 @@ TEST(Poll, CorruptedStreamedRecords)
     for (const Case& c : cases) {
         StreamFixture f;
         f.tick();
-        Connect::num_records = 5;
+        f.state.num_records = 5;
         MeterFaults faults;
         faults.corrupt_next_streamed = c.corruption;
         f.meter.set_faults(faults);
         f.tick();
         EXPECT_EQ(f.notices.boxes(), c.boxes);
-        EXPECT_FALSE(Connect::data_available_flag);
-        EXPECT_EQ(Connect::num_records, 5);
+        EXPECT_FALSE(f.state.data_available_flag);
+        EXPECT_EQ(f.state.num_records, 5);
     }
 }
 
@@ -264,9 +264,9 @@ TEST(Poll, TickingAutoConnectAgainSendsANewRequest)
 {
     StreamFixture f;
     f.tick();
-    Connect::acquire_single_data_points_flag = false;
+    f.state.acquire_single_data_points_flag = false;
     f.tick();
-    Connect::acquire_single_data_points_flag = true;
+    f.state.acquire_single_data_points_flag = true;
     f.ports.clear_written();
     f.tick();
     EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
@@ -277,23 +277,23 @@ TEST(Poll, StreamingResumesOnAMeterSwitchedOffAndOn)
     StreamFixture f;
     f.tick();
     f.tick();
-    ASSERT_TRUE(Connect::data_available_flag);
+    ASSERT_TRUE(f.state.data_available_flag);
 
     f.ports.unplug();
     f.tick();
-    ASSERT_FALSE(Connect::connection);
+    ASSERT_FALSE(f.state.connection);
     f.meter.power_cycle();
     f.ports.plug();
     f.tick();
-    ASSERT_TRUE(Connect::connection);
-    ASSERT_TRUE(Connect::acquire_single_data_points_flag);
+    ASSERT_TRUE(f.state.connection);
+    ASSERT_TRUE(f.state.acquire_single_data_points_flag);
 
-    Connect::take_batch();
+    f.state.take_batch();
     f.ports.clear_written();
     f.tick();
     EXPECT_EQ(f.ports.writes(), std::vector<Bytes>{request_single_pt_data});
     f.tick();
-    EXPECT_TRUE(Connect::data_available_flag);
+    EXPECT_TRUE(f.state.data_available_flag);
 }
 
 TEST(Poll, AStreamedMeasurementOutlivesADownloadWithNoGoodRecordInTheSameTick)
@@ -304,10 +304,10 @@ TEST(Poll, AStreamedMeasurementOutlivesADownloadWithNoGoodRecordInTheSameTick)
     f.tick();
     // One measurement, read by the next streaming step; none while the download runs.
     f.ports.set_measurement_interval(std::chrono::hours(1));
-    Connect::acquire_bulk_data_flag = true;
+    f.state.acquire_bulk_data_flag = true;
     f.tick();
-    EXPECT_TRUE(Connect::no_good_records_flag);
-    const std::vector<Measurement> batch = Connect::take_batch();
+    EXPECT_TRUE(f.state.no_good_records_flag);
+    const std::vector<Measurement> batch = f.state.take_batch();
     ASSERT_EQ(batch.size(), 1u);
     EXPECT_EQ(batch.front().date_time.year, 2024);
 }
@@ -320,21 +320,21 @@ TEST(Poll, ADownloadAfterAStreamedMeasurementIsAddedToItUntilTheWindowTakesIt)
         f.meter.add_measurements(insulation_test_measurements(3, FIRST_TAKEN));
         f.tick();
         f.tick();
-        ASSERT_TRUE(Connect::data_available_flag);
+        ASSERT_TRUE(f.state.data_available_flag);
         std::vector<std::string> expected = lines_of(f.meter.records(), 3);
         ASSERT_EQ(expected.size(), 1u);
         if (taken) {
-            Connect::take_batch();
+            f.state.take_batch();
             expected.clear();
         }
 
         // A meter measuring every two seconds would never let the line fall silent.
         f.ports.set_measurement_interval(std::chrono::hours(1));
-        Connect::acquire_single_data_points_flag = false;
-        Connect::acquire_bulk_data_flag = true;
+        f.state.acquire_single_data_points_flag = false;
+        f.state.acquire_bulk_data_flag = true;
         f.tick();
         append(expected, lines_of(f.meter.records()));
-        EXPECT_EQ(lines_of(Connect::take_batch()), expected);
+        EXPECT_EQ(lines_of(f.state.take_batch()), expected);
     }
 }
 
@@ -357,7 +357,7 @@ TEST(Batch, StreamedMeasurementsWaitingForTheWindowAreAddedInTurn)
         for (int round = 0; round < 12 / c.ticks_between_takes; ++round) {
             for (int k = 0; k < c.ticks_between_takes; ++k)
                 f.tick();
-            append(taken, lines_of(Connect::take_batch()));
+            append(taken, lines_of(f.state.take_batch()));
         }
         EXPECT_GE(taken.size(), 5u);
         EXPECT_EQ(taken, lines_of(f.meter.records()));
@@ -372,14 +372,14 @@ TEST(Batch, DownloadsWaitingForTheWindowAreAddedAndAnEmptyOneChangesNothing)
     all_corrupted.stray_bytes_before = 1;
     f.meter.set_faults(all_corrupted);
     f.download();
-    EXPECT_TRUE(Connect::no_good_records_flag);
+    EXPECT_TRUE(f.state.no_good_records_flag);
     f.meter.set_faults({});
     f.download();
 
     std::vector<std::string> expected = lines_of(f.stored);
     append(expected, lines_of(f.stored));
-    EXPECT_EQ(lines_of(Connect::take_batch()), expected);
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_EQ(lines_of(f.state.take_batch()), expected);
+    EXPECT_FALSE(f.state.data_available_flag);
 }
 
 TEST(Batch, ADownloadOf999OnAWaitingStreamedMeasurementKeepsAllAndHandsTheSurplusOnLater)
@@ -393,13 +393,13 @@ TEST(Batch, ADownloadOf999OnAWaitingStreamedMeasurementKeepsAllAndHandsTheSurplu
     std::vector<std::string> expected = lines_of(f.meter.records(), MAX_BATCH - 1);
     append(expected, lines_of(f.meter.records()));
 
-    Connect::acquire_bulk_data_flag = true;
+    f.state.acquire_bulk_data_flag = true;
     f.tick();
     EXPECT_TRUE(f.notices.boxes().empty());
-    std::vector<std::string> taken = lines_of(Connect::take_batch());
+    std::vector<std::string> taken = lines_of(f.state.take_batch());
     EXPECT_EQ(taken.size(), MAX_BATCH);
     f.tick();
-    append(taken, lines_of(Connect::take_batch()));
+    append(taken, lines_of(f.state.take_batch()));
     EXPECT_EQ(taken, expected);
 }
 
@@ -410,12 +410,12 @@ TEST(Batch, StreamingWaitsInThePortWhileTheBatchIsFull)
 {
     const struct {
         const char* what;
-        std::atomic<bool>* request;
-        std::atomic<bool>* answer;
+        std::atomic<bool> LinkState::*request;
+        std::atomic<bool> LinkState::*answer;
     } cases[] = {
         {"nothing else asked", nullptr, nullptr},
-        {"the clock read meanwhile", &Connect::request_clock_read_flag, &Connect::clock_read},
-        {"the clock set meanwhile", &Connect::request_clock_reset_flag, &Connect::clock_reset},
+        {"the clock read meanwhile", &LinkState::request_clock_read_flag, &LinkState::clock_read},
+        {"the clock set meanwhile", &LinkState::request_clock_reset_flag, &LinkState::clock_reset},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,28 +423,28 @@ TEST(Batch, StreamingWaitsInThePortWhileTheBatchIsFull)
         // Slow enough for the line to fall silent after a clock reply.
         f.ports.set_measurement_interval(4s);
         f.download();
-        Connect::acquire_single_data_points_flag = true;
+        f.state.acquire_single_data_points_flag = true;
         f.tick();  // the request
         if (c.request)
-            *c.request = true;
+            f.state.*c.request = true;
         const auto before = f.clock.elapsed();
         constexpr int HELD_TICKS = 24;
         for (int k = 0; k < HELD_TICKS; ++k)
             f.tick();
         EXPECT_EQ(f.clock.elapsed() - before, HELD_TICKS * ManualTicks::TICK_PERIOD) << "something was read";
-        EXPECT_EQ(lines_of(Connect::take_batch()), lines_of(f.stored));
+        EXPECT_EQ(lines_of(f.state.take_batch()), lines_of(f.stored));
 
         std::vector<std::string> streamed;
         for (int k = 0; k < 4; ++k) {
             f.tick();
-            append(streamed, lines_of(Connect::take_batch()));
+            append(streamed, lines_of(f.state.take_batch()));
         }
         EXPECT_GE(streamed.size(), static_cast<std::size_t>(HELD_TICKS / 4));
         EXPECT_EQ(streamed, lines_of(f.meter.records(), MAX_BATCH));
         EXPECT_TRUE(f.notices.boxes().empty());
         if (c.request) {
-            EXPECT_FALSE(*c.request);
-            EXPECT_TRUE(*c.answer);
+            EXPECT_FALSE(f.state.*c.request);
+            EXPECT_TRUE(f.state.*c.answer);
         }
     }
 }

@@ -214,14 +214,14 @@ TEST(AdapterLatency, a_bulk_download_runs_with_the_timer_lowered)
     LinkDevices devices = f.devices();
     devices.ports = &ports;
     devices.usb_serial_devices = sysfs.path();
-    f.link.emplace(devices);
-    ASSERT_TRUE(Connect::connection);
+    f.link.emplace(f.state, devices);
+    ASSERT_TRUE(f.state.connection);
     ports.seen_at_writes.clear();
 
-    Connect::acquire_bulk_data_flag = true;
+    f.state.acquire_bulk_data_flag = true;
     f.tick();
 
-    EXPECT_EQ(Connect::num_records, 3);
+    EXPECT_EQ(f.state.num_records, 3);
     EXPECT_EQ(ports.seen_at_writes, std::vector<QByteArray>{"1"});
     EXPECT_EQ(sysfs.value(EMULATED_ADAPTER.name).trimmed(), "16");
 }
@@ -238,14 +238,14 @@ TEST(AdapterLatency, an_upgrade_runs_with_the_timer_lowered_from_the_bootloader_
     devices.ports = &ports;
     devices.usb_serial_devices = sysfs.path();
     devices.firmware_folder = firmware.path();
-    Connect& link = f.link.emplace(devices);
+    Connect& link = f.link.emplace(f.state, devices);
     ports.seen_at_writes.clear();
 
-    Connect::request_firmware_update_flag = true;
+    f.state.request_firmware_update_flag = true;
     f.tick();
     link.wait_for_upgrade_worker();
 
-    ASSERT_EQ(Connect::firmware_update_progress, 100);
+    ASSERT_EQ(f.state.firmware_update_progress, 100);
     // The model request that chooses the image goes first, at the adapter's own pace.
     ASSERT_GT(ports.seen_at_writes.size(), 2u);
     EXPECT_EQ(ports.seen_at_writes.front(), "16");

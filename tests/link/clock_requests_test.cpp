@@ -47,7 +47,7 @@ struct ClockFixture : EmulatedLink {
         start();
         meter.set_meter_time(QDateTime(QDate(2023, 9, 14), QTime(10, 15, 0)));  // read a second later
         meter.set_faults(faults_for(reply));
-        Connect::returned_time = earlier;
+        state.set_returned_time(earlier);
     }
 };
 
@@ -67,16 +67,16 @@ TEST(ClockRead, Outcomes)
     };
     for (const Case& c : cases) {
         ClockFixture f(c.reply);
-        Connect::request_clock_read_flag = true;
+        f.state.request_clock_read_flag = true;
         f.tick();
         SCOPED_TRACE(static_cast<int>(c.reply));
         EXPECT_EQ(f.ports.writes().back(), request_clock_data);
         EXPECT_EQ(f.notices.boxes(), c.boxes);
-        EXPECT_EQ(Connect::kld540c_not_responding.load(), c.not_responding);
-        EXPECT_TRUE(Connect::clock_read);
-        EXPECT_FALSE(Connect::request_clock_read_flag);
+        EXPECT_EQ(f.state.kld540c_not_responding.load(), c.not_responding);
+        EXPECT_TRUE(f.state.clock_read);
+        EXPECT_FALSE(f.state.request_clock_read_flag);
         const DateTime expected = c.reply == Reply::good ? DateTime{2023, 9, 14, 10, 15, 1} : f.earlier;
-        EXPECT_EQ(Connect::returned_time, expected);
+        EXPECT_EQ(f.state.returned_time(), expected);
     }
 }
 
@@ -96,17 +96,17 @@ TEST(ClockSet, Outcomes)
     };
     for (const Case& c : cases) {
         ClockFixture f(c.reply);
-        Connect::request_clock_reset_flag = true;
+        f.state.request_clock_reset_flag = true;
         f.tick();
         SCOPED_TRACE(static_cast<int>(c.reply));
         EXPECT_EQ(hex_string(f.ports.writes().back()), "aa 55 16 07 1e 05 0e 09 06 03 18 00 78");
         EXPECT_EQ(f.notices.boxes(), c.boxes);
-        EXPECT_EQ(Connect::kld540c_not_responding.load(), c.not_responding);
-        EXPECT_EQ(Connect::clock_reset.load(), c.clock_reset);
+        EXPECT_EQ(f.state.kld540c_not_responding.load(), c.not_responding);
+        EXPECT_EQ(f.state.clock_reset.load(), c.clock_reset);
         if (c.reply == Reply::good)
-            EXPECT_EQ(Connect::returned_time->text().substr(0, 16), "2024-03-09 14:05");
+            EXPECT_EQ(f.state.returned_time()->text().substr(0, 16), "2024-03-09 14:05");
         else
-            EXPECT_EQ(Connect::returned_time, f.earlier);
+            EXPECT_EQ(f.state.returned_time(), f.earlier);
     }
 }
 
@@ -114,9 +114,10 @@ TEST(ClockSet, Outcomes)
 TEST(Clock, StreamedMeasurementAmongTheRepliesIsPublishedAndTheClockAnswered)
 {
     using namespace std::chrono_literals;
-    for (std::atomic<bool>* request : {&Connect::request_clock_read_flag, &Connect::request_clock_reset_flag}) {
+    for (std::atomic<bool> LinkState::*request :
+        {&LinkState::request_clock_read_flag, &LinkState::request_clock_reset_flag}) {
         for (const bool download_waiting : {false, true}) {
-            const bool set = request == &Connect::request_clock_reset_flag;
+            const bool set = request == &LinkState::request_clock_reset_flag;
             SCOPED_TRACE(set ? "set" : "read");
             SCOPED_TRACE(download_waiting ? "a downloaded measurement waiting" : "nothing waiting");
             EmulatedLink f;
@@ -125,22 +126,22 @@ TEST(Clock, StreamedMeasurementAmongTheRepliesIsPublishedAndTheClockAnswered)
             f.ports.set_measurement_interval(4500ms);
             f.start();
             if (download_waiting) {
-                Connect::acquire_bulk_data_flag = true;
+                f.state.acquire_bulk_data_flag = true;
                 f.tick();
             }
-            Connect::acquire_single_data_points_flag = true;
+            f.state.acquire_single_data_points_flag = true;
             f.tick();  // streaming from T on, a measurement at T + 4.5 s
-            *request = true;
+            f.state.*request = true;
             // The step finds nothing from T + 1 s to T + 4 s; the clock reply comes at once, the
             // measurement half a second later.
             f.tick();
             EXPECT_TRUE(f.notices.boxes().empty());
-            EXPECT_FALSE(Connect::kld540c_not_responding);
-            EXPECT_TRUE(set ? Connect::clock_reset : Connect::clock_read);
-            EXPECT_TRUE(Connect::returned_time.has_value());
+            EXPECT_FALSE(f.state.kld540c_not_responding);
+            EXPECT_TRUE(set ? f.state.clock_reset : f.state.clock_read);
+            EXPECT_TRUE(f.state.returned_time().has_value());
             const std::vector<Bytes> records = f.meter.records();
             ASSERT_EQ(records.size(), download_waiting ? 2u : 1u);
-            const std::vector<Measurement> batch = Connect::take_batch();
+            const std::vector<Measurement> batch = f.state.take_batch();
             ASSERT_EQ(batch.size(), records.size());
             for (std::size_t k = 0; k < batch.size(); ++k)
                 EXPECT_EQ(measurement_line(batch[k]), measurement_line(decode_record(records[k]).measurement));
@@ -156,10 +157,10 @@ TEST(ClockSet, DiscardsBytesAlreadyWaiting)
     f.meter.set_faults(stray);
     f.link->send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID);
     f.meter.set_faults({});
-    Connect::request_clock_reset_flag = true;
+    f.state.request_clock_reset_flag = true;
     f.tick();
     EXPECT_TRUE(f.notices.boxes().empty());
-    EXPECT_TRUE(Connect::clock_reset);
+    EXPECT_TRUE(f.state.clock_reset);
 }
 
 }

@@ -1,109 +1,110 @@
-// Putting the link state back to its start: every member, and every member the class declares.
+// The link state between the window (or meterctl) and the link: a request never takes the answer
+// to the one before it, and a batch is handed over whole, in order, never overwritten.
 
-#include "link/link_state_members.h"
+#include "link/link_state.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QRegularExpression>
-
-#include <set>
-#include <string>
+#include <functional>
 
 namespace {
 
-// A value other than the start, for each kind of member.
-bool changed(bool start) { return !start; }
-int changed(int start) { return start + 7; }
-template <typename Value, std::size_t N>
-std::array<Value, N> changed(const std::array<Value, N>& start)
-{
-    std::array<Value, N> table = start;
-    table[1] = table[N - 1] = Value{1};
-    return table;
-}
-std::array<DateTime, TABLE_SLOTS> changed(const std::array<DateTime, TABLE_SLOTS>& start)
-{
-    std::array<DateTime, TABLE_SLOTS> table = start;
-    table[1] = table[TABLE_SLOTS - 1] = DateTime{2024, 3, 1, 9, 0, 0};
-    return table;
-}
-std::optional<DateTime> changed(const std::optional<DateTime>&) { return DateTime{2024, 3, 1, 9, 0, 0}; }
-QString changed(const QString& start) { return start + "KLD-540C"; }
+Measurement at_second(int second) { return {DateTime{2024, 3, 1, 9, second / 60, second % 60}, 1.0e5, 15, 6}; }
 
-template <typename Value>
-Value value_of(const std::atomic<Value>& member)
+std::vector<Measurement> seconds(int first, int count)
 {
-    return member.load();
-}
-template <typename Member>
-const Member& value_of(const Member& member)
-{
-    return member;
+    std::vector<Measurement> batch;
+    for (int k = 0; k < count; ++k)
+        batch.push_back(at_second(first + k));
+    return batch;
 }
 
-std::set<std::string> table_names()
+TEST(LinkState, ARequestLowersTheAnswerLeftFromTheLastOne)
 {
-    std::set<std::string> names;
-    std::apply([&](const auto&... row) { (names.insert(row.name), ...); }, LINK_STATE_MEMBERS);
-    return names;
+    struct Case {
+        const char* request;
+        std::function<void(LinkState&)> raise;
+        std::function<bool(LinkState&)> raised;
+        std::function<bool(LinkState&)> answered;
+    };
+    const Case cases[] = {
+        {"clock read", &LinkState::request_clock_read, [](LinkState& s) { return s.request_clock_read_flag.load(); },
+            [](LinkState& s) { return s.take_clock_read_answer().has_value(); }},
+        {"clock reset", &LinkState::request_clock_reset, [](LinkState& s) { return s.request_clock_reset_flag.load(); },
+            [](LinkState& s) { return s.take_clock_reset_answer().has_value(); }},
+        {"download", &LinkState::request_bulk_download, [](LinkState& s) { return s.acquire_bulk_data_flag.load(); },
+            [](LinkState& s) { return s.kld540c_not_responding.load(); }},
+        {"upgrade", &LinkState::request_firmware_update,
+            [](LinkState& s) { return s.request_firmware_update_flag.load(); },
+            [](LinkState& s) {
+                const UpgradeReport report = s.upgrade_report();
+                return report.stopped || report.progress != 0 || report.unacknowledged_blocks != 0
+                    || report.unacknowledged_commands != 0;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        LinkState state;
+        // What the last request of each kind left behind.
+        state.clock_read = state.clock_reset = true;
+        state.kld540c_not_responding = true;
+        state.firmware_update_stopped = true;
+        state.firmware_update_progress = 45;
+        state.firmware_update_unacknowledged_blocks = 2;
+        state.firmware_update_unacknowledged_commands = 1;
+
+        c.raise(state);
+
+        EXPECT_TRUE(c.raised(state));
+        EXPECT_FALSE(c.answered(state));
+    }
 }
 
-// The static data members declared in `class Connect`, read from its header.
-std::set<std::string> declared_static_members()
+TEST(LinkState, AClockAnswerIsTakenOnceWithTheTimeAndWhetherTheMeterAnswered)
 {
-    QFile header(QStringLiteral(LINK_STATE_HEADER));
-    if (!header.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QString text = QString::fromUtf8(header.readAll());
-    const qsizetype begin = text.indexOf(QLatin1String("\nclass Connect {"));
-    const qsizetype end = text.indexOf(QLatin1String("\n};"), begin);
-    const QString body = text.mid(begin, end - begin);
-    // A data member has no parameter list; its name comes before its initializer or the semicolon.
-    static const QRegularExpression member(
-        QStringLiteral(R"(^\s*(?:inline\s+)?static\s+[^(;]*?(\w+)\s*(?:\{[^;]*\}|=[^;]*)?;)"),
-        QRegularExpression::MultilineOption);
-    std::set<std::string> names;
-    for (auto match = member.globalMatch(body); match.hasNext();)
-        names.insert(match.next().captured(1).toStdString());
-    return names;
+    LinkState state;
+    state.request_clock_read();
+    EXPECT_FALSE(state.take_clock_read_answer()) << "no answer while the request waits";
+
+    state.set_returned_time(DateTime{2024, 3, 1, 9, 30, 0});
+    state.clock_read = true;
+    const std::optional<ClockAnswer> answer = state.take_clock_read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->not_responding);
+    EXPECT_EQ(answer->time, (DateTime{2024, 3, 1, 9, 30, 0}));
+    EXPECT_FALSE(state.take_clock_read_answer()) << "taken twice";
+
+    state.request_clock_reset();
+    state.kld540c_not_responding = true;
+    state.clock_reset = true;
+    const std::optional<ClockAnswer> failed = state.take_clock_reset_answer();
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->not_responding);
 }
 
-TEST(LinkState, ResetPutsEveryMemberBackToItsStart)
+TEST(LinkState, BatchesPublishedBeforeTheWindowTakesThemFollowInOrderUpToAFullBatch)
 {
-    Connect::reset_link_state();
-    std::apply(
-        [](const auto&... row) {
-            (
-                [&] {
-                    SCOPED_TRACE(row.name);
-                    store_member(*row.member, changed(row.start));
-                    ASSERT_FALSE(value_of(*row.member) == row.start) << "the test could not change it";
-                }(),
-                ...);
-        },
-        LINK_STATE_MEMBERS);
+    LinkState state;
+    EXPECT_TRUE(state.take_batch().empty());
 
-    Connect::reset_link_state();
+    state.publish_batch(seconds(0, 600));
+    state.publish_batch(seconds(600, 600));
+    EXPECT_FALSE(state.batch_has_room());
+    EXPECT_EQ(state.num_records, static_cast<int>(MAX_BATCH));
 
-    std::apply(
-        [](const auto&... row) {
-            (
-                [&] {
-                    SCOPED_TRACE(row.name);
-                    EXPECT_TRUE(value_of(*row.member) == row.start) << "left changed by the reset";
-                }(),
-                ...);
-        },
-        LINK_STATE_MEMBERS);
-}
+    const std::vector<Measurement> first = state.take_batch();
+    EXPECT_FALSE(state.data_available_flag);
+    ASSERT_EQ(first.size(), MAX_BATCH);
+    EXPECT_EQ(first.front().date_time, at_second(0).date_time);
+    EXPECT_EQ(first.back().date_time, at_second(static_cast<int>(MAX_BATCH) - 1).date_time);
 
-TEST(LinkState, EveryStaticMemberOfConnectIsInTheResetTable)
-{
-    std::set<std::string> declared = declared_static_members();
-    ASSERT_TRUE(declared.count(LINK_STATE_LOCK_NAME)) << "could not read the members from " << LINK_STATE_HEADER;
-    declared.erase(LINK_STATE_LOCK_NAME);
-    EXPECT_EQ(declared, table_names());
+    // What did not fit goes in on the link's next tick.
+    state.publish_held_back();
+    const std::vector<Measurement> rest = state.take_batch();
+    ASSERT_EQ(rest.size(), 1200 - MAX_BATCH);
+    EXPECT_EQ(rest.front().date_time, at_second(static_cast<int>(MAX_BATCH)).date_time);
+    EXPECT_EQ(rest.back().date_time, at_second(1199).date_time);
+    EXPECT_TRUE(state.batch_has_room());
 }
 
 }

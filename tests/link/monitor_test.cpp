@@ -57,14 +57,14 @@ TEST(ConnectionAttempt, HandshakeOutcomes)
             SCOPED_TRACE(std::string(c.what) + (connected_before ? ", KLD-540C seen before" : ""));
             EmulatedLink emulated(c.model);
             emulated.meter.set_faults(c.faults);
-            Connect::kld540c_connected = connected_before;
+            emulated.state.kld540c_connected = connected_before;
             emulated.start();
             EXPECT_EQ(emulated.notices.boxes(), c.boxes);
-            EXPECT_EQ(Connect::connection.load(), c.connection);
-            EXPECT_EQ(Connect::kld540c_mismatch.load(), c.mismatch);
-            EXPECT_EQ(Connect::kld540c_connected.load(), after(c.connected, connected_before));
-            EXPECT_EQ(Connect::kld540c_not_responding.load(), c.not_responding);
-            EXPECT_EQ(Connect::model.toStdString(), c.model_text);
+            EXPECT_EQ(emulated.state.connection.load(), c.connection);
+            EXPECT_EQ(emulated.state.kld540c_mismatch.load(), c.mismatch);
+            EXPECT_EQ(emulated.state.kld540c_connected.load(), after(c.connected, connected_before));
+            EXPECT_EQ(emulated.state.kld540c_not_responding.load(), c.not_responding);
+            EXPECT_EQ(emulated.state.model().toStdString(), c.model_text);
             EXPECT_TRUE(emulated.ticks.armed());
         }
     }
@@ -100,12 +100,12 @@ TEST(Monitor, NoAdapterOnlyLowersConnection)
     EmulatedLink emulated;
     emulated.ports.unplug();
     emulated.start();
-    Connect::acquire_bulk_data_flag = true;
+    emulated.state.acquire_bulk_data_flag = true;
     for (int i = 0; i < 3; ++i)
         emulated.tick();
-    EXPECT_FALSE(Connect::connection);
-    EXPECT_TRUE(Connect::kld540c_mismatch);
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+    EXPECT_FALSE(emulated.state.connection);
+    EXPECT_TRUE(emulated.state.kld540c_mismatch);
+    EXPECT_TRUE(emulated.state.acquire_bulk_data_flag);
     EXPECT_TRUE(emulated.ports.writes().empty());
     EXPECT_TRUE(emulated.ticks.armed());
 }
@@ -115,15 +115,15 @@ TEST(Monitor, ServesRequestsInFixedOrderFromTheTickAfterConnecting)
     EmulatedLink emulated;
     emulated.ports.unplug();
     emulated.start();
-    Connect::acquire_single_data_points_flag = true;
-    Connect::acquire_bulk_data_flag = true;
-    Connect::request_clock_read_flag = true;
-    Connect::request_clock_reset_flag = true;
-    Connect::request_firmware_update_flag = true;
+    emulated.state.acquire_single_data_points_flag = true;
+    emulated.state.acquire_bulk_data_flag = true;
+    emulated.state.request_clock_read_flag = true;
+    emulated.state.request_clock_reset_flag = true;
+    emulated.state.request_firmware_update_flag = true;
 
     emulated.ports.plug();
     emulated.tick();  // connects, serves nothing
-    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(emulated.state.connection);
     EXPECT_EQ(emulated.ports.writes(), (std::vector<Bytes>{request_ack_msg, request_info_msg}));
 
     emulated.ports.clear_written();
@@ -136,11 +136,11 @@ TEST(Monitor, ServesRequestsInFixedOrderFromTheTickAfterConnecting)
     EXPECT_EQ(writes[1], request_bulk_data);
     EXPECT_EQ(writes[2][frame_offset::ID], CLOCK_ID);
     EXPECT_EQ(writes[3], request_clock_data);
-    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
-    EXPECT_FALSE(Connect::request_clock_reset_flag);
-    EXPECT_FALSE(Connect::request_clock_read_flag);
-    EXPECT_FALSE(Connect::request_firmware_update_flag);
-    EXPECT_TRUE(Connect::acquire_single_data_points_flag);
+    EXPECT_FALSE(emulated.state.acquire_bulk_data_flag);
+    EXPECT_FALSE(emulated.state.request_clock_reset_flag);
+    EXPECT_FALSE(emulated.state.request_clock_read_flag);
+    EXPECT_FALSE(emulated.state.request_firmware_update_flag);
+    EXPECT_TRUE(emulated.state.acquire_single_data_points_flag);
 }
 
 TEST(Monitor, UnplugAndReplug)
@@ -148,28 +148,28 @@ TEST(Monitor, UnplugAndReplug)
     EmulatedLink emulated;
     emulated.meter.add_measurements(insulation_test_measurements(2, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
     emulated.start();
-    ASSERT_TRUE(Connect::connection);
+    ASSERT_TRUE(emulated.state.connection);
 
     emulated.ports.unplug();
     emulated.tick();
-    EXPECT_FALSE(Connect::connection);
-    EXPECT_TRUE(Connect::kld540c_connected);
-    EXPECT_EQ(Connect::model, "KLD-540C");
+    EXPECT_FALSE(emulated.state.connection);
+    EXPECT_TRUE(emulated.state.kld540c_connected);
+    EXPECT_EQ(emulated.state.model(), "KLD-540C");
 
-    Connect::acquire_bulk_data_flag = true;
+    emulated.state.acquire_bulk_data_flag = true;
     emulated.ports.clear_written();
     emulated.tick();
     EXPECT_TRUE(emulated.ports.writes().empty());
 
     emulated.ports.plug();
     emulated.tick();
-    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(emulated.state.connection);
     EXPECT_EQ(emulated.ports.writes(), (std::vector<Bytes>{request_ack_msg, request_info_msg}));
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+    EXPECT_TRUE(emulated.state.acquire_bulk_data_flag);
 
     emulated.tick();
-    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
-    EXPECT_TRUE(Connect::data_available_flag);
+    EXPECT_FALSE(emulated.state.acquire_bulk_data_flag);
+    EXPECT_TRUE(emulated.state.data_available_flag);
 }
 
 TEST(Monitor, AdapterVanishingMidServiceKeepsTheMonitorTicking)
@@ -180,22 +180,22 @@ TEST(Monitor, AdapterVanishingMidServiceKeepsTheMonitorTicking)
     MeterFaults vanish;
     vanish.vanish_after_bytes = 100;
     emulated.meter.set_faults(vanish);
-    Connect::acquire_bulk_data_flag = true;
+    emulated.state.acquire_bulk_data_flag = true;
 
     emulated.tick();
-    EXPECT_FALSE(Connect::connection);
-    EXPECT_FALSE(Connect::data_available_flag);
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag);  // still wanted
+    EXPECT_FALSE(emulated.state.connection);
+    EXPECT_FALSE(emulated.state.data_available_flag);
+    EXPECT_TRUE(emulated.state.acquire_bulk_data_flag);  // still wanted
     ASSERT_TRUE(emulated.ticks.armed());
 
     emulated.tick();
-    EXPECT_FALSE(Connect::connection);
+    EXPECT_FALSE(emulated.state.connection);
     emulated.ports.plug();
     emulated.tick();  // reconnects
-    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(emulated.state.connection);
     emulated.tick();  // serves the waiting download
-    EXPECT_TRUE(Connect::data_available_flag);
-    EXPECT_EQ(Connect::num_records, 20);
+    EXPECT_TRUE(emulated.state.data_available_flag);
+    EXPECT_EQ(emulated.state.num_records, 20);
 }
 
 TEST(Monitor, FailedAttemptClosesItsPortSoTheNextCanOpenIt)
@@ -205,13 +205,13 @@ TEST(Monitor, FailedAttemptClosesItsPortSoTheNextCanOpenIt)
     bad_checksum.handshake_bad_checksum = true;
     emulated.meter.set_faults(bad_checksum);
     emulated.start();
-    ASSERT_FALSE(Connect::connection);
+    ASSERT_FALSE(emulated.state.connection);
 
     emulated.meter.set_faults({});
     emulated.notices.clear();
     emulated.tick();
-    EXPECT_TRUE(Connect::connection);
-    EXPECT_TRUE(Connect::kld540c_connected);
+    EXPECT_TRUE(emulated.state.connection);
+    EXPECT_TRUE(emulated.state.kld540c_connected);
     EXPECT_TRUE(emulated.notices.boxes().empty());
 }
 
@@ -219,7 +219,7 @@ TEST(Monitor, ExitClosesThePortAndStops)
 {
     EmulatedLink emulated;
     emulated.start();
-    Connect::exit = true;
+    emulated.state.exit = true;
     emulated.tick();
     EXPECT_FALSE(emulated.ticks.armed());
 }
@@ -228,7 +228,7 @@ TEST(Monitor, ExitBeforeAnyPortWasOpened)
 {
     EmulatedLink emulated;
     emulated.ports.unplug();
-    Connect::exit = true;
+    emulated.state.exit = true;
     emulated.start();
     EXPECT_FALSE(emulated.ticks.armed());
 }
@@ -239,8 +239,8 @@ TEST(ModelRequest, FieldsOfTwelveBytesAndEmptyOnes)
     emulated.meter.set_identity(MeterMode::application,
         {{'K', 'L', 'D', '-', '5', '4', '0', 'C', '-', 'X', 'Y', 'Z'}, {0, '3', '.', '1', '6'}});
     emulated.start();
-    EXPECT_EQ(Connect::model, "KLD-540C-XYZ");
-    EXPECT_EQ(Connect::version, "");
+    EXPECT_EQ(emulated.state.model(), "KLD-540C-XYZ");
+    EXPECT_EQ(emulated.state.identity().version, "");
 }
 
 TEST(ModelRequest, InvalidUtf8FailsTheAttemptWithoutABox)
@@ -259,7 +259,7 @@ TEST(ModelRequest, InvalidUtf8FailsTheAttemptWithoutABox)
         EmulatedLink emulated;
         emulated.meter.set_identity(MeterMode::application, c.fields);
         emulated.start();
-        EXPECT_FALSE(Connect::connection);
+        EXPECT_FALSE(emulated.state.connection);
         EXPECT_TRUE(emulated.notices.boxes().empty());
         EXPECT_TRUE(emulated.ticks.armed());
     }
@@ -269,15 +269,15 @@ TEST(ReadUntilSilence, ADeviceThatNeverFallsSilentCannotHoldTheTick)
 {
     const struct {
         const char* what;
-        std::atomic<bool>& request;
+        std::atomic<bool> LinkState::*request;
         std::chrono::milliseconds interval;
         // A clock reply ends with what follows it, so only a download reads up to its bound.
         bool bounded;
     } cases[] = {
-        {"download", Connect::acquire_bulk_data_flag, 1s, true},
-        {"clock read, many measurements", Connect::request_clock_read_flag, 1s, false},
-        {"clock read, measurements 2.5 s apart", Connect::request_clock_read_flag, 2500ms, false},
-        {"clock set", Connect::request_clock_reset_flag, 1s, false},
+        {"download", &LinkState::acquire_bulk_data_flag, 1s, true},
+        {"clock read, many measurements", &LinkState::request_clock_read_flag, 1s, false},
+        {"clock read, measurements 2.5 s apart", &LinkState::request_clock_read_flag, 2500ms, false},
+        {"clock set", &LinkState::request_clock_reset_flag, 1s, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,24 +285,24 @@ TEST(ReadUntilSilence, ADeviceThatNeverFallsSilentCannotHoldTheTick)
         emulated.meter.add_measurements(insulation_test_measurements(3, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
         emulated.ports.set_measurement_interval(c.interval);
         emulated.start();
-        Connect::acquire_single_data_points_flag = true;
+        emulated.state.acquire_single_data_points_flag = true;
         emulated.tick();  // the meter streams from now on, never three seconds without a byte
 
         std::vector<std::string> trace;
         set_trace_sink([&](std::string_view line) { trace.emplace_back(line); });
-        c.request = true;
+        emulated.state.*c.request = true;
         emulated.tick();
         set_trace_sink({});
-        EXPECT_FALSE(c.request);
+        EXPECT_FALSE(emulated.state.*c.request);
         EXPECT_EQ(std::any_of(trace.begin(), trace.end(),
                       [](const std::string& line) { return line.find("discarded") != std::string::npos; }),
             c.bounded);
         EXPECT_TRUE(emulated.notices.boxes().empty());
-        EXPECT_FALSE(Connect::kld540c_not_responding);
+        EXPECT_FALSE(emulated.state.kld540c_not_responding);
 
-        Connect::data_available_flag = false;
+        emulated.state.data_available_flag = false;
         emulated.tick();
-        EXPECT_TRUE(Connect::data_available_flag) << "streaming goes on";
+        EXPECT_TRUE(emulated.state.data_available_flag) << "streaming goes on";
     }
 }
 
@@ -310,11 +310,11 @@ TEST(FramedExchange, ExpectingNothingReadsNothing)
 {
     EmulatedLink emulated;
     Connect& link = emulated.start();
-    Connect::kld540c_mismatch = true;
+    emulated.state.kld540c_mismatch = true;
     const auto before = emulated.clock.elapsed();
     EXPECT_FALSE(link.send_and_receive_message(request_ack_msg, 0, REQ_ACK_ID));
     EXPECT_EQ(emulated.clock.elapsed(), before);
-    EXPECT_TRUE(Connect::kld540c_mismatch);
+    EXPECT_TRUE(emulated.state.kld540c_mismatch);
 }
 
 TEST(FramedExchange, SilentMeterFailsTheStartByteTestAfterThreeSeconds)
@@ -327,7 +327,7 @@ TEST(FramedExchange, SilentMeterFailsTheStartByteTestAfterThreeSeconds)
     const auto before = emulated.clock.elapsed();
     EXPECT_FALSE(link.send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID));
     EXPECT_EQ(emulated.clock.elapsed() - before, 3s);
-    EXPECT_TRUE(Connect::kld540c_mismatch);
+    EXPECT_TRUE(emulated.state.kld540c_mismatch);
 }
 
 TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
@@ -338,7 +338,7 @@ TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
     stray.stray_bytes_before = 1;
     emulated.meter.set_faults(stray);
     EXPECT_FALSE(link.send_and_receive_message(request_info_msg, SIZE_OF_REQ_MODEL_MSG, MODEL_INFO_ID));
-    EXPECT_TRUE(Connect::kld540c_mismatch);
+    EXPECT_TRUE(emulated.state.kld540c_mismatch);
     emulated.meter.set_faults({});
     const Bytes rest = link.read_until_silence(silence_bound_for(SIZE_OF_REQ_MODEL_MSG));
     ASSERT_EQ(rest.size(), 1u);
@@ -358,35 +358,35 @@ TEST(Monitor, AMeterInItsBootloaderIsNamedAndGetsOnlyTheUpgrade)
     EmulatedLink emulated;
     emulated.meter.set_mode(MeterMode::bootloader);
     emulated.start();
-    EXPECT_TRUE(Connect::connection);
-    EXPECT_TRUE(Connect::meter_in_bootloader);
-    EXPECT_EQ(Connect::model, "KLD540CL");
+    EXPECT_TRUE(emulated.state.connection);
+    EXPECT_TRUE(emulated.state.meter_in_bootloader);
+    EXPECT_EQ(emulated.state.model(), "KLD540CL");
 
     const struct {
         const char* what;
         std::atomic<bool>& request;
         std::atomic<bool>& answer;
     } cases[] = {
-        {"download", Connect::acquire_bulk_data_flag, Connect::no_good_records_flag},
-        {"clock read", Connect::request_clock_read_flag, Connect::clock_read},
-        {"clock set", Connect::request_clock_reset_flag, Connect::clock_reset},
+        {"download", emulated.state.acquire_bulk_data_flag, emulated.state.no_good_records_flag},
+        {"clock read", emulated.state.request_clock_read_flag, emulated.state.clock_read},
+        {"clock set", emulated.state.request_clock_reset_flag, emulated.state.clock_reset},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         emulated.notices.clear();
         emulated.ports.clear_written();
-        Connect::kld540c_not_responding = false;
+        emulated.state.kld540c_not_responding = false;
         c.request = true;
         emulated.tick();
         EXPECT_FALSE(c.request);
         EXPECT_TRUE(c.answer.exchange(false));
-        EXPECT_TRUE(Connect::kld540c_not_responding);
+        EXPECT_TRUE(emulated.state.kld540c_not_responding);
         EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{IN_BOOTLOADER});
         EXPECT_TRUE(emulated.ports.writes().empty()) << "nothing is asked of the bootloader";
     }
 
     emulated.notices.clear();
-    Connect::acquire_single_data_points_flag = true;
+    emulated.state.acquire_single_data_points_flag = true;
     emulated.tick();
     emulated.tick();
     EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{IN_BOOTLOADER}) << "streaming says it once";

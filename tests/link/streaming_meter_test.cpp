@@ -50,17 +50,17 @@ struct StreamingMeter : EmulatedLink {
         meter.add_measurements(insulation_test_measurements(STORED, QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
         LinkDevices with_images = devices();
         with_images.firmware_folder = firmware.path();
-        link.emplace(with_images);
-        Connect::acquire_single_data_points_flag = true;
+        link.emplace(state, with_images);
+        state.acquire_single_data_points_flag = true;
         tick();
-        Connect::acquire_single_data_points_flag = auto_connect;
+        state.acquire_single_data_points_flag = auto_connect;
         tick();
         clock.sleep_for(20s);
     }
 
     void serve(std::atomic<bool>& request)
     {
-        Connect::kld540c_not_responding = false;
+        state.kld540c_not_responding = false;
         request = true;
         tick();
     }
@@ -68,9 +68,9 @@ struct StreamingMeter : EmulatedLink {
     {
         SCOPED_TRACE(what);
         EXPECT_TRUE(notices.boxes().empty());
-        EXPECT_FALSE(Connect::kld540c_not_responding);
-        EXPECT_FALSE(Connect::kld540c_mismatch);
-        EXPECT_TRUE(Connect::returned_time.has_value());
+        EXPECT_FALSE(state.kld540c_not_responding);
+        EXPECT_FALSE(state.kld540c_mismatch);
+        EXPECT_TRUE(state.returned_time().has_value());
         notices.clear();
     }
 };
@@ -79,18 +79,18 @@ TEST(StreamingMeter, ClockRequestsAreAnsweredAndNothingStreamedIsPublishedWithAu
 {
     StreamingMeter f(1s);
     for (int k = 0; k < 20; ++k) {
-        Connect::returned_time.reset();
-        f.serve(Connect::request_clock_read_flag);
-        EXPECT_TRUE(Connect::clock_read.exchange(false));
+        f.state.returned_time().reset();
+        f.serve(f.state.request_clock_read_flag);
+        EXPECT_TRUE(f.state.clock_read.exchange(false));
         f.expect_answered("clock read");
     }
     for (int k = 0; k < 20; ++k) {
-        Connect::returned_time.reset();
-        f.serve(Connect::request_clock_reset_flag);
-        EXPECT_TRUE(Connect::clock_reset.exchange(false));
+        f.state.returned_time().reset();
+        f.serve(f.state.request_clock_reset_flag);
+        EXPECT_TRUE(f.state.clock_reset.exchange(false));
         f.expect_answered("clock set");
     }
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
     EXPECT_GT(f.meter.records().size(), STORED + 40) << "the meter went on measuring";
 }
 
@@ -100,16 +100,16 @@ TEST(StreamingMeter, EachDownloadListsEveryStoredRecordOnce)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const std::vector<std::string> stored = lines_of(f.meter.records());
-        f.serve(Connect::acquire_bulk_data_flag);
+        f.serve(f.state.acquire_bulk_data_flag);
         EXPECT_TRUE(f.notices.boxes().empty());
-        EXPECT_FALSE(Connect::kld540c_not_responding);
-        const std::vector<std::string> downloaded = lines_of(Connect::take_batch());
+        EXPECT_FALSE(f.state.kld540c_not_responding);
+        const std::vector<std::string> downloaded = lines_of(f.state.take_batch());
         // A measurement taken while the reply was on its way comes after it, as the meter stored it.
         const std::vector<std::string> stored_now = lines_of(f.meter.records());
         ASSERT_GE(downloaded.size(), stored.size());
         ASSERT_LE(downloaded.size(), stored_now.size());
         EXPECT_TRUE(std::equal(downloaded.begin(), downloaded.end(), stored_now.begin()));
-        EXPECT_EQ(Connect::bulk_records_received, static_cast<int>(downloaded.size()));
+        EXPECT_EQ(f.state.bulk_records_received, static_cast<int>(downloaded.size()));
     }
 }
 
@@ -118,12 +118,12 @@ TEST(StreamingMeter, AWholeUpgradeSucceeds)
     StreamingMeter f(1s);
     const Bytes image = made_up_image(4096);
     write_image_file(QDir(f.firmware.path()).filePath("KLD540C_3.16.bin"), image);
-    f.serve(Connect::request_firmware_update_flag);
+    f.serve(f.state.request_firmware_update_flag);
     f.link->wait_for_upgrade_worker();
-    EXPECT_EQ(Connect::firmware_update_progress, 100);
+    EXPECT_EQ(f.state.firmware_update_progress, 100);
     EXPECT_TRUE(f.notices.boxes().empty());
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 0);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 0);
+    EXPECT_EQ(f.state.firmware_update_unacknowledged_blocks, 0);
+    EXPECT_EQ(f.state.firmware_update_unacknowledged_commands, 0);
     const Bytes received = f.meter.received_image();
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(image.size())) == image);
 }
@@ -133,13 +133,13 @@ TEST(StreamingMeter, WithAutoConnectTickedEveryStreamedRecordReachesTheWindowOnc
     StreamingMeter f(1s, true);
     std::vector<Measurement> taken;
     for (int k = 0; k < 20; ++k) {
-        f.serve(k % 2 ? Connect::request_clock_read_flag : Connect::request_clock_reset_flag);
-        Connect::clock_read = Connect::clock_reset = false;
-        const std::vector<Measurement> batch = Connect::take_batch();
+        f.serve(k % 2 ? f.state.request_clock_read_flag : f.state.request_clock_reset_flag);
+        f.state.clock_read = f.state.clock_reset = false;
+        const std::vector<Measurement> batch = f.state.take_batch();
         taken.insert(taken.end(), batch.begin(), batch.end());
     }
     f.tick();
-    const std::vector<Measurement> last = Connect::take_batch();
+    const std::vector<Measurement> last = f.state.take_batch();
     taken.insert(taken.end(), last.begin(), last.end());
 
     EXPECT_TRUE(f.notices.boxes().empty());
@@ -226,21 +226,21 @@ TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
         {"model", false, [](EmulatedLink& f) { return f.link->request_model_info() == Outcome::pass; }},
         {"clock read", false,
             [](EmulatedLink& f) {
-                Connect::request_clock_read_flag = true;
+                f.state.request_clock_read_flag = true;
                 f.tick();
-                return Connect::clock_read && !Connect::kld540c_not_responding && Connect::returned_time;
+                return f.state.clock_read && !f.state.kld540c_not_responding && f.state.returned_time();
             }},
         {"clock set", false,
             [](EmulatedLink& f) {
-                Connect::request_clock_reset_flag = true;
+                f.state.request_clock_reset_flag = true;
                 f.tick();
-                return Connect::clock_reset && !Connect::kld540c_not_responding;
+                return f.state.clock_reset && !f.state.kld540c_not_responding;
             }},
         {"download", false,
             [](EmulatedLink& f) {
-                Connect::acquire_bulk_data_flag = true;
+                f.state.acquire_bulk_data_flag = true;
                 f.tick();
-                return lines_of(Connect::take_batch()) == lines_of(f.meter.records());
+                return lines_of(f.state.take_batch()) == lines_of(f.meter.records());
             }},
         {"bootloader command", false,
             [](EmulatedLink& f) {
@@ -250,9 +250,9 @@ TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
             }},
         {"clock read, Auto Connect ticked", true,
             [](EmulatedLink& f) {
-                Connect::request_clock_read_flag = true;
+                f.state.request_clock_read_flag = true;
                 f.tick();
-                return Connect::clock_read && !Connect::kld540c_not_responding;
+                return f.state.clock_read && !f.state.kld540c_not_responding;
             }},
     };
     for (const auto& c : cases) {
@@ -264,16 +264,16 @@ TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
         ports.record = encode_record(ahead, SINGLE_POINT_ID);
         LinkDevices devices = f.devices();
         devices.ports = &ports;
-        f.link.emplace(devices);
-        ASSERT_TRUE(Connect::connection);
+        f.link.emplace(f.state, devices);
+        ASSERT_TRUE(f.state.connection);
         // Streaming is left unasked, so the one record on the line is the one put ahead.
-        Connect::acquire_single_data_points_flag = c.auto_connect;
+        f.state.acquire_single_data_points_flag = c.auto_connect;
         ports.armed = 1;
         EXPECT_TRUE(c.request(f));
         EXPECT_EQ(ports.armed, 0) << "the record went ahead of this request's reply";
         EXPECT_TRUE(f.notices.boxes().empty());
-        EXPECT_FALSE(Connect::kld540c_mismatch);
-        const std::vector<Measurement> published = Connect::take_batch();
+        EXPECT_FALSE(f.state.kld540c_mismatch);
+        const std::vector<Measurement> published = f.state.take_batch();
         if (c.auto_connect)
             EXPECT_EQ(lines_of(published), std::vector<std::string>{measurement_line(ahead)});
         else
@@ -286,15 +286,15 @@ TEST(StreamingMeter, AFailedReplyIsFollowedByAGoodModelReplyOnTheNextTick)
 {
     StreamingMeter f(1s);
     f.meter.update_faults([](MeterFaults& faults) { faults.silent = true; });
-    f.serve(Connect::request_firmware_update_flag);
+    f.serve(f.state.request_firmware_update_flag);
     f.link->wait_for_upgrade_worker();
-    EXPECT_TRUE(Connect::kld540c_mismatch) << "the upgrade's model request went unanswered";
-    EXPECT_TRUE(Connect::model.isEmpty());
+    EXPECT_TRUE(f.state.kld540c_mismatch) << "the upgrade's model request went unanswered";
+    EXPECT_TRUE(f.state.model().isEmpty());
     f.meter.update_faults([](MeterFaults& faults) { faults.silent = false; });
     f.tick();
-    EXPECT_FALSE(Connect::kld540c_mismatch);
-    EXPECT_TRUE(Connect::connection);
-    EXPECT_EQ(Connect::model, "KLD-540C");
+    EXPECT_FALSE(f.state.kld540c_mismatch);
+    EXPECT_TRUE(f.state.connection);
+    EXPECT_EQ(f.state.model(), "KLD-540C");
 }
 
 }

@@ -44,24 +44,24 @@ struct ThreadedLink : testing::Test {
     RecordingNotices notices;
     std::unique_ptr<ThreadTickScheduler> ticks;
     QTemporaryDir firmware;
+    LinkState state;
     std::unique_ptr<Connect> link;
 
     void SetUp() override
     {
         set_trace_sink([](std::string_view) {});
-        Connect::reset_link_state();
         meter.add_measurements(insulation_test_measurements(30, QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
         pty = std::make_unique<PtyMeter>(meter, PtyMeterOptions{.measurement_interval = 1500ms});
         ports = std::make_unique<QtSerialPorts>(std::vector<PortInfo>{pty->port_info()});
         ticks = std::make_unique<ThreadTickScheduler>();
         LinkDevices devices(ports.get(), &clock, &notices, ticks.get());
         devices.firmware_folder = firmware.path();
-        link = std::make_unique<Connect>(devices);
+        link = std::make_unique<Connect>(state, devices);
     }
 
     void TearDown() override
     {
-        Connect::exit = true;
+        state.exit = true;
         ticks.reset();  // waits for the exit tick, or for a tick still running
         link.reset();
         set_trace_sink({});
@@ -70,21 +70,21 @@ struct ThreadedLink : testing::Test {
 
 TEST_F(ThreadedLink, ConnectsOnTheMainThreadThenServesRequestsOnTheTickThread)
 {
-    ASSERT_TRUE(Connect::connection);
-    ASSERT_TRUE(Connect::kld540c_connected);
+    ASSERT_TRUE(state.connection);
+    ASSERT_TRUE(state.kld540c_connected);
 
-    Connect::acquire_bulk_data_flag = true;
-    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
-    EXPECT_EQ(Connect::take_batch().size(), 30u);
+    state.acquire_bulk_data_flag = true;
+    ASSERT_TRUE(wait_for([this] { return state.data_available_flag.load(); }, 15s));
+    EXPECT_EQ(state.take_batch().size(), 30u);
 
-    Connect::request_clock_read_flag = true;
-    ASSERT_TRUE(wait_for([] { return Connect::clock_read.load(); }, 15s));
-    EXPECT_FALSE(Connect::kld540c_not_responding);
-    EXPECT_TRUE(Connect::returned_time.has_value());
+    state.request_clock_read_flag = true;
+    ASSERT_TRUE(wait_for([this] { return state.clock_read.load(); }, 15s));
+    EXPECT_FALSE(state.kld540c_not_responding);
+    EXPECT_TRUE(state.returned_time().has_value());
 
-    Connect::acquire_single_data_points_flag = true;
-    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
-    EXPECT_EQ(Connect::num_records, 1);
+    state.acquire_single_data_points_flag = true;
+    ASSERT_TRUE(wait_for([this] { return state.data_available_flag.load(); }, 15s));
+    EXPECT_EQ(state.num_records, 1);
     EXPECT_TRUE(notices.boxes().empty());
 }
 
@@ -93,20 +93,20 @@ TEST_F(ThreadedLink, AdapterVanishingMidDownloadLeavesTheMonitorRunning)
     MeterFaults vanish;
     vanish.vanish_after_bytes = 100;
     meter.set_faults(vanish);
-    Connect::acquire_bulk_data_flag = true;
+    state.acquire_bulk_data_flag = true;
     ASSERT_TRUE(wait_for([this] { return pty->vanished(); }, 15s));
-    ASSERT_TRUE(wait_for([] { return !Connect::connection.load(); }, 15s));
-    EXPECT_FALSE(Connect::data_available_flag);
+    ASSERT_TRUE(wait_for([this] { return !state.connection.load(); }, 15s));
+    EXPECT_FALSE(state.data_available_flag);
     // Still ticking: a request raised now is picked up once the adapter is back, not lost.
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
+    EXPECT_TRUE(state.acquire_bulk_data_flag);
 }
 
 TEST_F(ThreadedLink, AnUpgradeRunsOnItsOwnThreadWhileTheTicksGoOn)
 {
     const Bytes image = made_up_image(2048);
     write_image_file(firmware.filePath("KLD540C_3.16.bin"), image);
-    Connect::request_firmware_update_flag = true;
-    ASSERT_TRUE(wait_for([] { return Connect::firmware_update_progress.load() == 100; }, 60s));
+    state.request_firmware_update_flag = true;
+    ASSERT_TRUE(wait_for([this] { return state.firmware_update_progress.load() == 100; }, 60s));
 
     EXPECT_TRUE(notices.boxes().empty());
     EXPECT_EQ(meter.mode(), MeterMode::application);
@@ -114,9 +114,9 @@ TEST_F(ThreadedLink, AnUpgradeRunsOnItsOwnThreadWhileTheTicksGoOn)
     ASSERT_GE(received.size(), image.size());
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 2048) == image);
     // The ticks take the port back: the meter, out of its bootloader, answers a download again.
-    Connect::acquire_bulk_data_flag = true;
-    ASSERT_TRUE(wait_for([] { return Connect::data_available_flag.load(); }, 15s));
-    EXPECT_EQ(Connect::num_records, 30);
+    state.acquire_bulk_data_flag = true;
+    ASSERT_TRUE(wait_for([this] { return state.data_available_flag.load(); }, 15s));
+    EXPECT_EQ(state.num_records, 30);
 }
 
 }

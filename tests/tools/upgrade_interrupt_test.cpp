@@ -60,7 +60,8 @@ TEST(MeterctlInterrupt, in_the_transfer_names_the_bootloader_and_a_second_upgrad
     EXPECT_TRUE(after.contains("running meterctl upgrade again finishes the upgrade")) << after.toStdString();
     EXPECT_EQ(meter.mode(), MeterMode::bootloader);
 
-    const Finished again = run_meterctl({"upgrade", "--image", image, "--port", pty.slave_path()});
+    // With the link's trace, so that a failure shows the bytes the meter answered with.
+    const Finished again = run_meterctl({"upgrade", "--verbose", "--image", image, "--port", pty.slave_path()});
     EXPECT_EQ(again.exit_code, 0) << report_of(again);
     EXPECT_EQ(meter.mode(), MeterMode::application);
 }

@@ -130,7 +130,7 @@ TEST_F(Transfer, ProgressIsReportedEvery1024BytesOnTheDisplayAndClampedForTheWin
         (std::vector<std::string>{"FLASH 000", "FLASH 012", "FLASH 025", "FLASH 038", "FLASH 050", "FLASH 062",
             "FLASH 075", "FLASH 088", "FLASH 100"}));
     EXPECT_EQ(progress_lines(), (std::vector<std::string>{"12", "25", "38", "50", "62", "75", "88", "99"}));
-    EXPECT_EQ(Connect::firmware_update_progress, 99);
+    EXPECT_EQ(emulated.state.firmware_update_progress, 99);
     EXPECT_EQ(trace.front(), "write_application");
     EXPECT_EQ(trace.back(), "write application completed");
 }

@@ -24,17 +24,23 @@ const RecordedBox BOOTLOADER_SILENT{
 // the 99 before the last pause is seen too.
 class ProgressSamplingClock final : public LinkClock {
 public:
-    explicit ProgressSamplingClock(VirtualClock& clock, std::vector<int>& samples) : clock_(clock), samples_(samples) {}
+    ProgressSamplingClock(VirtualClock& clock, const LinkState& state, std::vector<int>& samples)
+        : clock_(clock)
+        , state_(state)
+        , samples_(samples)
+    {
+    }
     Duration elapsed() const override { return clock_.elapsed(); }
     void sleep_for(Duration duration) override
     {
-        samples_.push_back(Connect::firmware_update_progress);
+        samples_.push_back(state_.firmware_update_progress);
         clock_.sleep_for(duration);
     }
     QDateTime local_now() const override { return clock_.local_now(); }
 
 private:
     VirtualClock& clock_;
+    const LinkState& state_;
     std::vector<int>& samples_;
 };
 
@@ -43,13 +49,13 @@ struct Upgrade : testing::Test {
     QTemporaryDir firmware;
     std::vector<int> progress;  // sampled at each trace line and wait, then at the end
     std::vector<std::string> trace;
-    ProgressSamplingClock clock{emulated.clock, progress};
+    ProgressSamplingClock clock{emulated.clock, emulated.state, progress};
 
     void SetUp() override
     {
         set_trace_sink([this](std::string_view line) {
             trace.emplace_back(line);
-            progress.push_back(Connect::firmware_update_progress);
+            progress.push_back(emulated.state.firmware_update_progress);
         });
     }
     void TearDown() override { set_trace_sink({}); }
@@ -60,7 +66,7 @@ struct Upgrade : testing::Test {
         devices.clock = &clock;
         devices.firmware_folder = firmware.path();
         devices.firmware_image = chosen_image;
-        emulated.link.emplace(devices);
+        emulated.link.emplace(emulated.state, devices);
         return *emulated.link;
     }
     Bytes put_image(const char* name, std::size_t size)
@@ -72,12 +78,12 @@ struct Upgrade : testing::Test {
     // Raises the request as the window does and lets the next tick start the worker.
     void run_upgrade()
     {
-        Connect::firmware_update_progress = 0;
-        Connect::request_firmware_update_flag = true;
+        emulated.state.firmware_update_progress = 0;
+        emulated.state.request_firmware_update_flag = true;
         emulated.tick();
-        EXPECT_FALSE(Connect::request_firmware_update_flag);
+        EXPECT_FALSE(emulated.state.request_firmware_update_flag);
         emulated.link->wait_for_upgrade_worker();
-        progress.push_back(Connect::firmware_update_progress);
+        progress.push_back(emulated.state.firmware_update_progress);
     }
     // Each value once, in the order first seen.
     std::vector<int> progress_steps() const
@@ -114,11 +120,11 @@ TEST_F(Upgrade, AKld540cTakesItsImageThroughTheWholeSequence)
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 8192) == image);
     EXPECT_EQ(emulated.meter.mode(), MeterMode::application);
     EXPECT_EQ(progress_steps(), (std::vector<int>{0, 1, 2, 3, 12, 25, 38, 50, 62, 75, 88, 99, 98, 99, 100}));
-    EXPECT_FALSE(Connect::kld540c_mismatch);
-    EXPECT_FALSE(Connect::firmware_update_stopped);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 0);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 0);
-    EXPECT_EQ(Connect::model, "KLD540CL");  // what the bootloader reported
+    EXPECT_FALSE(emulated.state.kld540c_mismatch);
+    EXPECT_FALSE(emulated.state.firmware_update_stopped);
+    EXPECT_EQ(emulated.state.firmware_update_unacknowledged_blocks, 0);
+    EXPECT_EQ(emulated.state.firmware_update_unacknowledged_commands, 0);
+    EXPECT_EQ(emulated.state.model(), "KLD540CL");  // what the bootloader reported
     EXPECT_TRUE(emulated.notices.boxes().empty());
     EXPECT_TRUE(trace_holds("filename: " + firmware.filePath("KLD540C_3.16.bin").toStdString()));
     EXPECT_TRUE(trace_holds("path: " + firmware.path().toStdString()));
@@ -158,15 +164,15 @@ TEST_F(Upgrade, AMeterInItsBootloaderOrAKld563cIsUpgradedToo)
         write_image_file(firmware.filePath(c.image), image);
         LinkDevices devices = other.devices();
         devices.firmware_folder = firmware.path();
-        Connect& link = other.link.emplace(devices);
+        Connect& link = other.link.emplace(other.state, devices);
         other.ports.clear_written();
         other.notices.clear();  // a KLD-563C is announced as upgrade-only on connecting
-        Connect::request_firmware_update_flag = true;
+        other.state.request_firmware_update_flag = true;
         other.tick();
         link.wait_for_upgrade_worker();
 
         EXPECT_EQ(other.ports.writes().at(1), enter_bootloader_msg);  // after the model request
-        EXPECT_EQ(Connect::firmware_update_progress, 100);
+        EXPECT_EQ(other.state.firmware_update_progress, 100);
         const Bytes received = other.meter.received_image();
         ASSERT_GE(received.size(), 4096u + 8u);
         EXPECT_TRUE(Bytes(received.begin(), received.begin() + 4096) == Bytes(image.begin(), image.begin() + 4096));
@@ -202,7 +208,6 @@ TEST_F(Upgrade, EndsBeforeTheBootloaderLeaveTheMeterUntouchedAndSayWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         emulated.link.reset();
-        Connect::reset_link_state();
         emulated.notices.clear();
         emulated.meter.set_identity(MeterMode::application, ModelFields::text("KLD-540C", "3.15"));
         c.arrange(*this);
@@ -217,8 +222,8 @@ TEST_F(Upgrade, EndsBeforeTheBootloaderLeaveTheMeterUntouchedAndSayWhy)
             EXPECT_NE(boxes[0].text.find(part), std::string::npos) << boxes[0].text;
         EXPECT_TRUE(writes_after_model_request().empty());
         EXPECT_EQ(emulated.meter.mode(), MeterMode::application);
-        EXPECT_TRUE(Connect::firmware_update_stopped);
-        EXPECT_EQ(Connect::firmware_update_progress, 0);
+        EXPECT_TRUE(emulated.state.firmware_update_stopped);
+        EXPECT_EQ(emulated.state.firmware_update_progress, 0);
         QFile::remove(firmware.filePath("KLD540C_3.16.bin"));
     }
 }
@@ -233,8 +238,8 @@ TEST_F(Upgrade, AMeterThatDoesNotAnswerTheModelRequestIsNotUpgradeCapable)
 
     EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{NOT_UPGRADE_CAPABLE});
     EXPECT_EQ(emulated.ports.writes(), std::vector<Bytes>{request_info_msg});
-    EXPECT_TRUE(Connect::firmware_update_stopped);
-    EXPECT_EQ(Connect::firmware_update_progress, 0);
+    EXPECT_TRUE(emulated.state.firmware_update_stopped);
+    EXPECT_EQ(emulated.state.firmware_update_progress, 0);
 }
 
 TEST_F(Upgrade, ABootloaderThatDoesNotAnswerEndsTheUpgradeAtOne)
@@ -246,8 +251,8 @@ TEST_F(Upgrade, ABootloaderThatDoesNotAnswerEndsTheUpgradeAtOne)
 
     EXPECT_EQ(emulated.notices.boxes(), std::vector<RecordedBox>{BOOTLOADER_SILENT});
     EXPECT_EQ(progress_steps(), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(Connect::firmware_update_stopped);
-    EXPECT_TRUE(Connect::model.isEmpty());
+    EXPECT_TRUE(emulated.state.firmware_update_stopped);
+    EXPECT_TRUE(emulated.state.model().isEmpty());
     const auto writes = writes_after_model_request();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), enter_bootloader_msg), 1);
     EXPECT_EQ(std::count(writes.begin(), writes.end(), erase_application_msg), 0);
@@ -260,14 +265,14 @@ TEST_F(Upgrade, MissingAcknowledgementsAreCountedAndDoNotStopTheUpgrade)
     emulated.meter.update_faults([](MeterFaults& f) { f.acknowledge_none_of_every = 2; });
     run_upgrade();
 
-    EXPECT_EQ(Connect::firmware_update_progress, 100);
-    EXPECT_FALSE(Connect::firmware_update_stopped);
+    EXPECT_EQ(emulated.state.firmware_update_progress, 100);
+    EXPECT_FALSE(emulated.state.firmware_update_stopped);
     // In the order sent: the displays "KlD bL" and "ErASE", the erase, the display "FLASH 000",
     // the scramble pair, 32 blocks, a progress display, 32 blocks, a progress display, the last
     // block, the exit. Every second one goes unacknowledged: 33 of the 65 blocks, and the
     // displays "ErASE", "FLASH 000" and the first progress.
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 33);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 3);
+    EXPECT_EQ(emulated.state.firmware_update_unacknowledged_blocks, 33);
+    EXPECT_EQ(emulated.state.firmware_update_unacknowledged_commands, 3);
     const Bytes received = emulated.meter.received_image();
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 2048) == image);
     EXPECT_TRUE(emulated.notices.boxes().empty());
@@ -288,7 +293,7 @@ TEST_F(Upgrade, AMeterThatStopsAnsweringAfterTheEraseEndsTheTransferWithinFiftee
 
     ASSERT_TRUE(silent_from);
     EXPECT_LE(emulated.clock.elapsed() - *silent_from, LinkClock::Duration{15000});
-    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_TRUE(emulated.state.firmware_update_stopped);
     EXPECT_FALSE(emulated.link->upgrade_worker_running());
     const auto boxes = emulated.notices.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -307,8 +312,8 @@ TEST_F(Upgrade, APortErrorMidTransferEndsTheWorkerAndSaysTheFirmwareIsIncomplete
     run_upgrade();
 
     EXPECT_FALSE(emulated.link->upgrade_worker_running());
-    EXPECT_TRUE(Connect::firmware_update_stopped);
-    EXPECT_FALSE(Connect::connection);
+    EXPECT_TRUE(emulated.state.firmware_update_stopped);
+    EXPECT_FALSE(emulated.state.connection);
     const auto boxes = emulated.notices.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Firmware Upgrade Failed");
@@ -320,10 +325,10 @@ TEST_F(Upgrade, APortErrorMidTransferEndsTheWorkerAndSaysTheFirmwareIsIncomplete
     emulated.ports.plug();
     emulated.meter.set_faults({});
     emulated.meter.set_mode(MeterMode::application);
-    Connect::connection = true;
+    emulated.state.connection = true;
     emulated.ports.clear_written();
     emulated.tick();
-    EXPECT_TRUE(Connect::connection);
+    EXPECT_TRUE(emulated.state.connection);
     ASSERT_FALSE(emulated.ports.writes().empty());
     EXPECT_EQ(emulated.ports.writes().front(), request_ack_msg);
 }
@@ -340,7 +345,7 @@ TEST_F(Upgrade, AModelThatIsNotValidTextEndsTheUpgradeWithANotice)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("not valid UTF-8"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("Nothing was changed"), std::string::npos) << boxes[0].text;
-    EXPECT_TRUE(Connect::firmware_update_stopped);
+    EXPECT_TRUE(emulated.state.firmware_update_stopped);
     EXPECT_TRUE(writes_after_model_request().empty());
 }
 
@@ -353,7 +358,7 @@ TEST_F(Upgrade, AnImageTheOperatorChoseIsSentInsteadOfTheOneForTheModel)
     start(chosen);
     run_upgrade();
 
-    EXPECT_EQ(Connect::firmware_update_progress, 100);
+    EXPECT_EQ(emulated.state.firmware_update_progress, 100);
     const Bytes received = emulated.meter.received_image();
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 512) == image);
 }

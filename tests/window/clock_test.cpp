@@ -15,10 +15,9 @@ const std::string REPLY_TIME = "<reply time>";
 // As the clock boxes show a time: the empty time-zone name leaves a final blank.
 std::string clock_box_time(const QDateTime& time) { return time.toString("MM/dd/yyyy HH:mm:ss ").toStdString(); }
 
-std::string reply_time()
+std::string reply_time(const LinkState& state)
 {
-    std::lock_guard lock(Connect::link_state_lock);
-    const DateTime& t = Connect::returned_time.value();
+    const DateTime t = state.returned_time().value();
     return clock_box_time(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
 }
 
@@ -68,17 +67,17 @@ TEST(Clock, ResultBoxes)
         w.insert_data();
 
         if (c.reply_date) {
-            EXPECT_EQ(reply_time().substr(0, 10), c.reply_date);
+            EXPECT_EQ(reply_time(f.state).substr(0, 10), c.reply_date);
         }
         std::vector<RecordedBox> expected = link_boxes;
         for (RecordedBox box : c.window_boxes) {
             if (const auto at = box.text.find(REPLY_TIME); at != std::string::npos)
-                box.text.replace(at, REPLY_TIME.size(), reply_time());
+                box.text.replace(at, REPLY_TIME.size(), reply_time(f.state));
             expected.push_back(box);
         }
         EXPECT_EQ(f.notices.boxes(), expected);
-        EXPECT_FALSE(Connect::clock_read);
-        EXPECT_FALSE(Connect::clock_reset);
+        EXPECT_FALSE(f.state.clock_read);
+        EXPECT_FALSE(f.state.clock_reset);
         EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
         // Each result is reported once.
         w.insert_data();
@@ -90,7 +89,7 @@ TEST(Clock, TheSetQuestionShowsTheComputersTime)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    Connect::kld540c_not_responding = true;
+    f.state.kld540c_not_responding = true;
     f.notices.answer_questions(false);
     w.setClockEntry->trigger();
 
@@ -99,14 +98,14 @@ TEST(Clock, TheSetQuestionShowsTheComputersTime)
             "The Current Date/Time is:  " + clock_box_time(f.clock.local_now())
                 + "\nDo you want to reset the KLD-540C clock?"}}));
     // A no changes nothing, not even the cursor.
-    EXPECT_FALSE(Connect::request_clock_reset_flag);
-    EXPECT_TRUE(Connect::kld540c_not_responding);
+    EXPECT_FALSE(f.state.request_clock_reset_flag);
+    EXPECT_TRUE(f.state.kld540c_not_responding);
     EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
 
     f.notices.answer_questions(true);
     w.setClockEntry->trigger();
-    EXPECT_TRUE(Connect::request_clock_reset_flag);
-    EXPECT_FALSE(Connect::kld540c_not_responding);
+    EXPECT_TRUE(f.state.request_clock_reset_flag);
+    EXPECT_FALSE(f.state.kld540c_not_responding);
     EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
 }
 

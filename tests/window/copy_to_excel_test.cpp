@@ -57,7 +57,7 @@ TEST(CopyToExcel, WhileStreamingTheRowsAboveEachDropInDateAreLeftOut)
         guiMain& w = f.start_program();
         for (const QString& time : c.rows)
             w.datatreeRows->append_row(row_at(time));
-        Connect::acquire_single_data_points_flag = c.streaming;
+        f.state.acquire_single_data_points_flag = c.streaming;
         MemorySheet sheet;
         ExportsTo exports(sheet);
         w.buttonCopy->click();
@@ -119,7 +119,7 @@ TEST(CopyToExcel, StreamedMeasurementsFillConsecutiveRowsOfTheSpreadsheet)
     f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(2, 0, 3e3)});
     f.start();
     // The program's own export, not the fixture's recorder.
-    f.window = std::make_unique<guiMain>(&f.root, WindowSeams(&f.notices, &f.clock, f.folder.path()));
+    f.window = std::make_unique<guiMain>(&f.root, f.state, WindowSeams(&f.notices, &f.clock, f.folder.path()));
     f.window->chkAuto->click();
     MemorySheet sheet;
     sheet.active = {3, 3};

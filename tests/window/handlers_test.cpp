@@ -28,18 +28,18 @@ TEST(Handlers, AcquireAndAutoConnectRaiseTheirRequests)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    Connect::kld540c_not_responding = true;
+    f.state.kld540c_not_responding = true;
     w.buttonAcquire->click();
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag);
-    EXPECT_FALSE(Connect::kld540c_not_responding);
+    EXPECT_TRUE(f.state.acquire_bulk_data_flag);
+    EXPECT_FALSE(f.state.kld540c_not_responding);
     EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
 
     w.chkAuto->click();
     EXPECT_EQ(w.autoconnect, 1);
-    EXPECT_TRUE(Connect::acquire_single_data_points_flag);
+    EXPECT_TRUE(f.state.acquire_single_data_points_flag);
     w.chkAuto->click();
     EXPECT_EQ(w.autoconnect, 0);
-    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
+    EXPECT_FALSE(f.state.acquire_single_data_points_flag);
 
     w.radioHorizontal->click();
     EXPECT_EQ(w.fillVar, "Horiz");
@@ -109,8 +109,8 @@ TEST(Handlers, TheClickThatEnablesTheDescriptionGivesItTheKeyboard)
     EXPECT_EQ(w.enterDescription->text(), typed);
     EXPECT_EQ(w.autoconnect, 0);
     EXPECT_FALSE(w.chkAuto->isChecked());
-    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
-    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
+    EXPECT_FALSE(f.state.acquire_single_data_points_flag);
+    EXPECT_FALSE(f.state.acquire_bulk_data_flag);
 }
 
 TEST(Handlers, ClearListOnAnEmptyTableOnlyResetsTheCount)

@@ -76,7 +76,7 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
     EXPECT_EQ(f.cell(1, 1), "2.00E+05");  // the first of the two 09:01:00 measurements
     EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 3);
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
 
     // The meter's memory again, one newer measurement added.
     f.meter.add_measurement(taken_at(3));
@@ -94,7 +94,7 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
     EXPECT_TRUE(after.startsWith(before));
     EXPECT_EQ(after.mid(before.size()).count('\n'), 3);
     EXPECT_TRUE(after.endsWith("\n\n"));
-    EXPECT_FALSE(Connect::data_available_flag);
+    EXPECT_FALSE(f.state.data_available_flag);
 
     // After "Clear List" the same measurements count as new.
     w.clearButton->click();
@@ -252,7 +252,7 @@ TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
         MeterFaults faults;
         faults.silent = c.silent_meter;
         f.meter.set_faults(faults);
-        Connect::bulk_records_received = 57;  // the last download's
+        f.state.bulk_records_received = 57;  // the last download's
 
         w.buttonAcquire->click();
         w.insert_data();
@@ -263,7 +263,7 @@ TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
                  {57, "Downloading: 57 measurements so far"},
                  {340, "Downloading: 340 measurements so far"},
              }) {
-            Connect::bulk_records_received = count;
+            f.state.bulk_records_received = count;
             w.insert_data();
             EXPECT_EQ(w.labelMeas->text(), text);
         }
@@ -310,7 +310,7 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(1, 0, 3e3)});
     guiMain& w = f.start_program();
     w.chkAuto->click();
-    ASSERT_TRUE(Connect::acquire_single_data_points_flag);
+    ASSERT_TRUE(f.state.acquire_single_data_points_flag);
     f.download();
 
     ASSERT_EQ(f.exported.size(), 2u);
@@ -318,7 +318,7 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     EXPECT_EQ(f.exported[1], (QVariantList{"2024-03-01 09:01:00", "1.00E+05", 15, 10.0}));
 
     w.chkAuto->click();
-    EXPECT_FALSE(Connect::acquire_single_data_points_flag);
+    EXPECT_FALSE(f.state.acquire_single_data_points_flag);
     f.meter.add_measurement(taken_at(2));
     f.download();
     EXPECT_EQ(f.exported.size(), 2u);

@@ -23,7 +23,7 @@ struct WatchedWindow : WindowFixture {
     {
         LinkDevices watched = devices();
         watched.ticks = &watch;
-        link.emplace(watched);
+        link.emplace(state, watched);
         return build_window();
     }
 };
@@ -46,11 +46,11 @@ TEST(ProgramEnd, WaitsUntilTheMonitorHasStoppedWithTheLastBatchTakenIn)
 
     bool ended = false;
     int rows_at_end = -1;
-    end_after_last_tick(w, f.watch, NO_BOUND, [&] {
+    end_after_last_tick(w, f.state, f.watch, NO_BOUND, [&] {
         ended = true;
         rows_at_end = f.rows();
     });
-    EXPECT_TRUE(Connect::exit);
+    EXPECT_TRUE(f.state.exit);
     // The monitor has armed its next tick, which has not run: the end waits for it.
     QTest::qWait(300);
     EXPECT_FALSE(ended);
@@ -70,7 +70,7 @@ TEST(ProgramEnd, AMonitorThatDoesNotStopInTimeIsNotWaitedFor)
     WatchedWindow f;
     guiMain& w = f.start_watched();
     bool ended = false;
-    end_after_last_tick(w, f.watch, std::chrono::milliseconds(200), [&] { ended = true; });
+    end_after_last_tick(w, f.state, f.watch, std::chrono::milliseconds(200), [&] { ended = true; });
 
     run_until(ended);
     EXPECT_TRUE(ended);

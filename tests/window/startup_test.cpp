@@ -46,6 +46,11 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return in_scan_; });
     }
+    bool closed()
+    {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
     bool closed_during_tick()
     {
         std::lock_guard lock(mutex_);
@@ -99,7 +104,6 @@ private:
 
 TEST(Startup, UnwindingStopsTheTicksBeforeTheLinkCloses)
 {
-    Connect::reset_link_state();
     VirtualClock clock;
     MeterEmulator meter(MeterModel::kld_540c, [&] { return clock.local_now(); });
     WatchedPorts ports(meter, clock);
@@ -111,7 +115,7 @@ TEST(Startup, UnwindingStopsTheTicksBeforeTheLinkCloses)
                          throw std::runtime_error("start-up failed");
                      }),
         std::runtime_error);
-    ASSERT_TRUE(Connect::connection) << "without an open port there is nothing whose close could show the fault";
+    ASSERT_TRUE(ports.closed()) << "without an open port there is nothing whose close could show the fault";
     EXPECT_FALSE(ports.closed_during_tick());
 }
 

@@ -145,15 +145,14 @@ private:
     {
         ASSERT_TRUE(cut_done()) << "the adapter never vanished";
         step();
-        EXPECT_FALSE(Connect::connection);
+        EXPECT_FALSE(f.state.connection);
         if (power_cycled)
             f.meter.power_cycle();
         f.ports.plug();
         step();
-        EXPECT_TRUE(Connect::connection);
-        EXPECT_FALSE(Connect::kld540c_mismatch);
-        std::lock_guard lock(Connect::link_state_lock);
-        EXPECT_EQ(Connect::model, "KLD-540C");
+        EXPECT_TRUE(f.state.connection);
+        EXPECT_FALSE(f.state.kld540c_mismatch);
+        EXPECT_EQ(f.state.model(), "KLD-540C");
     }
 
     void expect_backup_holds_the_window_once()
@@ -198,7 +197,7 @@ void CutRun::run_connect(const Cut& cut)
     f.window->insert_data();
     reconnect(cut.power_cycled);
     // A window built while no meter answered keeps its controls off: a download is asked for by hand.
-    Connect::acquire_bulk_data_flag = true;
+    f.state.acquire_bulk_data_flag = true;
     step();
     EXPECT_EQ(f.rows(), static_cast<int>(STORED_RECORDS));
     expect_backup_holds_the_window_once();
@@ -211,10 +210,10 @@ void CutRun::run_bulk(const Cut& cut)
     f.window->buttonAcquire->click();
     step();
     EXPECT_EQ(f.rows(), 0) << "a measurement came from a broken reply";
-    EXPECT_TRUE(Connect::acquire_bulk_data_flag) << "the cut download is no longer asked for";
+    EXPECT_TRUE(f.state.acquire_bulk_data_flag) << "the cut download is no longer asked for";
     reconnect(cut.power_cycled);
     step();
-    EXPECT_FALSE(Connect::acquire_bulk_data_flag);
+    EXPECT_FALSE(f.state.acquire_bulk_data_flag);
     EXPECT_EQ(f.rows(), static_cast<int>(STORED_RECORDS));
     expect_backup_holds_the_window_once();
 }
@@ -259,7 +258,7 @@ void CutRun::run_clock(const Cut& cut)
     else
         f.window->write_clock_window();
     step();
-    std::atomic<bool>& request = reading ? Connect::request_clock_read_flag : Connect::request_clock_reset_flag;
+    std::atomic<bool>& request = reading ? f.state.request_clock_read_flag : f.state.request_clock_reset_flag;
     EXPECT_TRUE(request) << "the cut request is no longer asked for";
     reconnect(cut.power_cycled);
     f.notices.clear();

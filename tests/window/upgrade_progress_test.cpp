@@ -57,7 +57,7 @@ void run_events_for(std::chrono::milliseconds span)
 bool busy(const guiMain& w) { return w.master->cursor().shape() == Qt::WaitCursor; }
 
 // The tick takes a waiting request as it starts the worker.
-void tick_takes_the_request() { ASSERT_TRUE(Connect::request_firmware_update_flag.exchange(false)); }
+void tick_takes_the_request(LinkState& state) { ASSERT_TRUE(state.request_firmware_update_flag.exchange(false)); }
 
 // What the operator sees once the dialog has been closed: no dialog in the way, the pointer back.
 void expect_dialog_closed(const guiMain& w)
@@ -99,18 +99,18 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     WindowFixture f;
     guiMain& w = f.start_program();
     // Left behind by an earlier upgrade.
-    Connect::firmware_update_progress = 37;
-    Connect::firmware_update_stopped = true;
-    Connect::firmware_update_unacknowledged_blocks = 4;
-    Connect::firmware_update_unacknowledged_commands = 1;
+    f.state.firmware_update_progress = 37;
+    f.state.firmware_update_stopped = true;
+    f.state.firmware_update_unacknowledged_blocks = 4;
+    f.state.firmware_update_unacknowledged_commands = 1;
 
     w.firmwareUpgradeEntry->trigger();
 
-    EXPECT_TRUE(Connect::request_firmware_update_flag);
-    EXPECT_EQ(Connect::firmware_update_progress, 0);
-    EXPECT_FALSE(Connect::firmware_update_stopped);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_blocks, 0);
-    EXPECT_EQ(Connect::firmware_update_unacknowledged_commands, 0);
+    EXPECT_TRUE(f.state.request_firmware_update_flag);
+    EXPECT_EQ(f.state.firmware_update_progress, 0);
+    EXPECT_FALSE(f.state.firmware_update_stopped);
+    EXPECT_EQ(f.state.firmware_update_unacknowledged_blocks, 0);
+    EXPECT_EQ(f.state.firmware_update_unacknowledged_commands, 0);
     EXPECT_TRUE(busy(w));
 
     progress* dialog = w.progressDialog;
@@ -188,7 +188,7 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
     set_trace_sink([&](std::string_view line) { lines.emplace_back(line); });
     w.update_display();
     EXPECT_TRUE(w.progressDialog->cancelButton->isVisible()) << "the request waits for a meter";
-    tick_takes_the_request();
+    tick_takes_the_request(f.state);
     for (const Step& step : {
              Step{0, "Starting", 0},
              Step{1, "1% complete", 1},
@@ -199,7 +199,7 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
              Step{99, "done", 100},
          }) {
         SCOPED_TRACE(step.progress);
-        Connect::firmware_update_progress = step.progress;
+        f.state.firmware_update_progress = step.progress;
         w.update_display();
         ASSERT_NE(w.progressDialog, nullptr);
         EXPECT_EQ(w.progressDialog->label2->text(), step.text);
@@ -220,17 +220,17 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
     WindowFixture f;
     guiMain& w = f.start_program();
     w.firmwareUpgradeEntry->trigger();
-    tick_takes_the_request();
-    Connect::firmware_update_progress = 45;
+    tick_takes_the_request(f.state);
+    f.state.firmware_update_progress = 45;
     ASSERT_TRUE(run_events_until([&] { return w.progressDialog->label2->text() == "45% complete"; }));
 
     bool closed_before_the_box = false;
     f.notices.while_open = [&](const RecordedBox&) {
         closed_before_the_box = w.progressDialog == nullptr && !busy(w) && !w.firmwareUpgradeEntry->isEnabled();
     };
-    Connect::firmware_update_unacknowledged_blocks = 2;
-    Connect::firmware_update_unacknowledged_commands = 1;
-    Connect::firmware_update_progress = 100;
+    f.state.firmware_update_unacknowledged_blocks = 2;
+    f.state.firmware_update_unacknowledged_commands = 1;
+    f.state.firmware_update_progress = 100;
     w.update_display();
     EXPECT_NE(w.progressDialog, nullptr) << "closed only a second later";
     EXPECT_TRUE(f.notices.boxes().empty());
@@ -247,7 +247,7 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
         if (line.starts_with("update_display"))
             lines.emplace_back(line);
     });
-    Connect::firmware_update_progress = 45;
+    f.state.firmware_update_progress = 45;
     run_events_for(2500ms);
     set_trace_sink({});
     EXPECT_TRUE(lines.empty()) << lines.front();
@@ -288,15 +288,15 @@ TEST(UpdateDisplay, AnUpgradeThatStoppedClosesTheDialogAndAnotherCanFollow)
     for (const int left_at : {0, 1, 37}) {
         SCOPED_TRACE(left_at);
         w.firmware_upgrade();
-        tick_takes_the_request();
-        Connect::firmware_update_progress = left_at;
+        tick_takes_the_request(f.state);
+        f.state.firmware_update_progress = left_at;
         w.update_display();
-        Connect::firmware_update_stopped = true;
+        f.state.firmware_update_stopped = true;
         w.update_display();
 
         expect_dialog_closed(w);
-        EXPECT_FALSE(Connect::firmware_update_stopped);
-        EXPECT_EQ(Connect::firmware_update_progress, 0);
+        EXPECT_FALSE(f.state.firmware_update_stopped);
+        EXPECT_EQ(f.state.firmware_update_progress, 0);
         w.insert_data();
         EXPECT_EQ(w.label_connection->text(), "Connected KLD-540C 3.15");
         EXPECT_TRUE(w.firmwareUpgradeEntry->isEnabled());
@@ -304,8 +304,8 @@ TEST(UpdateDisplay, AnUpgradeThatStoppedClosesTheDialogAndAnotherCanFollow)
     EXPECT_TRUE(f.notices.boxes().empty());
 
     w.firmwareUpgradeEntry->trigger();
-    tick_takes_the_request();
-    Connect::firmware_update_progress = 12;
+    tick_takes_the_request(f.state);
+    f.state.firmware_update_progress = 12;
     ASSERT_TRUE(run_events_until([&] { return w.progressDialog->label2->text() == "12% complete"; }))
         << "the check goes on after an upgrade that stopped";
 }
@@ -325,18 +325,18 @@ TEST(FirmwareUpgrade, CancelWithdrawsARequestThatStillWaits)
         ASSERT_TRUE(cancel->isVisible());
         ASSERT_TRUE(cancel->isEnabled());
         if (c.taken_before_the_click)
-            tick_takes_the_request();
+            tick_takes_the_request(f.state);
 
         cancel->click();
 
-        EXPECT_FALSE(Connect::request_firmware_update_flag);
+        EXPECT_FALSE(f.state.request_firmware_update_flag);
         if (c.taken_before_the_click) {
             ASSERT_NE(w.progressDialog, nullptr) << "the upgrade has started: only the check may close it";
             EXPECT_FALSE(w.progressDialog->cancelButton->isVisible());
             EXPECT_TRUE(busy(w));
         } else {
             expect_dialog_closed(w);
-            EXPECT_EQ(Connect::firmware_update_progress, 0);
+            EXPECT_EQ(f.state.firmware_update_progress, 0);
         }
     }
 }

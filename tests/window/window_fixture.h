@@ -56,7 +56,7 @@ struct WindowFixture : EmulatedLink {
             if (during_export)
                 during_export(job.values);
         };
-        window = std::make_unique<guiMain>(&root, std::move(seams));
+        window = std::make_unique<guiMain>(&root, state, std::move(seams));
         return *window;
     }
 
