@@ -5,7 +5,7 @@
 // virtual time.
 
 #include "testbed/emulated_link.h"
-#include "upgrade/displayProgress.h"
+#include "window/upgrade_progress_dialog.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "emulator/sample_measurements.h"

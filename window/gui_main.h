@@ -11,7 +11,7 @@
 #include "window/measurement_table_model.h"
 #include "link/link_state.h"
 #include "link/notices.h"
-#include "upgrade/displayProgress.h"
+#include "window/upgrade_progress_dialog.h"
 
 #include <QObject>
 #include <QPointer>

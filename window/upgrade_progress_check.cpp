@@ -11,7 +11,7 @@
 #include "window/gui_main.h"
 #include "link/trace.h"
 #include "link/link_state.h"
-#include "upgrade/displayProgress.h"
+#include "window/upgrade_progress_dialog.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // which writes the link state as the worker and the tick would.
 
 #include "tests/window/window_fixture.h"
-#include "upgrade/displayProgress.h"
+#include "window/upgrade_progress_dialog.h"
 #include "window/intake.h"
 #include "window/upgrade_progress_check.h"
 #include "link/trace.h"

@@ -1,4 +1,4 @@
-#include "upgrade/displayProgress.h"
+#include "window/upgrade_progress_dialog.h"
 
 #include <QCloseEvent>
 #include <QFont>
