@@ -38,6 +38,8 @@ test_suite() {
 }
 
 bash scripts/install_dependencies.sh test
+# The scripts below need nothing more, so they skip the check.
+export TESMAR_NEEDS_CHECKED=test
 if $quick; then
   step "Test suite" test_suite
   exit 0
