@@ -16,7 +16,7 @@ qt_includes=(-isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem 
   -isystem "$qt/QtSerialPort")
 # -Wno-attributes: the Linux Qt headers' export macros do not match their Windows declarations.
 syntax_flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-attributes)
-# The project's own warnings (CMakeLists.txt), as errors.
+# The project's own warnings (cmake/build_flags.cmake), as errors.
 flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast
   -Wshadow=local -Werror)
 com_libraries=(-lole32 -loleaut32 -luuid)

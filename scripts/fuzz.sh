@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(frames_fuzz data_point_fuzz clock_reply_fuzz model_info_fuzz connect_fuzz)
 
 bash scripts/install_dependencies.sh test
 export BUILD_DIR=build-fuzz
 bash scripts/build.sh -DCMAKE_CXX_COMPILER=clang++ -DTESMAR_FUZZ=ON "${@:2}"
+# The targets are listed once, in fuzz/CMakeLists.txt, which writes their names here.
+mapfile -t targets < build-fuzz/fuzz/targets.txt
 
 crashes=$PWD/build-fuzz/crashes
 mkdir -p "$crashes"

@@ -4,6 +4,8 @@
 #   demo      configure, build and run the demo's own target, nothing else
 #   package   build the Debian packages and check them
 #   test      build and run every test, check and benchmark; the packages too, so package as well
+# A script that has checked its needs exports them in TESMAR_NEEDS_CHECKED (separated by spaces),
+# so that the scripts it runs skip the check: scripts/test.sh checks once.
 set -euo pipefail
 
 demo_packages=(
@@ -53,9 +55,14 @@ test_locale=de_DE.UTF-8
 
 needs=("$@")
 [ ${#needs[@]} -gt 0 ] || needs=(test)
+# test installs what the other needs do.
+checked=" ${TESMAR_NEEDS_CHECKED:-} "
+[[ $checked != *" test "* ]] || checked=" demo package test "
+unchecked=false
 packages=()
 make_test_locale=false
 for need in "${needs[@]}"; do
+  [[ $checked == *" $need "* ]] || unchecked=true
   case "$need" in
     demo) packages+=("${demo_packages[@]}") ;;
     package) packages+=("${package_packages[@]}") ;;
@@ -69,6 +76,7 @@ for need in "${needs[@]}"; do
       ;;
   esac
 done
+$unchecked || exit 0
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
