@@ -10,6 +10,7 @@
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 #include "testbed/emulated_link.h"
 #include "testbed/firmware_image.h"
 #include "testbed/manual_ticks.h"
@@ -267,6 +268,7 @@ void paced_upgrade(const QString& firmware_folder, std::size_t image_size, int a
     LinkState state;
     LinkDevices devices(&ports, &clock, &notices, &ticks);
     devices.firmware_folder = firmware_folder;
+    devices.firmware_upgrade = run_firmware_upgrade;
     Connect link(state, devices);
     if (!state.connection) {
         std::printf("paced upgrade: the link did not connect to the emulated meter%s\n", box_texts(notices).c_str());

@@ -24,10 +24,10 @@ void trace_export(const ExportJob& job, const std::string& problem, std::chrono:
 }
 }
 
-void run_transfer(const ExportJob& job)
+void run_transfer(SheetConnection& connection, const ExportJob& job)
 {
-    transfer(
-        job.values, job.layout.fill, job.layout.timestamp, job.layout.period, job.layout.voltage, job.record_count);
+    transfer(connection, job.values, job.layout.fill, job.layout.timestamp, job.layout.period, job.layout.voltage,
+        job.record_count);
 }
 
 ExportQueue::ExportQueue(Run run, Drop drop, Report report, std::chrono::milliseconds bound)

@@ -9,6 +9,7 @@
 // ones are refused, since the spreadsheet's active cell is no longer where the next record
 // belongs. The next copy that succeeds resumes them.
 
+#include "export/sheet_connection.h"
 #include "export/switch_values.h"
 
 #include <QString>
@@ -50,7 +51,7 @@ struct ExportOutcome {
 };
 
 // The program's export: `transfer` with the job's values, layout and count.
-void run_transfer(const ExportJob& job);
+void run_transfer(SheetConnection& connection, const ExportJob& job);
 
 class ExportQueue {
 public:

@@ -104,14 +104,11 @@ void write_column(
 }
 }
 
-transfer::transfer(const QVariantList& values, const QString& fillVar, const QString& checkboxTimestampVal,
-    const QString& checkboxEpVal, const QString& checkboxVoltagesVal, int record_count)
+transfer::transfer(SheetConnection& connection, const QVariantList& values, const QString& fillVar,
+    const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal,
+    int record_count)
 {
-    // Let go first: the office hands a new connection the same objects, and while our process
-    // still holds them through a dropped connection, it keeps calling them there.
-    xlApp.reset();
-    xlApp = obtain_application();
-    Spreadsheet& sheet = *xlApp;
+    Spreadsheet& sheet = connection.reach();
     sheet.show();
     // A list shorter than the count ends the export at its last whole record.
     const qsizetype records = std::min<qsizetype>(record_count, values.size() / VALUES_PER_RECORD);

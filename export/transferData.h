@@ -5,27 +5,20 @@
 // record fits on the sheet. The window runs exports on a thread of their own (export_queue.h),
 // one at a time, each with the switch values as they stood when it was asked for.
 
-#include "export/spreadsheet.h"
+#include "export/sheet_connection.h"
 
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
-#include <memory>
-
 class transfer {
 public:
-    // values: four per record (date-and-time text, resistance text, period, voltage); the first
-    // record_count records are written. Throws SpreadsheetError: before anything is written when
-    // the records do not fit; after a failure part-way, the cells written stay.
-    transfer(const QVariantList& values, const QString& fillVar, const QString& checkboxTimestampVal,
-        const QString& checkboxEpVal, const QString& checkboxVoltagesVal, int record_count);
-
-    // The application reached by the last export, kept until the next export replaces it.
-    inline static std::unique_ptr<Spreadsheet> xlApp;
-    // How an export reaches the application: obtain_spreadsheet() in the program, a test's own
-    // sheet in the tests.
-    inline static std::function<std::unique_ptr<Spreadsheet>()> obtain_application = obtain_spreadsheet;
+    // Writes into the application `connection` reaches afresh. values: four per record
+    // (date-and-time text, resistance text, period, voltage); the first record_count records are
+    // written. Throws SpreadsheetError: before anything is written when the records do not fit;
+    // after a failure part-way, the cells written stay.
+    transfer(SheetConnection& connection, const QVariantList& values, const QString& fillVar,
+        const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal,
+        int record_count);
 };
 
 // Minimum column widths, in the application's character widths: the date-and-time column (and

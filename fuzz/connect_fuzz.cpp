@@ -12,6 +12,7 @@
 #include "testbed/recording_notices.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 #include "emulator/virtual_clock.h"
 #include "fuzz/fuzz_check.h"
 #include "testbed/firmware_image.h"
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<Connect> link;
     LinkDevices devices(&ports, &clock, &notices, &ticks);
     devices.firmware_folder = firmware_folder().path();
+    devices.firmware_upgrade = run_firmware_upgrade;
     link.emplace(state, devices);
     take_results(state, line);
     for (int tick = 0; tick < tick_count && ticks.armed(); ++tick) {

@@ -8,13 +8,12 @@
 #include "link/meter_time.h"
 #include "link/serial_port.h"
 #include "link/silence_bound.h"
-#include "upgrade/bootloader_frames.h"
 
 #include <QString>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +22,8 @@
 #include <vector>
 
 class LinkClock;
+class Connect;
 class Notices;
-class QIODevice;
 class QThread;
 class TickScheduler;
 class WorkerThread;
@@ -53,6 +52,9 @@ struct LinkDevices {
     QString firmware_image;
     // Where Linux lists USB serial adapters, each with its latency_timer file; empty for /sys's.
     QString usb_serial_devices;
+    // The firmware upgrade (upgrade/), run on a worker thread of its own that a tick starts when
+    // one is requested, the port its own until it returns. Without one, a request is dropped.
+    std::function<void(Connect&)> firmware_upgrade;
 };
 
 // The meter's USB serial adapter, as it appears in a port's hardware-ID text.
@@ -101,18 +103,13 @@ public:
     void request_clock_read();
     void request_clock_reset();
 
-    // ---- Firmware upgrade (upgrade/), on the upgrade worker only.
-    Outcome enter_bootloader();
-    Outcome erase_application();
-    void write_display_data(std::string_view large_digits, std::string_view small_digits);
-    void update_scramble_values();
-    Outcome exit_bootloader();
-    // The next word of an open image, and true when the file gave fewer than eight bytes.
-    std::pair<std::uint64_t, bool> read_value(QIODevice& f);
-    void write_application_data(const ImageBlock& data_to_write);
-    Outcome write_application(const QString& filename);
-    // The body of the upgrade worker.
-    void upgrade_firmware();
+    // ---- What the firmware upgrade works with, on the worker thread while it runs.
+    LinkState& state() { return state_; }
+    const LinkDevices& devices() const { return devices_; }
+    // The name of the open port; empty when none is open.
+    const QString& port_name() const { return ser_name; }
+    // Closes the port, if one is open, ignoring a failure to close: the adapter may be gone.
+    void close_port_quietly();
 
     // Whether the upgrade worker started by a tick is still running.
     bool upgrade_worker_running() const { return upgrade_worker_running_.load(); }
@@ -133,16 +130,6 @@ private:
     void serve_requests();
     void start_upgrade_worker();
     void run_upgrade_worker(QThread* port_home);
-    // Tells the operator why the upgrade ended early and raises firmware_update_stopped.
-    void end_upgrade_early(const QString& title, const QString& text);
-    // The image for the meter's model; none, after telling the operator, when there is none.
-    std::optional<QString> chosen_image_path();
-    void report_transfer_progress(std::size_t bytes_sent, qint64 image_size);
-    // A bootloader exchange: true when the meter acknowledged it.
-    bool exchange_acknowledged(ByteView frame);
-    // A bootloader command whose missing acknowledgement is counted.
-    void exchange_bootloader_command(ByteView frame);
-    void close_port_quietly();
     void hand_port_to(QThread* thread);
     void report_not_responding();
     // Checks and publishes one streamed record; false when its checksum does not match, which
@@ -187,16 +174,6 @@ private:
     bool streamed_records_queued_ = false;
     std::atomic<bool> upgrade_worker_running_{false};
     std::unique_ptr<WorkerThread> upgrade_worker_;
-    // The running value every image word is XORed with, and its step per word.
-    std::uint64_t scrambleXor = 0;
-    std::uint64_t scrambleIncrement = 0;
-    // Counted for the upgrade under way; published when it completes.
-    int unacknowledged_blocks_ = 0;
-    int unacknowledged_commands_ = 0;
-    // Why the transfer could not read the image.
-    QString image_read_error_;
-    // When the meter last acknowledged an exchange of the transfer under way; unset outside it.
-    std::optional<std::chrono::milliseconds> last_acknowledgement_;
     // Raised when a reply failed its tests or did not come; lowered by a good model reply.
     bool identity_doubtful_ = false;
     // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.

@@ -6,6 +6,7 @@
 #include "emulator/meter_emulator.h"
 #include "testbed/recording_notices.h"
 #include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 #include "emulator/virtual_clock.h"
 
 #include <optional>
@@ -25,7 +26,12 @@ struct EmulatedLink {
     {
     }
 
-    LinkDevices devices() { return {&ports, &clock, &notices, &ticks}; }
+    LinkDevices devices()
+    {
+        LinkDevices wired(&ports, &clock, &notices, &ticks);
+        wired.firmware_upgrade = run_firmware_upgrade;
+        return wired;
+    }
     // Builds the link, which runs its first tick at once.
     Connect& start()
     {

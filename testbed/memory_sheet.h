@@ -112,28 +112,26 @@ private:
     std::string failure_;
 };
 
-// Makes every export reach `sheet` for as long as it lives, counting how often one did.
+// Reaches `sheet` for the exports given `obtain()` or `connection`, counting how often one did.
 class ExportsTo {
 public:
-    explicit ExportsTo(MemorySheet& sheet) : previous_(std::move(transfer::obtain_application))
-    {
-        transfer::obtain_application = [this, &sheet]() -> std::unique_ptr<Spreadsheet> {
-            ++times_obtained;
-            return std::make_unique<Handle>(sheet);
-        };
-    }
-    ~ExportsTo()
-    {
-        transfer::xlApp.reset();
-        transfer::obtain_application = std::move(previous_);
-    }
+    explicit ExportsTo(MemorySheet& sheet) : sheet_(sheet) {}
     ExportsTo(const ExportsTo&) = delete;
     ExportsTo& operator=(const ExportsTo&) = delete;
 
+    SheetConnection::Obtain obtain()
+    {
+        return [this]() -> std::unique_ptr<Spreadsheet> {
+            ++times_obtained;
+            return std::make_unique<Handle>(sheet_);
+        };
+    }
+
     int times_obtained = 0;
+    SheetConnection connection{obtain()};
 
 private:
-    // The application handle an export keeps in xlApp: the test keeps the sheet itself.
+    // The application handle a connection keeps: the test keeps the sheet itself.
     class Handle final : public Spreadsheet {
     public:
         explicit Handle(MemorySheet& sheet) : sheet_(sheet) {}
@@ -150,5 +148,5 @@ private:
         MemorySheet& sheet_;
     };
 
-    std::function<std::unique_ptr<Spreadsheet>()> previous_;
+    MemorySheet& sheet_;
 };

@@ -1,5 +1,7 @@
 #include "tools/meter_session.h"
 
+#include "upgrade/firmware_upgrade.h"
+
 ChosenPort::ChosenPort(SerialPorts& system_ports, const QString& name)
     : system_ports_(system_ports)
     , name_(name)
@@ -28,5 +30,6 @@ MeterSession::MeterSession(const QString& port_name, LinkState& state, Notices& 
 {
     LinkDevices devices(&chosen_port_, &clock_, &notices, &ticks_);
     devices.firmware_image = firmware_image;
+    devices.firmware_upgrade = run_firmware_upgrade;
     link_.emplace(state_, devices);
 }

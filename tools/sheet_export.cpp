@@ -13,14 +13,14 @@ std::string write_to_sheet(const std::vector<Measurement>& measurements, const S
     for (const Measurement& measurement : measurements)
         append_record(values, row_texts(measurement_texts(measurement)));
     std::string problem;
+    // One export per run: the application is let go when this returns, not while the program's
+    // statics are torn down after the office's own libraries may have been.
+    SheetConnection connection;
     try {
-        transfer(values, layout.fill, switch_value(layout.date_time), switch_value(layout.period),
+        transfer(connection, values, layout.fill, switch_value(layout.date_time), switch_value(layout.period),
             switch_value(layout.voltage), static_cast<int>(measurements.size()));
     } catch (const SpreadsheetError& error) {
         problem = error.what();
     }
-    // One export per run: the application is let go here, not while the program's statics are
-    // torn down after the office's own libraries may have been.
-    transfer::xlApp.reset();
     return problem;
 }

@@ -2,7 +2,7 @@
 // None but the entry acts on the meter's reply; a missing acknowledgement is counted so that the
 // end of the upgrade can say the meter did not confirm it.
 
-#include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 
 #include "link/frames.h"
 #include "link/link_clock.h"
@@ -25,9 +25,9 @@ constexpr const char* ERASE_TEXT = "ErASE ";
 constexpr const char* NO_SMALL_TEXT = "   ";
 }
 
-bool Connect::exchange_acknowledged(ByteView frame)
+bool FirmwareUpgrade::exchange_acknowledged(ByteView frame)
 {
-    const bool acknowledged = send_and_receive_message(frame, SIZE_OF_REQ_ACK_MSG, REQ_ACK_ID).has_value();
+    const bool acknowledged = link_.send_and_receive_message(frame, SIZE_OF_REQ_ACK_MSG, REQ_ACK_ID).has_value();
     // During the transfer, a meter that has stopped answering ends it: every block would
     // otherwise wait out its read time-out, for hours.
     if (last_acknowledgement_) {
@@ -41,39 +41,37 @@ bool Connect::exchange_acknowledged(ByteView frame)
     return acknowledged;
 }
 
-void Connect::exchange_bootloader_command(ByteView frame)
+void FirmwareUpgrade::exchange_bootloader_command(ByteView frame)
 {
     if (!exchange_acknowledged(frame))
         ++unacknowledged_commands_;
 }
 
-Outcome Connect::enter_bootloader()
+Outcome FirmwareUpgrade::enter_bootloader()
 {
-    send_and_receive_message(enter_bootloader_msg, 0, ENTER_BOOTLOADER_ID);
+    link_.send_and_receive_message(enter_bootloader_msg, 0, ENTER_BOOTLOADER_ID);
     devices_.clock->sleep_for(BOOTLOADER_START);
     write_display_data(BOOTLOADER_TEXT, NO_SMALL_TEXT);
     devices_.clock->sleep_for(DISPLAY_SETTLE);
-    return request_model_info();
+    return link_.request_model_info();
 }
 
-Outcome Connect::erase_application()
+void FirmwareUpgrade::erase_application()
 {
     write_display_data(ERASE_TEXT, NO_SMALL_TEXT);
     exchange_bootloader_command(erase_application_msg);
     trace_line(upgrade_trace, "erase completed");
-    return Outcome::pass;
 }
 
-void Connect::write_display_data(std::string_view large_digits, std::string_view small_digits)
+void FirmwareUpgrade::write_display_data(std::string_view large_digits, std::string_view small_digits)
 {
     exchange_bootloader_command(build_display_frame(large_digits, small_digits));
 }
 
-void Connect::update_scramble_values() { exchange_bootloader_command(build_scramble_frame()); }
+void FirmwareUpgrade::update_scramble_values() { exchange_bootloader_command(build_scramble_frame()); }
 
-Outcome Connect::exit_bootloader()
+void FirmwareUpgrade::exit_bootloader()
 {
     exchange_bootloader_command(exit_bootloader_msg);
     trace_line(upgrade_trace, "exited bootloader");
-    return Outcome::pass;
 }

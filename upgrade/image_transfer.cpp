@@ -2,7 +2,7 @@
 // running value, sent four to a block, with the progress on the meter's display and in the link
 // state every 1024 bytes.
 
-#include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 
 #include "link/link_clock.h"
 #include "link/trace.h"
@@ -47,7 +47,7 @@ std::string three_digits(int percent)
 }
 }
 
-std::pair<std::uint64_t, bool> Connect::read_value(QIODevice& f)
+std::pair<std::uint64_t, bool> FirmwareUpgrade::read_value(QIODevice& f)
 {
     std::uint8_t bytes[WORD_SIZE];
     const qint64 obtained = f.read(reinterpret_cast<char*>(bytes), WORD_SIZE);
@@ -63,7 +63,7 @@ std::pair<std::uint64_t, bool> Connect::read_value(QIODevice& f)
     return {0, true};
 }
 
-void Connect::write_application_data(const ImageBlock& data_to_write)
+void FirmwareUpgrade::write_application_data(const ImageBlock& data_to_write)
 {
     ImageBlock scrambled{};
     for (std::size_t i = 0; i < data_to_write.size(); ++i) {
@@ -74,7 +74,7 @@ void Connect::write_application_data(const ImageBlock& data_to_write)
         ++unacknowledged_blocks_;
 }
 
-Outcome Connect::write_application(const QString& filename)
+Outcome FirmwareUpgrade::write_application(const QString& filename)
 {
     trace_line(upgrade_trace, "write_application");
     last_acknowledgement_ = devices_.clock->elapsed();
@@ -111,7 +111,7 @@ Outcome Connect::write_application(const QString& filename)
     return Outcome::pass;
 }
 
-void Connect::report_transfer_progress(std::size_t bytes_sent, qint64 image_size)
+void FirmwareUpgrade::report_transfer_progress(std::size_t bytes_sent, qint64 image_size)
 {
     const int percent = percent_sent(bytes_sent, image_size);
     write_display_data(FLASH_TEXT, three_digits(percent));

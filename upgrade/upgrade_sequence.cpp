@@ -1,22 +1,17 @@
-// The firmware upgrade of one meter, on a worker thread of its own that a tick starts: identify
-// the meter, choose and check its image, command it into its bootloader, erase, transfer, command
-// it out. Every end that is not a completed upgrade tells the operator what happened and what to
-// do, and raises `firmware_update_stopped` so whoever follows the upgrade can close its dialog.
+// The upgrade's sequence, from identifying the meter to its application started again, and its
+// early ends.
 
-#include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 
 #include "link/adapter_latency.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
 #include "link/printable_text.h"
-#include "link/tick_scheduler.h"
 #include "link/trace.h"
-#include "link/worker_thread.h"
 #include "packaging/program_layout.h"
 #include "upgrade/image_choice.h"
 
 #include <QDir>
-#include <QThread>
 
 namespace {
 // Progress values of the sequence; the transfer writes 3 to 99 between them.
@@ -50,33 +45,18 @@ QString advice_after(int progress)
 }
 }
 
-void Connect::start_upgrade_worker()
-{
-    trace_line(upgrade_trace, "Starting the firmware upgrade thread");
-    wait_for_upgrade_worker();
-    QThread* const port_home = devices_.ticks->tick_thread() ? devices_.ticks->tick_thread() : QThread::currentThread();
-    upgrade_worker_running_ = true;
-    upgrade_worker_ = std::make_unique<WorkerThread>([this, port_home] { run_upgrade_worker(port_home); });
-    hand_port_to(upgrade_worker_->thread());
-    upgrade_worker_->start();
-}
+FirmwareUpgrade::FirmwareUpgrade(Connect& link) : link_(link), state_(link.state()), devices_(link.devices()) {}
 
-void Connect::wait_for_upgrade_worker()
-{
-    if (!upgrade_worker_)
-        return;
-    upgrade_worker_->join();
-    upgrade_worker_.reset();
-}
+void run_firmware_upgrade(Connect& link) { FirmwareUpgrade(link).run(); }
 
-void Connect::run_upgrade_worker(QThread* port_home)
+void FirmwareUpgrade::run()
 {
     try {
         upgrade_firmware();
     } catch (const SerialError& error) {
         trace_line(upgrade_trace, std::string("Firmware upgrade stopped by a port error: ") + error.what());
         const int progress = state_.firmware_update_progress;
-        close_port_quietly();
+        link_.close_port_quietly();
         state_.connection = false;
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The link to the meter was lost during the firmware upgrade: %1\n%2")
@@ -87,20 +67,15 @@ void Connect::run_upgrade_worker(QThread* port_home)
             QStringLiteral("The firmware upgrade stopped: %1\n%2")
                 .arg(QString::fromStdString(error.what()), advice_after(state_.firmware_update_progress)));
     }
-    last_acknowledgement_.reset();
-    // The meter has left its bootloader, or may be waiting in it: the next tick asks it again.
-    identity_doubtful_ = true;
-    hand_port_to(port_home);
-    upgrade_worker_running_ = false;
 }
 
-void Connect::end_upgrade_early(const QString& title, const QString& text)
+void FirmwareUpgrade::end_upgrade_early(const QString& title, const QString& text)
 {
     devices_.notices->show_box(BoxKind::warning, title, text);
     state_.firmware_update_stopped = true;
 }
 
-std::optional<QString> Connect::chosen_image_path()
+std::optional<QString> FirmwareUpgrade::chosen_image_path()
 {
     trace_line(upgrade_trace, "os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
     const QString folder = devices_.firmware_folder.isEmpty() ? firmware_folder() : devices_.firmware_folder;
@@ -119,11 +94,11 @@ std::optional<QString> Connect::chosen_image_path()
                                              : QDir::toNativeSeparators(devices_.firmware_image);
 }
 
-void Connect::upgrade_firmware()
+void FirmwareUpgrade::upgrade_firmware()
 {
     unacknowledged_blocks_ = 0;
     unacknowledged_commands_ = 0;
-    if (request_model_info() == Outcome::fail) {
+    if (link_.request_model_info() == Outcome::fail) {
         end_upgrade_early(NOTICE_TITLE, NOT_UPGRADE_CAPABLE);
         return;
     }
@@ -139,7 +114,7 @@ void Connect::upgrade_firmware()
         return;
     }
     // About 3,400 short acknowledgements: the adapter must not hold each one back.
-    const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, ser_name);
+    const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, link_.port_name());
 
     state_.firmware_update_progress = step::IMAGE_CHOSEN;
     trace_line(upgrade_trace, "upgrade_firmware: enter_bootloader");

@@ -35,13 +35,13 @@ void guiMain::click_acquire_data()
 
 void guiMain::click_auto_connect() { link_state_.acquire_single_data_points_flag = autoconnect == 1; }
 
-void guiMain::read_clock_window()
+void guiMain::read_meter_clock()
 {
     link_state_.request_clock_read();
     show_busy_cursor();
 }
 
-void guiMain::write_clock_window()
+void guiMain::set_meter_clock()
 {
     const DateTime now = DateTime::from_qt(seams_.clock->local_now());
     const QString question = QStringLiteral("The Current Date/Time is:  ") + QString::fromStdString(now.clock_text())

@@ -100,6 +100,7 @@ guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams 
     : master(master_window)
     , link_state_(link_state)
     , seams_(std::move(seams))
+    , sheet_connection_(seams_.reach_spreadsheet ? seams_.reach_spreadsheet : obtain_spreadsheet)
 {
     enable = link_state_.kld540c_mismatch.load() ? ControlState::disabled : ControlState::normal;
     write_program_icon();
@@ -130,7 +131,7 @@ guiMain::~guiMain() = default;
 void guiMain::start_export_queue()
 {
     exports_ = std::make_unique<ExportQueue>(
-        seams_.run_export ? seams_.run_export : run_transfer,
+        seams_.run_export ? seams_.run_export : [this](const ExportJob& job) { run_transfer(sheet_connection_, job); },
         seams_.drop_export_connection ? seams_.drop_export_connection : drop_spreadsheet_connection,
         [this](const ExportOutcome& outcome) {
             QMetaObject::invokeMethod(
@@ -188,8 +189,8 @@ void guiMain::build_menus()
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
     QMenu* setup = bar->addMenu(QStringLiteral("Setup"));
-    readClockEntry = setup->addAction(QStringLiteral("Read KLD-540C Clock"), this, &guiMain::read_clock_window);
-    setClockEntry = setup->addAction(QStringLiteral("Set KLD-540C Clock"), this, &guiMain::write_clock_window);
+    readClockEntry = setup->addAction(QStringLiteral("Read KLD-540C Clock"), this, &guiMain::read_meter_clock);
+    setClockEntry = setup->addAction(QStringLiteral("Set KLD-540C Clock"), this, &guiMain::set_meter_clock);
     readClockEntry->setEnabled(enabled_at_creation());
     setClockEntry->setEnabled(enabled_at_creation());
     QMenu* help = bar->addMenu(QStringLiteral("Help"));

@@ -56,6 +56,8 @@ struct WindowSeams {
     // Performs one export on the export thread; empty for the program's own, into the running
     // spreadsheet program. A failure is thrown as std::exception.
     ExportQueue::Run run_export;
+    // How the program's own export reaches the spreadsheet program; empty for the running one.
+    SheetConnection::Obtain reach_spreadsheet;
     // Drops the connection to the spreadsheet program when an export is given up; empty for the
     // program's own.
     ExportQueue::Drop drop_export_connection;
@@ -76,8 +78,8 @@ public:
     // ---- Handlers (main thread).
     void click_acquire_data();
     void click_auto_connect();
-    void read_clock_window();
-    void write_clock_window();
+    void read_meter_clock();
+    void set_meter_clock();
     void clear_tree();
     void contents_window();
     void about_window();
@@ -226,6 +228,8 @@ private:
     // keeps the busy pointer.
     bool awaiting_answer_ = false;
     int copies_under_way_ = 0;
+    // Used on the export thread only; outlives the queue.
+    SheetConnection sheet_connection_;
     // Last, so that it ends first: its threads report into the window.
     std::unique_ptr<ExportQueue> exports_;
 };

@@ -8,6 +8,7 @@
 #include "link/link_clock.h"
 #include "link/thread_tick_scheduler.h"
 #include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -92,6 +93,7 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     const auto stop_ticks_first = qScopeGuard([&ticks] { ticks.reset(); });
     LinkDevices devices{&ports, &clock, &notices, &watched_ticks};
     devices.firmware_folder = folders.firmware;
+    devices.firmware_upgrade = run_firmware_upgrade;
     // Loading the system's font list takes tens of milliseconds before the window can be laid out;
     // it runs beside the first tick, which spends its time in the system's list of serial ports.
     auto font_list = std::async(std::launch::async, [] { QFontDatabase::families(); });

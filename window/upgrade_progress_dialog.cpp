@@ -72,24 +72,24 @@ void progress::build_widgets()
     inner->setContentsMargins(BORDER_WIDTH, BORDER_WIDTH, BORDER_WIDTH, BORDER_WIDTH);
     inner->addWidget(frame);
 
-    label1 = new QLabel(shown_title(titleText), frame);
-    label1->setAlignment(Qt::AlignCenter);
+    title_label = new QLabel(shown_title(titleText), frame);
+    title_label->setAlignment(Qt::AlignCenter);
     progressBar = new QProgressBar(frame);
     progressBar->setOrientation(Qt::Horizontal);
     progressBar->setRange(0, PROGRESS_MAXIMUM);
     progressBar->setTextVisible(false);
     progressBar->setFixedWidth(BAR_LENGTH);
-    label2 = new QLabel(frame);
-    label2->setAlignment(Qt::AlignCenter);
+    progress_label = new QLabel(frame);
+    progress_label->setAlignment(Qt::AlignCenter);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), frame);
     cancelButton->hide();
 
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(label1, 0, 0, Qt::AlignTop);
+    grid->addWidget(title_label, 0, 0, Qt::AlignTop);
     grid->addWidget(progressBar, 1, 0, Qt::AlignCenter);
     grid->setRowStretch(1, 1);
-    grid->addWidget(label2, 2, 0, Qt::AlignBottom);
+    grid->addWidget(progress_label, 2, 0, Qt::AlignBottom);
     // The button shares the status row, at its right-hand end, so the status stays centred.
     grid->addWidget(cancelButton, 2, 0, Qt::AlignRight | Qt::AlignBottom);
 }
@@ -109,7 +109,7 @@ void progress::update_progress(const QString& text, int value)
 {
     progressBar->setValue(value);
     progressText = text;
-    label2->setText(progressText);
+    progress_label->setText(progressText);
 }
 
 void progress::offer_cancel(bool offered)

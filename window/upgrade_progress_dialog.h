@@ -41,10 +41,10 @@ public:
     QFrame* borderFrame = nullptr;
     QFrame* frame = nullptr;
     QString titleText;
-    QLabel* label1 = nullptr;
+    QLabel* title_label = nullptr;
     QProgressBar* progressBar = nullptr;
     QString progressText;
-    QLabel* label2 = nullptr;
+    QLabel* progress_label = nullptr;
     QPushButton* cancelButton = nullptr;
 
 protected:

@@ -37,8 +37,8 @@ void export_records(const std::string& connection, const QVariantList& values, c
         qunsetenv("TESMAR_OFFICE");
     else
         qputenv("TESMAR_OFFICE", QByteArray::fromStdString(connection));
-    transfer(values, layout.vertical ? FILL_VERTICAL : FILL_HORIZONTAL, switch_value(layout.date_time),
+    // Let go of the office when this returns, not while the program's statics are torn down.
+    SheetConnection sheet;
+    transfer(sheet, values, layout.vertical ? FILL_VERTICAL : FILL_HORIZONTAL, switch_value(layout.date_time),
         switch_value(layout.period), switch_value(layout.voltage), static_cast<int>(values.size() / 4));
-    // Let go of the office now, not while the program's statics are torn down.
-    transfer::xlApp.reset();
 }

@@ -26,12 +26,12 @@ struct Export {
     bool voltage = true;
 };
 
-void run_export(const Export& e, const QVariantList& values, int records)
+void run_export(SheetConnection& connection, const Export& e, const QVariantList& values, int records)
 {
     const QString timestamp = on_off(e.date_time);
     const QString period = on_off(e.period);
     const QString voltage = on_off(e.voltage);
-    transfer(values, e.fill, timestamp, period, voltage, records);
+    transfer(connection, values, e.fill, timestamp, period, voltage, records);
 }
 
 // The letters of the values a record writes, in the order written.
@@ -58,7 +58,7 @@ TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
             MemorySheet sheet;
             sheet.active = D4;
             ExportsTo exports(sheet);
-            run_export({fill, c.date_time, c.period, c.voltage}, two_records(), 2);
+            run_export(exports.connection, {fill, c.date_time, c.period, c.voltage}, two_records(), 2);
 
             const bool vertical = fill == FILL_VERTICAL;
             std::map<CellAt, QVariant> expected;
@@ -107,7 +107,7 @@ TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
         sheet.active = D4;
         sheet.widths = c.before;
         ExportsTo exports(sheet);
-        run_export(c.e, two_records(), 2);
+        run_export(exports.connection, c.e, two_records(), 2);
         EXPECT_EQ(sheet.widths, c.after);
     }
 }
@@ -120,7 +120,7 @@ TEST(Transfer, StreamedOneRecordExportsLandOneAfterAnother)
         sheet.active = D4;
         ExportsTo exports(sheet);
         for (int k = 1; k <= 3; ++k)
-            run_export({fill}, {QStringLiteral("T%1").arg(k), "R", 15, 100.0}, 1);
+            run_export(exports.connection, {fill}, {QStringLiteral("T%1").arg(k), "R", 15, 100.0}, 1);
 
         const bool vertical = fill == FILL_VERTICAL;
         for (int k = 0; k < 3; ++k) {
@@ -139,7 +139,7 @@ TEST(Transfer, ARecordCountOfZeroStillObtainsAndShowsTheApplication)
 {
     MemorySheet sheet;
     ExportsTo exports(sheet);
-    run_export({}, two_records(), 0);
+    run_export(exports.connection, {}, two_records(), 0);
     EXPECT_EQ(exports.times_obtained, 1);
     EXPECT_EQ(sheet.times_shown, 1);
     EXPECT_TRUE(sheet.cells.empty());
@@ -154,7 +154,7 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
     whole.active = D4;
     {
         ExportsTo exports(whole);
-        run_export({}, two_records(), 2);
+        run_export(exports.connection, {}, two_records(), 2);
     }
     ASSERT_EQ(whole.cells.size(), 8u);
     std::size_t cells_before = 0;
@@ -165,7 +165,7 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
         sheet.fail_at_call(n, "Excel is busy");
         ExportsTo exports(sheet);
         try {
-            run_export({}, two_records(), 2);
+            run_export(exports.connection, {}, two_records(), 2);
             ADD_FAILURE() << "the export went on past the failure";
         } catch (const SpreadsheetError& error) {
             EXPECT_STREQ(error.what(), "Excel is busy");
@@ -212,13 +212,13 @@ TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
         sheet.active = c.start;
         ExportsTo exports(sheet);
         if (c.message.empty()) {
-            EXPECT_NO_THROW(run_export(c.e, two_records(), 2));
+            EXPECT_NO_THROW(run_export(exports.connection, c.e, two_records(), 2));
             EXPECT_EQ(sheet.aligned_left.size(), 2u);
             EXPECT_EQ(sheet.active, c.active_after);
             continue;
         }
         try {
-            run_export(c.e, two_records(), 2);
+            run_export(exports.connection, c.e, two_records(), 2);
             ADD_FAILURE() << "the export was not refused";
         } catch (const SpreadsheetError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -234,7 +234,7 @@ TEST(Transfer, ASheetThatCannotBeWrittenIsRefusedWithItsReason)
     MemorySheet sheet;
     sheet.refusal = "The sheet \"Sheet1\" is protected";
     ExportsTo exports(sheet);
-    EXPECT_THROW(run_export({}, two_records(), 2), SpreadsheetError);
+    EXPECT_THROW(run_export(exports.connection, {}, two_records(), 2), SpreadsheetError);
     EXPECT_TRUE(sheet.cells.empty());
 }
 }

@@ -298,11 +298,12 @@ TEST_F(UsersOffice, DroppingTheConnectionEndsACallWaitingOnAStoppedOffice)
 TEST_F(UsersOffice, TheExportAfterADropWritesThoughTheLastExportsSpreadsheetWasKept)
 {
     const QVariantList AFTERWARDS{"2026-03-14 09:27:10", "9.87E+03", "15", "100"};
-    transfer(ONE_RECORD, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1);
-    ASSERT_TRUE(transfer::xlApp);
+    SheetConnection connection;
+    transfer(connection, ONE_RECORD, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1);
+    ASSERT_TRUE(connection.holds_handle());
     drop_spreadsheet_connection();
-    EXPECT_NO_THROW(transfer(AFTERWARDS, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1));
-    transfer::xlApp.reset();
+    EXPECT_NO_THROW(transfer(connection, AFTERWARDS, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1));
+    connection.let_go();
     EXPECT_DOUBLE_EQ(resistance_at(0), RESISTANCE);
     EXPECT_DOUBLE_EQ(resistance_at(1), 9870);
 }

@@ -10,6 +10,7 @@
 #include "link/thread_tick_scheduler.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
+#include "upgrade/firmware_upgrade.h"
 #include "testbed/firmware_image.h"
 
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ struct ThreadedLink : testing::Test {
         ticks = std::make_unique<ThreadTickScheduler>();
         LinkDevices devices(ports.get(), &clock, &notices, ticks.get());
         devices.firmware_folder = firmware.path();
+        devices.firmware_upgrade = run_firmware_upgrade;
         link = std::make_unique<Connect>(state, devices);
     }
 

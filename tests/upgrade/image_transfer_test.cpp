@@ -5,6 +5,7 @@
 #include "testbed/firmware_image.h"
 #include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
+#include "upgrade/firmware_upgrade.h"
 #include "upgrade/scramble_pair.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,14 @@ struct Transfer : testing::Test {
     EmulatedLink emulated;
     QTemporaryDir folder;
     std::vector<std::string> trace;
+    std::optional<FirmwareUpgrade> upgrade;
 
     void SetUp() override
     {
         set_trace_sink([this](std::string_view line) { trace.emplace_back(line); });
         emulated.meter.set_mode(MeterMode::bootloader);
         emulated.start();
+        upgrade.emplace(*emulated.link);
         emulated.ports.clear_written();
     }
     void TearDown() override { set_trace_sink({}); }
@@ -91,7 +95,7 @@ TEST_F(Transfer, WordsAreReadByHowManyBytesTheFileStillHolds)
         QByteArray bytes(reinterpret_cast<const char*>(c.file.data()), static_cast<qsizetype>(c.file.size()));
         QBuffer file(&bytes);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const auto [word, end] = emulated.link->read_value(file);
+        const auto [word, end] = upgrade->read_value(file);
         EXPECT_EQ(word, c.word);
         EXPECT_EQ(end, c.end);
         EXPECT_EQ(trace, c.trace ? std::vector<std::string>{c.trace} : std::vector<std::string>{});
@@ -106,7 +110,7 @@ TEST_F(Transfer, EveryWordIsXoredWithARunningValueThatRestartsForEachTransfer)
     for (int transfer = 1; transfer <= 2; ++transfer) {
         SCOPED_TRACE("transfer " + std::to_string(transfer));
         emulated.ports.clear_written();
-        ASSERT_EQ(emulated.link->write_application(path), Outcome::pass);
+        ASSERT_EQ(upgrade->write_application(path), Outcome::pass);
 
         const auto blocks = frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID);
         ASSERT_EQ(blocks.size(), 3u);
@@ -123,7 +127,7 @@ TEST_F(Transfer, EveryWordIsXoredWithARunningValueThatRestartsForEachTransfer)
 TEST_F(Transfer, ProgressIsReportedEvery1024BytesOnTheDisplayAndClampedForTheWindow)
 {
     trace.clear();
-    ASSERT_EQ(emulated.link->write_application(image_file(made_up_image(8192))), Outcome::pass);
+    ASSERT_EQ(upgrade->write_application(image_file(made_up_image(8192))), Outcome::pass);
 
     EXPECT_EQ(frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID).size(), 257u);
     EXPECT_EQ(display_texts(emulated.ports.writes()),
@@ -146,11 +150,11 @@ TEST_F(Transfer, BothImageSizesGoOutWhole)
     const Case cases[] = {{107464, 3359, 104, "FLASH 099"}, {108556, 3393, 106, "FLASH 100"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        emulated.link->erase_application();
+        upgrade->erase_application();
         emulated.ports.clear_written();
         trace.clear();
         const Bytes image = made_up_image(c.size);
-        ASSERT_EQ(emulated.link->write_application(image_file(image)), Outcome::pass);
+        ASSERT_EQ(upgrade->write_application(image_file(image)), Outcome::pass);
 
         EXPECT_EQ(frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID).size(), c.blocks);
         const auto texts = display_texts(emulated.ports.writes());

@@ -30,6 +30,7 @@ TEST(CopyToExcel, WithoutRowsItSaysThereIsNothingToCopy)
     guiMain& w = f.start_program();
     MemorySheet sheet;
     ExportsTo exports(sheet);
+    f.copies_go_to(exports);
     w.buttonCopy->click();
     w.wait_for_exports();
     EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{{BoxKind::error, "Copy Failed", "No Data to Copy"}}));
@@ -60,6 +61,7 @@ TEST(CopyToExcel, WhileStreamingTheRowsAboveEachDropInDateAreLeftOut)
         f.state.acquire_single_data_points_flag = c.streaming;
         MemorySheet sheet;
         ExportsTo exports(sheet);
+        f.copies_go_to(exports);
         w.buttonCopy->click();
         w.wait_for_exports();
 
@@ -83,6 +85,7 @@ TEST(CopyToExcel, HiddenColumnsAreCollectedAndTheSwitchesActInTheExport)
     w.radioHorizontal->click();
     MemorySheet sheet;
     ExportsTo exports(sheet);
+    f.copies_go_to(exports);
     w.buttonCopy->click();
     w.wait_for_exports();
     EXPECT_EQ(sheet.cells, (std::map<CellAt, QVariant>{{{0, 0}, "1.00E+05"}, {{1, 0}, "15"}, {{2, 0}, "10"}}));
@@ -101,6 +104,7 @@ TEST(CopyToExcel, AFailedExportIsShownAsCopyFailedWithItsReason)
     // reads, one width set, four moves): the second record's first call fails.
     sheet.fail_at_call(1 + 1 + 12 + 1, "a move would leave the sheet");
     ExportsTo exports(sheet);
+    f.copies_go_to(exports);
     w.buttonCopy->click();
     w.wait_for_exports();
 
@@ -118,12 +122,14 @@ TEST(CopyToExcel, StreamedMeasurementsFillConsecutiveRowsOfTheSpreadsheet)
     WindowFixture f;
     f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(2, 0, 3e3)});
     f.start();
-    // The program's own export, not the fixture's recorder.
-    f.window = std::make_unique<guiMain>(&f.root, f.state, WindowSeams(&f.notices, &f.clock, f.folder.path()));
-    f.window->chkAuto->click();
     MemorySheet sheet;
     sheet.active = {3, 3};
     ExportsTo exports(sheet);
+    // The program's own export, not the fixture's recorder.
+    WindowSeams seams(&f.notices, &f.clock, f.folder.path());
+    seams.reach_spreadsheet = exports.obtain();
+    f.window = std::make_unique<guiMain>(&f.root, f.state, std::move(seams));
+    f.window->chkAuto->click();
     f.download();
 
     EXPECT_EQ(exports.times_obtained, 3);

@@ -357,6 +357,7 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
 
     MemorySheet sheet;
     ExportsTo exports(sheet);
+    f.copies_go_to(exports);
     w.buttonCopy->click();
     w.wait_for_exports();
     EXPECT_FALSE(sheet.cells.empty());
@@ -384,6 +385,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
     f.tick();  // the start-streaming request
     MemorySheet sheet;
     ExportsTo exports(sheet);
+    f.copies_go_to(exports);
     std::mutex hung;
     std::unique_lock hang(hung);
     f.during_export = [&hung](const QVariantList&) { std::lock_guard wait(hung); };

@@ -254,9 +254,9 @@ void CutRun::run_clock(const Cut& cut)
     f.meter.set_meter_time(f.clock.local_now().addDays(-40));
     arm(cut);
     if (reading)
-        f.window->read_clock_window();
+        f.window->read_meter_clock();
     else
-        f.window->write_clock_window();
+        f.window->set_meter_clock();
     step();
     std::atomic<bool>& request = reading ? f.state.request_clock_read_flag : f.state.request_clock_reset_flag;
     EXPECT_TRUE(request) << "the cut request is no longer asked for";

@@ -119,7 +119,7 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(dialog->titleText, "KLD-540C Firmware Upgrade\r\rDO NOT DISCONNECT METER");
-    EXPECT_EQ(dialog->label2->text(), "Starting");
+    EXPECT_EQ(dialog->progress_label->text(), "Starting");
     EXPECT_EQ(dialog->progressBar->value(), 0);
     EXPECT_TRUE(dialog->cancelButton->isVisible());
     EXPECT_EQ(dialog->pos(), dialog_position(w.master->geometry().topLeft(), w.master->sizeHint()));
@@ -156,21 +156,21 @@ TEST(ProgressDialog, EverythingFitsInsideTheTwoPixelBorder)
     EXPECT_EQ(dialog.progressBar->width(), 360);
     EXPECT_EQ(dialog.progressBar->minimum(), 0);
     EXPECT_EQ(dialog.progressBar->maximum(), 100);
-    EXPECT_EQ(dialog.label1->width(), dialog.frame->width());
-    EXPECT_EQ(dialog.label2->width(), dialog.frame->width());
-    EXPECT_TRUE(dialog.label2->alignment().testFlag(Qt::AlignHCenter));
-    EXPECT_GT(dialog.label1->height(), 2 * dialog.label1->fontMetrics().lineSpacing())
+    EXPECT_EQ(dialog.title_label->width(), dialog.frame->width());
+    EXPECT_EQ(dialog.progress_label->width(), dialog.frame->width());
+    EXPECT_TRUE(dialog.progress_label->alignment().testFlag(Qt::AlignHCenter));
+    EXPECT_GT(dialog.title_label->height(), 2 * dialog.title_label->fontMetrics().lineSpacing())
         << "the model, a blank line and the warning: three lines";
 
     const QRect inside = dialog.frame->rect();
-    for (QWidget* part : {static_cast<QWidget*>(dialog.label1), static_cast<QWidget*>(dialog.progressBar),
-             static_cast<QWidget*>(dialog.label2), static_cast<QWidget*>(dialog.cancelButton)}) {
+    for (QWidget* part : {static_cast<QWidget*>(dialog.title_label), static_cast<QWidget*>(dialog.progressBar),
+             static_cast<QWidget*>(dialog.progress_label), static_cast<QWidget*>(dialog.cancelButton)}) {
         SCOPED_TRACE(part->metaObject()->className());
         EXPECT_TRUE(inside.contains(part->geometry())) << "cut off by the frame";
         EXPECT_GE(part->height(), part->sizeHint().height()) << "squeezed";
     }
-    EXPECT_LE(dialog.label1->geometry().bottom(), dialog.progressBar->geometry().top());
-    EXPECT_LE(dialog.progressBar->geometry().bottom(), dialog.label2->geometry().top());
+    EXPECT_LE(dialog.title_label->geometry().bottom(), dialog.progressBar->geometry().top());
+    EXPECT_LE(dialog.progressBar->geometry().bottom(), dialog.progress_label->geometry().top());
     EXPECT_LE(dialog.progressBar->geometry().bottom(), dialog.cancelButton->geometry().top());
 }
 
@@ -202,7 +202,7 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
         f.state.firmware_update_progress = step.progress;
         w.update_display();
         ASSERT_NE(w.progressDialog, nullptr);
-        EXPECT_EQ(w.progressDialog->label2->text(), step.text);
+        EXPECT_EQ(w.progressDialog->progress_label->text(), step.text);
         EXPECT_EQ(w.progressDialog->progressBar->value(), step.bar);
         EXPECT_FALSE(w.progressDialog->cancelButton->isVisible()) << "the upgrade has started";
         EXPECT_TRUE(busy(w));
@@ -222,7 +222,7 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
     w.firmwareUpgradeEntry->trigger();
     tick_takes_the_request(f.state);
     f.state.firmware_update_progress = 45;
-    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->label2->text() == "45% complete"; }));
+    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->progress_label->text() == "45% complete"; }));
 
     bool closed_before_the_box = false;
     f.notices.while_open = [&](const RecordedBox&) {
@@ -306,7 +306,7 @@ TEST(UpdateDisplay, AnUpgradeThatStoppedClosesTheDialogAndAnotherCanFollow)
     w.firmwareUpgradeEntry->trigger();
     tick_takes_the_request(f.state);
     f.state.firmware_update_progress = 12;
-    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->label2->text() == "12% complete"; }))
+    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->progress_label->text() == "12% complete"; }))
         << "the check goes on after an upgrade that stopped";
 }
 

@@ -3,6 +3,7 @@
 // temporary folder, streamed exports recorded ("Copy to Excel" runs the program's own export).
 
 #include "testbed/emulated_link.h"
+#include "testbed/memory_sheet.h"
 #include "window/gui_main.h"
 
 #include <QFile>
@@ -35,6 +36,10 @@ struct WindowFixture : EmulatedLink {
     std::vector<QVariantList> exported;
     // Runs inside each streamed export, after it has been recorded; may throw.
     std::function<void(const QVariantList&)> during_export;
+    // Where "Copy to Excel" writes: the running spreadsheet program unless a test points it at a
+    // sheet of its own (copies_go_to).
+    SheetConnection::Obtain reach_copy_sheet;
+    SheetConnection copy_sheet{[this] { return reach_copy_sheet ? reach_copy_sheet() : obtain_spreadsheet(); }};
     // Last, so that it ends first: its export thread records into the members above.
     std::unique_ptr<guiMain> window;
 
@@ -51,7 +56,7 @@ struct WindowFixture : EmulatedLink {
         WindowSeams seams(&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder);
         seams.run_export = [this](const ExportJob& job) {
             if (job.kind == ExportKind::copy)
-                return run_transfer(job);
+                return run_transfer(copy_sheet, job);
             exported.push_back(job.values);
             if (during_export)
                 during_export(job.values);
@@ -69,6 +74,8 @@ struct WindowFixture : EmulatedLink {
         window->insert_data();
         window->wait_for_exports();
     }
+
+    void copies_go_to(ExportsTo& exports) { reach_copy_sheet = exports.obtain(); }
 
     QString backup_path() const { return window->backup_file().name(); }
     QByteArray backup_bytes() const
