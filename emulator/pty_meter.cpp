@@ -20,6 +20,9 @@ constexpr std::int64_t BITS_PER_BYTE = 10;
 constexpr std::size_t READ_CHUNK = 4096;
 constexpr std::chrono::seconds DRAIN_LIMIT{2};
 constexpr std::chrono::milliseconds DRAIN_POLL{5};
+// While no host has the line open, poll finds it hung up at once; the meter looks again this often
+// instead of spinning, at its real-time priority, on a processor the host needs.
+constexpr std::chrono::milliseconds HOST_ABSENT_POLL{2};
 // A thread woken by a timer runs some tens of microseconds late. A burst's last byte ends the
 // host's wait, so the thread sleeps until this long before that byte is due and spins the rest:
 // the byte goes on time, never early.
@@ -106,6 +109,8 @@ void PtyMeter::serve_input()
 {
     std::uint8_t buffer[READ_CHUNK];
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count < 0 && errno == EIO)
+        wait(Clock::now() + HOST_ABSENT_POLL, 0);
     if (count <= 0)
         return;
     const Clock::time_point read_at = Clock::now();

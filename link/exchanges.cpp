@@ -18,6 +18,7 @@ SerialPort& Connect::port()
 std::optional<Bytes> Connect::send_and_receive_message(
     ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected)
 {
+    const auto on_the_line = state_.exchange_on_the_line();
     clear_line();
     port().write_all(message_to_send);
     if (bytes_expected == 0)

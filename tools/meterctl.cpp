@@ -235,6 +235,8 @@ int clock_set(const Invocation& invocation, LinkState& state, Notices& notices)
 
 // How often the progress is looked at while the upgrade worker runs.
 constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
+// How long an interrupt waits for the exchange on the line: its read time-out, and its write.
+constexpr std::chrono::milliseconds EXCHANGE_END_BOUND = port_settings::READ_TIMEOUT + std::chrono::seconds(1);
 // The progress of an upgrade that completed.
 constexpr int UPGRADE_COMPLETED = 100;
 
@@ -269,6 +271,9 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
 {
     UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
     const UpgradeInterrupt interrupt([&progress, &state] {
+        // An exchange ends within its read time-out; kept held (released, not unlocked) until the
+        // process ends, none begins after it, so the meter is left between two exchanges.
+        state.hold_exchanges(EXCHANGE_END_BOUND).release();
         progress.end_line();
         report("interrupted: " + meter_state_after_interrupt(state.firmware_update_progress));
     });

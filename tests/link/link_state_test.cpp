@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -105,6 +107,39 @@ TEST(LinkState, BatchesPublishedBeforeTheWindowTakesThemFollowInOrderUpToAFullBa
     EXPECT_EQ(rest.front().date_time, at_second(static_cast<int>(MAX_BATCH)).date_time);
     EXPECT_EQ(rest.back().date_time, at_second(1199).date_time);
     EXPECT_TRUE(state.batch_has_room());
+}
+
+TEST(LinkState, HoldingTheExchangesWaitsForTheOneOnTheLineAndLetsNoneBegin)
+{
+    using namespace std::chrono_literals;
+    LinkState state;
+    std::atomic<bool> on_the_line{false};
+    std::atomic<bool> reply_read{false};
+    std::thread link([&] {
+        const auto exchange = state.exchange_on_the_line();
+        on_the_line = true;
+        std::this_thread::sleep_for(300ms);
+        reply_read = true;
+    });
+    while (!on_the_line)
+        std::this_thread::yield();
+    EXPECT_FALSE(state.hold_exchanges(10ms).owns_lock()) << "held in the middle of an exchange";
+
+    std::unique_lock held = state.hold_exchanges(5s);
+    EXPECT_TRUE(held.owns_lock());
+    EXPECT_TRUE(reply_read) << "held before the exchange on the line had ended";
+    link.join();
+
+    std::atomic<bool> began{false};
+    std::thread next([&] {
+        const auto exchange = state.exchange_on_the_line();
+        began = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(began) << "an exchange began while the exchanges were held";
+    held.unlock();
+    next.join();
+    EXPECT_TRUE(began);
 }
 
 }
