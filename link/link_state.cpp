@@ -1,6 +1,7 @@
 #include "link/link_state.h"
 
 #include <algorithm>
+#include <thread>
 
 void LinkState::request_bulk_download()
 {
@@ -30,6 +31,19 @@ void LinkState::request_firmware_update()
     firmware_update_unacknowledged_commands = 0;
     firmware_update_progress = 0;
     request_firmware_update_flag = true;
+}
+
+// Polled rather than a std::timed_mutex, whose timed lock the thread sanitizer does not see.
+std::unique_lock<std::mutex> LinkState::hold_exchanges(std::chrono::milliseconds bound)
+{
+    constexpr std::chrono::milliseconds POLL{5};
+    const auto give_up = std::chrono::steady_clock::now() + bound;
+    std::unique_lock held(exchange_, std::try_to_lock);
+    while (!held.owns_lock() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(POLL);
+        held.try_lock();
+    }
+    return held;
 }
 
 MeterIdentity LinkState::identity() const

@@ -123,13 +123,10 @@ public:
     // ---- The exchange on the line. The link holds it from a request to its reply; a process that
     // must end takes it for good, so that it ends between two exchanges and leaves the meter
     // neither half a request nor a reply on its way.
-    std::unique_lock<std::timed_mutex> exchange_on_the_line() { return std::unique_lock(exchange_); }
+    std::unique_lock<std::mutex> exchange_on_the_line() { return std::unique_lock(exchange_); }
     // Owns the lock unless the exchange on the line did not end within `bound`; while it is kept,
     // no exchange begins.
-    std::unique_lock<std::timed_mutex> hold_exchanges(std::chrono::milliseconds bound)
-    {
-        return std::unique_lock(exchange_, bound);
-    }
+    std::unique_lock<std::mutex> hold_exchanges(std::chrono::milliseconds bound);
 
     // ---- Measurement batch.
     // The waiting batch, slots 1..num_records in the meter's order, with data_available_flag
@@ -150,7 +147,7 @@ private:
     void move_in_held_back(const std::lock_guard<std::mutex>& held_lock);
 
     mutable std::mutex lock_;
-    std::timed_mutex exchange_;
+    std::mutex exchange_;
     QString model_;
     QString version_;
     std::optional<DateTime> returned_time_;
