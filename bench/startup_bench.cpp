@@ -1,9 +1,9 @@
 // Start to window on the X server named by DISPLAY. A program is started as a user starts it: its
 // path, no arguments, the user's environment, and timed from exec until its top-level window is
-// viewable on the server. Against it, a bare Qt window of the same size started the same way. The
-// two take turns; each process is ended (SIGTERM, SIGKILL after a grace time) before the next
-// starts. One untimed start of each goes first: it fills the file caches and gives the size.
-// Usage: startup_bench PROGRAM [BARE_WINDOW]
+// viewable on the server. Against it, a bare Qt window of the same size started the same way, and
+// the same window with one line of text in the program's font. The three take turns; each process is ended (SIGTERM,
+// SIGKILL after a grace time) before the next starts. One untimed start of each goes first: it fills the file caches
+// and gives the size. Usage: startup_bench PROGRAM [BARE_WINDOW]
 
 #include <xcb/xcb.h>
 
@@ -336,26 +336,35 @@ int main(int argc, char* argv[])
 
         const Start first = start_once(watch, program, {}, environment);
         const std::vector<std::string> size{std::to_string(first.size.width), std::to_string(first.size.height)};
+        const std::vector<std::string> size_and_text{size[0], size[1], "--text"};
         start_once(watch, bare, size, environment);
+        start_once(watch, bare, size_and_text, environment);
         std::printf("start to viewable window, %d starts each, taking turns after one untimed start each; window "
                     "%dx%d\n",
             STARTS, first.size.width, first.size.height);
 
         std::vector<double> program_times;
         std::vector<double> bare_times;
+        std::vector<double> text_times;
         for (int run = 1; run <= STARTS; ++run) {
             const Start own = start_once(watch, program, {}, environment);
             const Start yardstick = start_once(watch, bare, size, environment);
+            const Start with_text = start_once(watch, bare, size_and_text, environment);
             program_times.push_back(own.milliseconds);
             bare_times.push_back(yardstick.milliseconds);
-            std::printf("start %d: program %7.1f ms%s, bare window %7.1f ms%s\n", run, own.milliseconds,
-                kill_note(own).c_str(), yardstick.milliseconds, kill_note(yardstick).c_str());
+            text_times.push_back(with_text.milliseconds);
+            std::printf("start %d: program %7.1f ms%s, bare window %7.1f ms%s, with a line of text %7.1f ms%s\n", run,
+                own.milliseconds, kill_note(own).c_str(), yardstick.milliseconds, kill_note(yardstick).c_str(),
+                with_text.milliseconds, kill_note(with_text).c_str());
             std::fflush(stdout);
         }
         const double program_median = median(program_times);
         const double bare_median = median(bare_times);
+        const double text_median = median(text_times);
         std::printf("median: program %.1f ms, bare window %.1f ms, ratio %.2f\n", program_median, bare_median,
             program_median / bare_median);
+        std::printf("median: bare window with a line of text %.1f ms, program's ratio to it %.2f\n", text_median,
+            program_median / text_median);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_bench: %s\n", error.what());
         return 1;
