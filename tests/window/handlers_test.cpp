@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -49,15 +50,19 @@ TEST(Handlers, AcquireAndAutoConnectRaiseTheirRequests)
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
+// The About box shows the version and release date the build gives the window.
 TEST(Handlers, HelpBoxes)
 {
+    ASSERT_TRUE(QDate::fromString(TESMAR_RELEASE_DATE_US, "MM/dd/yyyy").isValid())
+        << "the About box shows the release date as MM/DD/YYYY, not as " TESMAR_RELEASE_DATE_US;
     WindowFixture f;
     f.start_program();
     f.control<QAction>("aboutEntry")->trigger();
     f.control<QAction>("contentsEntry")->trigger();
 
     EXPECT_EQ(f.notices.boxes(),
-        (std::vector<RecordedBox>{{BoxKind::information, "About", "Version 2.0.10  09/14/2023"},
+        (std::vector<RecordedBox>{
+            {BoxKind::information, "About", "Version " TESMAR_VERSION "  " TESMAR_RELEASE_DATE_US},
             {BoxKind::information, "Contents ", "Please visit www.tesmar.example for more information."}}));
 }
 
