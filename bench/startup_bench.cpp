@@ -5,6 +5,8 @@
 // SIGKILL after a grace time) before the next starts. One untimed start of each goes first: it fills the file caches
 // and gives the size. Usage: startup_bench PROGRAM [BARE_WINDOW]
 
+#include "testbed/spawn_process.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -86,22 +89,12 @@ class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& arguments, std::vector<std::string> environment)
     {
-        std::vector<std::string> all{program};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& setting : environment)
-            envp.push_back(setting.data());
-        envp.push_back(nullptr);
         // The programs print nothing a user reads on standard output; their error output stays.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         started_ = SteadyClock::now();
-        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int failed = spawn_process(pid_, program, arguments, std::move(environment), actions);
         posix_spawn_file_actions_destroy(&actions);
         if (failed)
             throw std::runtime_error("cannot start " + program + ": " + std::strerror(failed));

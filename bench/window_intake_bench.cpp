@@ -3,6 +3,7 @@
 // offscreen platform unless told otherwise.
 
 #include "window/gui_main.h"
+#include "testbed/named_control.h"
 #include "testbed/recording_notices.h"
 #include "link/uploadData.h"
 #include "emulator/virtual_clock.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -75,15 +77,16 @@ int main(int argc, char* argv[])
     guiMain window(&root, state, WindowSeams(&notices, &clock, folder.path()));
     root.show();
     QApplication::processEvents();
+    const QAbstractItemModel& rows = *named_control<QTableView>(root, "datatree")->model();
 
     int next_second = 0;
-    while (window.datatreeRows->rowCount() < TABLE_ROWS) {
+    while (rows.rowCount() < TABLE_ROWS) {
         publish_batch(state, next_second);
         next_second += BATCH;
         window.insert_data();
     }
     QApplication::processEvents();
-    std::printf("table rows before timing: %d\n", window.datatreeRows->rowCount());
+    std::printf("table rows before timing: %d\n", rows.rowCount());
     std::printf("resident memory with the rows: %.1f MiB\n", resident_kib() / 1024.0);
 
     std::vector<double> intake, view;
@@ -102,7 +105,7 @@ int main(int argc, char* argv[])
         BATCH, BATCH, median(intake), *std::max_element(intake.begin(), intake.end()), TIMED_BATCHES);
     std::printf("the view catching up afterwards: median %.2f ms, worst %.2f ms\n", median(view),
         *std::max_element(view.begin(), view.end()));
-    std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n", window.datatreeRows->rowCount(),
+    std::printf("table rows at the end: %d, backup file %lld bytes, boxes shown %zu\n", rows.rowCount(),
         static_cast<long long>(QFile(window.backup_file().name()).size()), notices.boxes().size());
     // The program removes its icon file only as it kills itself.
     guiMain::iconfile.remove();

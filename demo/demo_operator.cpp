@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 
 #include <chrono>
 #include <iostream>
@@ -35,8 +36,8 @@ QAction* menu_entry_labelled(QMainWindow* window, const QString& text)
 }
 
 DemoOperator::DemoOperator(guiMain& window, QStringList steps)
-    : QObject(window.master)
-    , window_(window)
+    : QObject(window.top_level_window())
+    , window_(*window.top_level_window())
     , steps_(std::move(steps))
 {
     connect(&turn_, &QTimer::timeout, this, &DemoOperator::run_steps);
@@ -56,12 +57,12 @@ bool DemoOperator::run_step(const QString& step)
     const QString verb = step.section(' ', 0, 0);
     const QString argument = step.section(' ', 1);
     if (verb == "press") {
-        if (QAbstractButton* button = button_labelled(window_.master, argument))
+        if (QAbstractButton* button = button_labelled(&window_, argument))
             button->click();
         else
             give_up("no button labelled \"" + argument + "\"");
     } else if (verb == "choose") {
-        if (QAction* entry = menu_entry_labelled(window_.master, argument))
+        if (QAction* entry = menu_entry_labelled(&window_, argument))
             entry->trigger();
         else
             give_up("no menu entry labelled \"" + argument + "\"");
@@ -72,12 +73,17 @@ bool DemoOperator::run_step(const QString& step)
             give_up("\"" + argument + "\" is not a number of rows");
             return true;
         }
-        const int rows = window_.datatreeRows->rowCount();
+        const auto* table = window_.findChild<QTableView*>(QStringLiteral("datatree"));
+        if (!table) {
+            give_up("the window has no table named datatree");
+            return true;
+        }
+        const int rows = table->model()->rowCount();
         if (rows < wanted)
             return false;
         std::cout << "rows " + std::to_string(rows) << std::endl;
     } else if (verb == "close-window") {
-        window_.master->close();
+        window_.close();
     } else {
         give_up("unknown step \"" + step + "\"");
     }

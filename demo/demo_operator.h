@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+class QMainWindow;
 class guiMain;
 
 class DemoOperator final : public QObject {
@@ -23,7 +24,7 @@ private:
     bool run_step(const QString& step);
     void give_up(const QString& why);
 
-    guiMain& window_;
+    QMainWindow& window_;
     QStringList steps_;
     bool stopped_ = false;
     QTimer turn_;

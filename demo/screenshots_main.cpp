@@ -5,19 +5,19 @@
 // virtual time.
 
 #include "testbed/emulated_link.h"
+#include "testbed/named_control.h"
 #include "window/upgrade_progress_dialog.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "emulator/sample_measurements.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -78,19 +78,22 @@ struct Scene {
     void download(std::size_t count)
     {
         link.meter.add_measurements(insulation_test_measurements(count, link.clock.local_now().addDays(-1)));
-        window->buttonAcquire->click();
+        click("buttonAcquire");
         link.tick();
         window->insert_data();
     }
 
     void save(const QString& file) { RenderingNotices::save(root.grab(), file); }
 
+    void click(const QString& button) { named_control<QAbstractButton>(root, button)->click(); }
+    void choose(const QString& menu_entry) { named_control<QAction>(root, menu_entry)->trigger(); }
+
     // The progress dialog is a window of its own: it is drawn into the picture of the main window
     // where it stands over it.
     void save_with_progress_dialog(const QString& file)
     {
         QPixmap picture = root.grab();
-        progress* dialog = window->progressDialog;
+        progress* dialog = window->progress_dialog();
         if (!dialog)
             throw std::runtime_error("no progress dialog to render for " + file.toStdString());
         QPainter painter(&picture);
@@ -126,11 +129,11 @@ int main(int argc, char* argv[])
         Scene with_table(Meter::kld_540c, question_file);
         with_table.download(MEASUREMENTS_SHOWN);
         with_table.save(out.filePath("3-kld540c-measurements.png"));
-        with_table.window->checkboxEp->click();
-        with_table.window->checkboxVoltages->click();
+        with_table.click("checkboxEp");
+        with_table.click("checkboxVoltages");
         with_table.save(out.filePath("4-two-columns-hidden.png"));
-        with_table.window->setClockEntry->trigger();
-        with_table.window->firmwareUpgradeEntry->trigger();
+        with_table.choose("setClockEntry");
+        with_table.choose("firmwareUpgradeEntry");
         with_table.save_with_progress_dialog(out.filePath("6-upgrade-starting.png"));
         with_table.show_upgrade_progress(PART_WAY);
         with_table.save_with_progress_dialog(out.filePath("7-upgrade-part-way.png"));

@@ -2,6 +2,8 @@
 // A program run as a child process on the offscreen platform, its standard output read line by
 // line. POSIX only.
 
+#include "testbed/spawn_process.h"
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -28,22 +31,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> all{program};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         std::vector<std::string> settings{"QT_QPA_PLATFORM=offscreen"};
         settings.insert(settings.end(), environment.begin(), environment.end());
         for (char** variable = environ; *variable; ++variable)
             if (!overridden(settings, *variable))
                 settings.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (std::string& variable : settings)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int failed = spawn_process(pid_, program, arguments, std::move(settings), actions);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         output_ = out[0];

@@ -94,6 +94,13 @@ QFrame* plain_frame(QWidget* parent)
 
 QGridLayout* grid_of(QWidget* frame) { return static_cast<QGridLayout*>(frame->layout()); }
 
+// The description entry is not there in the disabled form.
+void name_control(QObject* control, const char* name)
+{
+    if (control)
+        control->setObjectName(QLatin1String(name));
+}
+
 }
 
 guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams seams)
@@ -114,6 +121,7 @@ guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams 
     build_right_frame();
     build_lower_frame();
     apply_meter_rule();
+    name_controls();
     start_export_queue();
     intake_timer_.setSingleShot(true);
     connect(&intake_timer_, &QTimer::timeout, this, &guiMain::insert_data);
@@ -407,6 +415,44 @@ void guiMain::apply_meter_rule()
     setClockEntry->setEnabled(false);
     buttonAcquire->setEnabled(false);
     chkAuto->setEnabled(false);
+}
+
+// The object name is the member's own, so tests and the screenshot program find a control in the
+// window by the name the code gives it.
+void guiMain::name_controls()
+{
+#define NAME_AS_MEMBER(member) name_control(member, #member)
+    NAME_AS_MEMBER(FrameLeft);
+    NAME_AS_MEMBER(FrameCenter);
+    NAME_AS_MEMBER(FrameLower);
+    NAME_AS_MEMBER(FrameRight);
+    NAME_AS_MEMBER(labelLogo);
+    NAME_AS_MEMBER(chkAuto);
+    NAME_AS_MEMBER(buttonAcquire);
+    NAME_AS_MEMBER(radioHorizontal);
+    NAME_AS_MEMBER(radioVertical);
+    NAME_AS_MEMBER(buttonCopy);
+    NAME_AS_MEMBER(labelMeas);
+    NAME_AS_MEMBER(datatree);
+    NAME_AS_MEMBER(datatreeRows);
+    NAME_AS_MEMBER(yscroll);
+    NAME_AS_MEMBER(checkboxTimestamp);
+    NAME_AS_MEMBER(checkboxEp);
+    NAME_AS_MEMBER(checkboxVoltages);
+    NAME_AS_MEMBER(clearButton);
+    NAME_AS_MEMBER(labelStatus);
+    NAME_AS_MEMBER(label_connection);
+    NAME_AS_MEMBER(labelStreamedExport);
+    NAME_AS_MEMBER(labelFileName);
+    NAME_AS_MEMBER(labelDescription);
+    NAME_AS_MEMBER(enterDescription);
+    NAME_AS_MEMBER(exitEntry);
+    NAME_AS_MEMBER(readClockEntry);
+    NAME_AS_MEMBER(setClockEntry);
+    NAME_AS_MEMBER(firmwareUpgradeEntry);
+    NAME_AS_MEMBER(aboutEntry);
+    NAME_AS_MEMBER(contentsEntry);
+#undef NAME_AS_MEMBER
 }
 
 void guiMain::show_busy_cursor()

@@ -109,6 +109,18 @@ public:
     static constexpr int dataTreeColWidth = 130;
     static constexpr int dataTreeScrollbarPos = 525;
 
+    // ---- What tests, benchmarks and the demo read. The controls themselves are found in the
+    // window by their member's name (`findChild<QPushButton*>("buttonAcquire")`).
+    QMainWindow* top_level_window() const { return master; }
+    int datapoints_counted() const { return datapoints; }
+    int autoconnect_value() const { return autoconnect; }
+    // The switch values `fillVar`, `checkboxTimestampVal`, `checkboxEpVal`, `checkboxVoltagesVal`.
+    ExportLayout export_layout() const;
+    const BackupFile& backup_file() const { return *backup_; }
+    // The dialog of the current upgrade; none before the first request and after it has closed.
+    progress* progress_dialog() const { return progressDialog; }
+
+private:
     QMainWindow* master;
     ControlState enable = ControlState::disabled;
     int datapoints = 0;
@@ -119,7 +131,7 @@ public:
     QString checkboxEpVal = SWITCH_ON;
     QString checkboxVoltagesVal = SWITCH_ON;
 
-    // ---- Widgets.
+    // ---- Widgets, each with its member's name as its object name.
     QFrame* FrameLeft = nullptr;
     QFrame* FrameCenter = nullptr;
     QGroupBox* FrameLower = nullptr;
@@ -152,12 +164,8 @@ public:
     QAction* aboutEntry = nullptr;
     QAction* contentsEntry = nullptr;
 
-    // The dialog of the current upgrade; none before the first request and after it has closed.
     QPointer<progress> progressDialog;
 
-    const BackupFile& backup_file() const { return *backup_; }
-
-private:
     void write_program_icon();
     void use_window_font();
     void set_up_top_level_window();
@@ -171,6 +179,7 @@ private:
     void build_lower_frame();
     void build_description_entry(QWidget* contents, QGridLayout* grid);
     void apply_meter_rule();
+    void name_controls();
     void start_export_queue();
 
     // What the operator typed into the description entry; empty while it still shows its prompt.
@@ -194,7 +203,6 @@ private:
     void export_new_measurements(const std::vector<AddedMeasurement>& added);
     void report_clock_read();
     void report_clock_reset();
-    ExportLayout export_layout() const;
     void take_export_outcome(const ExportOutcome& outcome);
     void finish_copy(const QString& problem);
     void show_streamed_export_paused(const QString& reason);

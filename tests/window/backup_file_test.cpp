@@ -35,7 +35,7 @@ TEST(BackupFile, IsNamedAfterTheStartDateAndMadeEmptyAtStart)
 
     const QString expected = QDir::toNativeSeparators(f.folder.filePath("Tesmar/KLD-540C/Backup 2024-03-09.csv"));
     EXPECT_EQ(w.backup_file().name(), expected);
-    EXPECT_EQ(w.labelFileName->text(), expected);
+    EXPECT_EQ(f.control<QLabel>("labelFileName")->text(), expected);
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(QFileInfo(expected).size(), 0);
 }
@@ -81,12 +81,13 @@ TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
         SCOPED_TRACE(c.name);
         WindowFixture f;
         f.meter.add_measurement(taken_at(0));
-        guiMain& w = f.start_program();
+        f.start_program();
+        QLineEdit* entry = f.control<QLineEdit>("enterDescription");
         for (int k = 0; k < c.clicks; ++k)
-            QTest::mouseClick(w.enterDescription, Qt::LeftButton);
-        w.enterDescription->insert(QString::fromUtf8(c.typed));
+            QTest::mouseClick(entry, Qt::LeftButton);
+        entry->insert(QString::fromUtf8(c.typed));
         if (c.clicks == 0) {
-            ASSERT_EQ(w.enterDescription->text(), PROMPT);
+            ASSERT_EQ(entry->text(), PROMPT);
         }
         f.download();
 
@@ -101,7 +102,7 @@ void expect_backups_stay_off(WindowFixture& f, const QByteArray& file_bytes)
     f.meter.add_measurement(taken_at(40));
     f.download();
     EXPECT_FALSE(f.window->backup_file().exists());
-    EXPECT_TRUE(f.window->datatreeRows->holds_date_time("2024-03-01 09:40:00"));
+    EXPECT_TRUE(f.table_rows().holds_date_time("2024-03-01 09:40:00"));
     EXPECT_EQ(f.backup_bytes(), file_bytes);
     EXPECT_EQ(f.notices.boxes().size(), boxes);
 }
@@ -134,7 +135,7 @@ TEST(BackupFile, AFolderOrFileThatCannotBeMadeTurnsBackupsOffAtStart)
             (std::vector<RecordedBox>{
                 {BoxKind::error, "Failed to Create a Backup File", "No Backups will be Performed"}}));
         EXPECT_FALSE(w.backup_file().exists());
-        EXPECT_TRUE(w.labelFileName->text().endsWith("Backup 2024-03-09.csv"));
+        EXPECT_TRUE(f.control<QLabel>("labelFileName")->text().endsWith("Backup 2024-03-09.csv"));
         f.download();
         EXPECT_EQ(f.rows(), 1);
         EXPECT_EQ(f.notices.boxes().size(), 1u);
@@ -146,17 +147,18 @@ TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1)});
-    guiMain& w = f.start_program();
-    QTest::mouseClick(w.enterDescription, Qt::LeftButton);
+    f.start_program();
+    QLineEdit* entry = f.control<QLineEdit>("enterDescription");
+    QTest::mouseClick(entry, Qt::LeftButton);
     // A lone surrogate has no form in any code page.
-    w.enterDescription->setText(QString("Bay ") + QChar(0xD800));
+    entry->setText(QString("Bay ") + QChar(0xD800));
     f.download();
 
     EXPECT_EQ(f.notices.boxes(),
         (std::vector<RecordedBox>{
             {BoxKind::error, "Failed to Write to the Backup File", "No Backups will be Performed"}}));
     EXPECT_EQ(f.rows(), 2);
-    EXPECT_EQ(w.labelMeas->text(), "2 Measurements Received");
+    EXPECT_EQ(f.count_line(), "2 Measurements Received");
     EXPECT_EQ(f.backup_bytes(), QByteArray());
     expect_backups_stay_off(f, {});
 }
@@ -203,8 +205,9 @@ TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
-    guiMain& w = f.start_program();
-    w.chkAuto->click();
+    f.start_program();
+    QCheckBox* auto_connect = f.control<QCheckBox>("chkAuto");
+    auto_connect->click();
     const QByteArray header = "\nRecorded on: 2024-03-09 00:00:00\n\n";
     const QByteArray first_line = "2024-03-01 09:00:00,1.00E+05,15,10,\n";
     {
@@ -218,7 +221,7 @@ TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
             {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
     EXPECT_EQ(f.rows(), 3);
     EXPECT_EQ(f.exported.size(), 3u);
-    w.chkAuto->click();
+    auto_connect->click();
     const QByteArray written = f.backup_bytes();
     EXPECT_EQ(written.size(), header.size() + first_line.size()) << written.toStdString();
     EXPECT_TRUE(written.endsWith("\n\n" + first_line)) << written.toStdString();

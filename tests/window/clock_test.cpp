@@ -60,8 +60,8 @@ TEST(Clock, ResultBoxes)
         f.meter.set_meter_time(METER_TIME);
         guiMain& w = f.start_program();
         f.meter.set_faults(c.faults);
-        (c.request == Request::read ? w.readClockEntry : w.setClockEntry)->trigger();
-        EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+        f.control<QAction>(c.request == Request::read ? "readClockEntry" : "setClockEntry")->trigger();
+        EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
         f.tick();
         const std::vector<RecordedBox> link_boxes = f.notices.boxes();
         w.insert_data();
@@ -78,7 +78,7 @@ TEST(Clock, ResultBoxes)
         EXPECT_EQ(f.notices.boxes(), expected);
         EXPECT_FALSE(f.state.clock_read);
         EXPECT_FALSE(f.state.clock_reset);
-        EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(f.root.cursor().shape(), Qt::ArrowCursor);
         // Each result is reported once.
         w.insert_data();
         EXPECT_EQ(f.notices.boxes(), expected);
@@ -88,10 +88,11 @@ TEST(Clock, ResultBoxes)
 TEST(Clock, TheSetQuestionShowsTheComputersTime)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
+    f.start_program();
     f.state.kld540c_not_responding = true;
     f.notices.answer_questions(false);
-    w.setClockEntry->trigger();
+    QAction* set_clock = f.control<QAction>("setClockEntry");
+    set_clock->trigger();
 
     EXPECT_EQ(f.notices.questions(),
         (std::vector<RecordedBox>{{BoxKind::information, "KLD-540C Clock",
@@ -100,13 +101,13 @@ TEST(Clock, TheSetQuestionShowsTheComputersTime)
     // A no changes nothing, not even the cursor.
     EXPECT_FALSE(f.state.request_clock_reset_flag);
     EXPECT_TRUE(f.state.kld540c_not_responding);
-    EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(f.root.cursor().shape(), Qt::ArrowCursor);
 
     f.notices.answer_questions(true);
-    w.setClockEntry->trigger();
+    set_clock->trigger();
     EXPECT_TRUE(f.state.request_clock_reset_flag);
     EXPECT_FALSE(f.state.kld540c_not_responding);
-    EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
 }
 
 }

@@ -32,9 +32,9 @@ int displayed_width(const QTableView* table)
     return width;
 }
 
-QString row_values(const guiMain& w, int row)
+QString row_values(const WindowFixture& f, int row)
 {
-    const RowTexts& texts = w.datatreeRows->row(row);
+    const RowTexts& texts = f.table_rows().row(row);
     return QStringList(texts.begin(), texts.end()).join(',');
 }
 
@@ -66,22 +66,24 @@ TEST(ColumnVisibility, EverySwitchCombinationDisplaysFourColumns)
     f.meter.add_measurements({taken_at(0), taken_at(1)});
     guiMain& w = f.start_program();
     f.download();
-    const QString stored_row = row_values(w, 1);
+    const QString stored_row = row_values(f, 1);
+    const QTableView* table = f.control<QTableView>("datatree");
 
-    EXPECT_EQ(displayed_keys(w.datatree), combinations[0].displayed);
+    EXPECT_EQ(displayed_keys(table), combinations[0].displayed);
     for (const Combination& c : combinations) {
         SCOPED_TRACE(c.displayed.join(' ').toStdString());
-        set_switch(w.checkboxTimestamp, c.date_and_time);
-        set_switch(w.checkboxEp, c.period);
-        set_switch(w.checkboxVoltages, c.voltage);
+        set_switch(f.control<QCheckBox>("checkboxTimestamp"), c.date_and_time);
+        set_switch(f.control<QCheckBox>("checkboxEp"), c.period);
+        set_switch(f.control<QCheckBox>("checkboxVoltages"), c.voltage);
 
-        EXPECT_EQ(displayed_keys(w.datatree), c.displayed);
-        EXPECT_EQ(displayed_width(w.datatree), 4 * 130);
-        EXPECT_EQ(w.checkboxTimestampVal, c.date_and_time ? "ON" : "OFF");
-        EXPECT_EQ(w.checkboxEpVal, c.period ? "ON" : "OFF");
-        EXPECT_EQ(w.checkboxVoltagesVal, c.voltage ? "ON" : "OFF");
+        EXPECT_EQ(displayed_keys(table), c.displayed);
+        EXPECT_EQ(displayed_width(table), 4 * 130);
+        const ExportLayout switches = w.export_layout();
+        EXPECT_EQ(switches.timestamp, c.date_and_time ? "ON" : "OFF");
+        EXPECT_EQ(switches.period, c.period ? "ON" : "OFF");
+        EXPECT_EQ(switches.voltage, c.voltage ? "ON" : "OFF");
         // Hiding a column leaves every value in the rows.
-        EXPECT_EQ(row_values(w, 1), stored_row);
+        EXPECT_EQ(row_values(f, 1), stored_row);
     }
 }
 

@@ -31,7 +31,7 @@ TEST(CopyToExcel, WithoutRowsItSaysThereIsNothingToCopy)
     MemorySheet sheet;
     ExportsTo exports(sheet);
     f.copies_go_to(exports);
-    w.buttonCopy->click();
+    f.control<QPushButton>("buttonCopy")->click();
     w.wait_for_exports();
     EXPECT_EQ(f.notices.boxes(), (std::vector<RecordedBox>{{BoxKind::error, "Copy Failed", "No Data to Copy"}}));
     EXPECT_EQ(exports.times_obtained, 0);
@@ -57,12 +57,12 @@ TEST(CopyToExcel, WhileStreamingTheRowsAboveEachDropInDateAreLeftOut)
         WindowFixture f;
         guiMain& w = f.start_program();
         for (const QString& time : c.rows)
-            w.datatreeRows->append_row(row_at(time));
+            f.table_rows().append_row(row_at(time));
         f.state.acquire_single_data_points_flag = c.streaming;
         MemorySheet sheet;
         ExportsTo exports(sheet);
         f.copies_go_to(exports);
-        w.buttonCopy->click();
+        f.control<QPushButton>("buttonCopy")->click();
         w.wait_for_exports();
 
         QStringList expected;
@@ -80,13 +80,13 @@ TEST(CopyToExcel, HiddenColumnsAreCollectedAndTheSwitchesActInTheExport)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    w.datatreeRows->append_row(row_at("10:00:00"));
-    w.checkboxTimestamp->click();
-    w.radioHorizontal->click();
+    f.table_rows().append_row(row_at("10:00:00"));
+    f.control<QCheckBox>("checkboxTimestamp")->click();
+    f.control<QRadioButton>("radioHorizontal")->click();
     MemorySheet sheet;
     ExportsTo exports(sheet);
     f.copies_go_to(exports);
-    w.buttonCopy->click();
+    f.control<QPushButton>("buttonCopy")->click();
     w.wait_for_exports();
     EXPECT_EQ(sheet.cells, (std::map<CellAt, QVariant>{{{0, 0}, "1.00E+05"}, {{1, 0}, "15"}, {{2, 0}, "10"}}));
     EXPECT_EQ(sheet.active, (CellAt{0, 1}));
@@ -98,14 +98,14 @@ TEST(CopyToExcel, AFailedExportIsShownAsCopyFailedWithItsReason)
     WindowFixture f;
     guiMain& w = f.start_program();
     for (const char* time : {"10:00:00", "10:01:00", "10:02:00"})
-        w.datatreeRows->append_row(row_at(time));
+        f.table_rows().append_row(row_at(time));
     MemorySheet sheet;
     // show, the room check, then the first record's twelve calls (align, four values, two width
     // reads, one width set, four moves): the second record's first call fails.
     sheet.fail_at_call(1 + 1 + 12 + 1, "a move would leave the sheet");
     ExportsTo exports(sheet);
     f.copies_go_to(exports);
-    w.buttonCopy->click();
+    f.control<QPushButton>("buttonCopy")->click();
     w.wait_for_exports();
 
     EXPECT_EQ(first_column(sheet), QStringList{"2024-03-01 10:00:00"});
@@ -129,7 +129,7 @@ TEST(CopyToExcel, StreamedMeasurementsFillConsecutiveRowsOfTheSpreadsheet)
     WindowSeams seams(&f.notices, &f.clock, f.folder.path());
     seams.reach_spreadsheet = exports.obtain();
     f.window = std::make_unique<guiMain>(&f.root, f.state, std::move(seams));
-    f.window->chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     f.download();
 
     EXPECT_EQ(exports.times_obtained, 3);

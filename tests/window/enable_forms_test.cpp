@@ -3,12 +3,9 @@
 #include "tests/window/window_fixture.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QTableView>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -39,29 +36,29 @@ bool enabled(const QObject* control)
 
 TEST(EnableForms, ControlsFollowTheMeterTheFirstTickFound)
 {
+    const char* const rule_1_only[]
+        = {"radioHorizontal", "radioVertical", "buttonCopy", "checkboxTimestamp", "checkboxEp", "checkboxVoltages",
+            "clearButton", "labelStatus", "label_connection", "labelFileName", "labelDescription"};
+    const char* const both_rules[] = {"chkAuto", "buttonAcquire", "readClockEntry", "setClockEntry"};
+    const char* const always[] = {"exitEntry", "firmwareUpgradeEntry", "aboutEntry", "contentsEntry", "datatree",
+        "yscroll", "labelMeas", "labelLogo"};
     for (const Form& form : FORMS) {
         SCOPED_TRACE(form.name);
         WindowFixture f(form.meter == MeterAtStart::kld_563c ? MeterModel::kld_563c : MeterModel::kld_540c);
         if (form.meter == MeterAtStart::none)
             f.ports.unplug();
-        guiMain& w = f.start_program();
+        f.start_program();
 
-        const std::vector<const QObject*> rule_1_only{w.radioHorizontal, w.radioVertical, w.buttonCopy,
-            w.checkboxTimestamp, w.checkboxEp, w.checkboxVoltages, w.clearButton, w.labelStatus, w.label_connection,
-            w.labelFileName, w.labelDescription};
-        const std::vector<const QObject*> both_rules{w.chkAuto, w.buttonAcquire, w.readClockEntry, w.setClockEntry};
-        const std::vector<const QObject*> always{w.exitEntry, w.firmwareUpgradeEntry, w.aboutEntry, w.contentsEntry,
-            w.datatree, w.yscroll, w.labelMeas, w.labelLogo};
-        for (const QObject* control : rule_1_only)
-            EXPECT_EQ(enabled(control), form.meter_may_be_served) << control->metaObject()->className();
-        for (const QObject* control : both_rules)
-            EXPECT_EQ(enabled(control), form.meter_may_be_served && form.fully_supported_meter)
-                << control->metaObject()->className();
-        for (const QObject* control : always)
-            EXPECT_TRUE(enabled(control)) << control->metaObject()->className();
-        EXPECT_EQ(w.enterDescription != nullptr, form.meter_may_be_served);
+        for (const char* name : rule_1_only)
+            EXPECT_EQ(enabled(f.control<QObject>(name)), form.meter_may_be_served) << name;
+        for (const char* name : both_rules)
+            EXPECT_EQ(enabled(f.control<QObject>(name)), form.meter_may_be_served && form.fully_supported_meter)
+                << name;
+        for (const char* name : always)
+            EXPECT_TRUE(enabled(f.control<QObject>(name))) << name;
+        EXPECT_EQ(f.root.findChild<QLineEdit*>("enterDescription") != nullptr, form.meter_may_be_served);
         // The intake ran once at construction and keeps writing the status, greyed or not.
-        EXPECT_EQ(w.label_connection->text().toStdString(), form.status);
+        EXPECT_EQ(f.control<QLabel>("label_connection")->text().toStdString(), form.status);
     }
 }
 
@@ -75,11 +72,11 @@ TEST(EnableForms, AMeterFoundAfterStartUpChangesNothing)
     f.tick();
     w.insert_data();
 
-    EXPECT_EQ(w.label_connection->text().toStdString(), "Connected KLD-540C 3.15");
-    EXPECT_FALSE(w.buttonAcquire->isEnabled());
-    EXPECT_FALSE(w.readClockEntry->isEnabled());
-    EXPECT_FALSE(w.clearButton->isEnabled());
-    EXPECT_EQ(w.enterDescription, nullptr);
+    EXPECT_EQ(f.control<QLabel>("label_connection")->text().toStdString(), "Connected KLD-540C 3.15");
+    EXPECT_FALSE(f.control<QPushButton>("buttonAcquire")->isEnabled());
+    EXPECT_FALSE(f.control<QAction>("readClockEntry")->isEnabled());
+    EXPECT_FALSE(f.control<QPushButton>("clearButton")->isEnabled());
+    EXPECT_EQ(f.root.findChild<QLineEdit*>("enterDescription"), nullptr);
 }
 
 }

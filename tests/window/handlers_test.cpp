@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -29,43 +30,47 @@ TEST(Handlers, AcquireAndAutoConnectRaiseTheirRequests)
     WindowFixture f;
     guiMain& w = f.start_program();
     f.state.kld540c_not_responding = true;
-    w.buttonAcquire->click();
+    f.control<QPushButton>("buttonAcquire")->click();
     EXPECT_TRUE(f.state.acquire_bulk_data_flag);
     EXPECT_FALSE(f.state.kld540c_not_responding);
-    EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
 
-    w.chkAuto->click();
-    EXPECT_EQ(w.autoconnect, 1);
+    QCheckBox* auto_connect = f.control<QCheckBox>("chkAuto");
+    auto_connect->click();
+    EXPECT_EQ(w.autoconnect_value(), 1);
     EXPECT_TRUE(f.state.acquire_single_data_points_flag);
-    w.chkAuto->click();
-    EXPECT_EQ(w.autoconnect, 0);
+    auto_connect->click();
+    EXPECT_EQ(w.autoconnect_value(), 0);
     EXPECT_FALSE(f.state.acquire_single_data_points_flag);
 
-    w.radioHorizontal->click();
-    EXPECT_EQ(w.fillVar, "Horiz");
-    w.radioVertical->click();
-    EXPECT_EQ(w.fillVar, "Vert");
+    f.control<QRadioButton>("radioHorizontal")->click();
+    EXPECT_EQ(w.export_layout().fill, "Horiz");
+    f.control<QRadioButton>("radioVertical")->click();
+    EXPECT_EQ(w.export_layout().fill, "Vert");
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
+// The About box shows the version and release date the build gives the window.
 TEST(Handlers, HelpBoxes)
 {
+    ASSERT_TRUE(QDate::fromString(TESMAR_RELEASE_DATE_US, "MM/dd/yyyy").isValid())
+        << "the About box shows the release date as MM/DD/YYYY, not as " TESMAR_RELEASE_DATE_US;
     WindowFixture f;
-    guiMain& w = f.start_program();
-    w.aboutEntry->trigger();
-    w.contentsEntry->trigger();
+    f.start_program();
+    f.control<QAction>("aboutEntry")->trigger();
+    f.control<QAction>("contentsEntry")->trigger();
 
     EXPECT_EQ(f.notices.boxes(),
-        (std::vector<RecordedBox>{{BoxKind::information, "About", "Version 2.0.10  09/14/2023"},
+        (std::vector<RecordedBox>{
+            {BoxKind::information, "About", "Version " TESMAR_VERSION "  " TESMAR_RELEASE_DATE_US},
             {BoxKind::information, "Contents ", "Please visit www.tesmar.example for more information."}}));
 }
 
 TEST(Handlers, EveryClickIntoTheDescriptionErasesIt)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
-    QLineEdit* entry = w.enterDescription;
-    ASSERT_NE(entry, nullptr);
+    f.start_program();
+    QLineEdit* entry = f.control<QLineEdit>("enterDescription");
     EXPECT_EQ(entry->text(), "Enter optional header information here");
     EXPECT_TRUE(entry->font().italic());
     EXPECT_FALSE(entry->isEnabled());
@@ -88,27 +93,29 @@ TEST(Handlers, TheClickThatEnablesTheDescriptionGivesItTheKeyboard)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    w.master->show();
-    w.master->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.master));
-    QWindow* window = w.master->windowHandle();
+    f.root.show();
+    f.root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.root));
+    QWindow* window = f.root.windowHandle();
     auto click = [&](QWidget* widget) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(w.master, widget->rect().center()));
+        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(&f.root, widget->rect().center()));
     };
+    QCheckBox* auto_connect = f.control<QCheckBox>("chkAuto");
+    QLineEdit* entry = f.control<QLineEdit>("enterDescription");
     // Ticked and unticked: the keyboard is on "Auto Connect", as after an operator's two clicks.
-    click(w.chkAuto);
-    click(w.chkAuto);
-    ASSERT_EQ(QApplication::focusWidget(), w.chkAuto);
+    click(auto_connect);
+    click(auto_connect);
+    ASSERT_EQ(QApplication::focusWidget(), auto_connect);
 
-    click(w.enterDescription);
-    EXPECT_EQ(QApplication::focusWidget(), w.enterDescription);
+    click(entry);
+    EXPECT_EQ(QApplication::focusWidget(), entry);
     const QString typed = "Transformer T3 winding A";
     for (const QChar character : typed)
         QTest::keyClick(window, character.toLatin1());
 
-    EXPECT_EQ(w.enterDescription->text(), typed);
-    EXPECT_EQ(w.autoconnect, 0);
-    EXPECT_FALSE(w.chkAuto->isChecked());
+    EXPECT_EQ(entry->text(), typed);
+    EXPECT_EQ(w.autoconnect_value(), 0);
+    EXPECT_FALSE(auto_connect->isChecked());
     EXPECT_FALSE(f.state.acquire_single_data_points_flag);
     EXPECT_FALSE(f.state.acquire_bulk_data_flag);
 }
@@ -117,31 +124,33 @@ TEST(Handlers, ClearListOnAnEmptyTableOnlyResetsTheCount)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    w.labelMeas->setText("stale");
-    w.clearButton->click();
-    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
-    EXPECT_EQ(w.datapoints, 0);
+    QLabel* count = f.control<QLabel>("labelMeas");
+    count->setText("stale");
+    f.control<QPushButton>("clearButton")->click();
+    EXPECT_EQ(count->text(), "0 Measurements Received");
+    EXPECT_EQ(w.datapoints_counted(), 0);
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
 TEST(Layout, TextsAndSizes)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
-    w.master->show();
+    f.start_program();
+    f.root.show();
 
-    EXPECT_EQ(w.master->windowTitle(), "Tesmar Connect 2.0");
-    EXPECT_EQ(w.master->centralWidget()->size(), QSize(950, 380));
-    EXPECT_EQ(w.master->minimumSize(), w.master->maximumSize());
+    EXPECT_EQ(f.root.windowTitle(), "Tesmar Connect 2.0");
+    EXPECT_EQ(f.root.centralWidget()->size(), QSize(950, 380));
+    EXPECT_EQ(f.root.minimumSize(), f.root.maximumSize());
     // The icon comes from the icon file on the first turn of the event loop, with all its sizes.
-    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.master->windowIcon().isNull(); }));
-    EXPECT_EQ(w.master->windowIcon().availableSizes().size(), 9);
-    EXPECT_EQ(w.labelLogo->pixmap().size(), QSize(146, 20));
-    EXPECT_EQ(w.FrameLower->title(), " Backup File");
-    EXPECT_EQ(w.FrameLower->size(), QSize(500, 90));
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.root.windowIcon().isNull(); }));
+    EXPECT_EQ(f.root.windowIcon().availableSizes().size(), 9);
+    EXPECT_EQ(f.control<QLabel>("labelLogo")->pixmap().size(), QSize(146, 20));
+    const QGroupBox* lower_frame = f.control<QGroupBox>("FrameLower");
+    EXPECT_EQ(lower_frame->title(), " Backup File");
+    EXPECT_EQ(lower_frame->size(), QSize(500, 90));
 
     QStringList menus;
-    for (QAction* menu : w.master->menuBar()->actions()) {
+    for (QAction* menu : f.root.menuBar()->actions()) {
         QStringList entries;
         for (QAction* entry : menu->menu()->actions())
             entries << entry->text();
@@ -152,65 +161,68 @@ TEST(Layout, TextsAndSizes)
             "Help: Firmware Upgrade, About, Contents"}));
 
     QStringList controls;
-    for (const QAbstractButton* button : {static_cast<QAbstractButton*>(w.chkAuto),
-             static_cast<QAbstractButton*>(w.buttonAcquire), static_cast<QAbstractButton*>(w.radioHorizontal),
-             static_cast<QAbstractButton*>(w.radioVertical), static_cast<QAbstractButton*>(w.buttonCopy),
-             static_cast<QAbstractButton*>(w.checkboxTimestamp), static_cast<QAbstractButton*>(w.checkboxEp),
-             static_cast<QAbstractButton*>(w.checkboxVoltages), static_cast<QAbstractButton*>(w.clearButton)})
+    for (const char* name : {"chkAuto", "buttonAcquire", "radioHorizontal", "radioVertical", "buttonCopy",
+             "checkboxTimestamp", "checkboxEp", "checkboxVoltages", "clearButton"}) {
+        const QAbstractButton* button = f.control<QAbstractButton>(name);
         controls << button->text() + (button->isCheckable() && button->isChecked() ? "*" : "");
+    }
     EXPECT_EQ(controls,
         (QStringList{"Auto Connect", "Acquire All Data", "Horizontal Fill", "Vertical Fill*", "Copy to Excel",
             "Date and Time*", "Electrification Period*", "Test Voltage*", "Clear List"}));
-    EXPECT_EQ(w.labelStatus->text(), "Communication Status:");
-    EXPECT_EQ(w.labelDescription->text(), "Measurement Description:");
-    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
+    EXPECT_EQ(f.control<QLabel>("labelStatus")->text(), "Communication Status:");
+    EXPECT_EQ(f.control<QLabel>("labelDescription")->text(), "Measurement Description:");
+    EXPECT_EQ(f.count_line(), "0 Measurements Received");
 
     QStringList headings;
-    for (int column = 0; column < w.datatreeRows->columnCount(); ++column)
-        headings << w.datatreeRows->headerData(column, Qt::Horizontal).toString();
+    const MeasurementTableModel& rows = f.table_rows();
+    for (int column = 0; column < rows.columnCount(); ++column)
+        headings << rows.headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headings,
         (QStringList{"Date and Time", QString("Resistance (") + QChar(0x03A9) + ")", " EP (Sec) ",
             " Test Voltage (V)  ", "          ", "          ", "          "}));
-    EXPECT_EQ(w.buttonAcquire->font().family(), "Helvetica");
-    EXPECT_EQ(w.buttonAcquire->font().pointSize(), 10);
+    const QFont font = f.control<QPushButton>("buttonAcquire")->font();
+    EXPECT_EQ(font.family(), "Helvetica");
+    EXPECT_EQ(font.pointSize(), 10);
 }
 
 TEST(Layout, ScrollbarStandsAtItsOwnWidthAtTheTablesRightHandEnd)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
-    w.master->show();
-    const QRect table = w.datatree->geometry();
-    const QRect scrollbar = w.yscroll->geometry();
+    f.start_program();
+    f.root.show();
+    const QRect table = f.control<QTableView>("datatree")->geometry();
+    const QScrollBar* scrollbar = f.control<QScrollBar>("yscroll");
 
-    EXPECT_EQ(scrollbar.width(), w.yscroll->sizeHint().width());
-    EXPECT_EQ(scrollbar.left(), table.left() - 20 + guiMain::dataTreeScrollbarPos);
-    EXPECT_LE(scrollbar.right(), table.right());
+    EXPECT_EQ(scrollbar->width(), scrollbar->sizeHint().width());
+    EXPECT_EQ(scrollbar->geometry().left(), table.left() - 20 + guiMain::dataTreeScrollbarPos);
+    EXPECT_LE(scrollbar->geometry().right(), table.right());
 }
 
 TEST(Layout, HeadingsDoNotChangeWhenARowIsSelected)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(1), taken_at(2)});
-    guiMain& w = f.start_program();
-    w.master->show();
+    f.start_program();
+    f.root.show();
     f.download();
-    const QImage unselected = w.datatree->horizontalHeader()->grab().toImage();
-    w.datatree->selectRow(0);
+    QTableView* table = f.control<QTableView>("datatree");
+    const QImage unselected = table->horizontalHeader()->grab().toImage();
+    table->selectRow(0);
 
-    EXPECT_TRUE(w.datatree->horizontalHeader()->grab().toImage() == unselected);
+    EXPECT_TRUE(table->horizontalHeader()->grab().toImage() == unselected);
 }
 
 TEST(Layout, ButtonsShowTheStylesOwnFace)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
-    w.master->show();
-    for (QPushButton* button : {w.buttonAcquire, w.buttonCopy, w.clearButton}) {
-        SCOPED_TRACE(button->text().toStdString());
+    f.start_program();
+    f.root.show();
+    for (const char* name : {"buttonAcquire", "buttonCopy", "clearButton"}) {
+        SCOPED_TRACE(name);
+        QPushButton* button = f.control<QPushButton>(name);
         // The style draws a button's outline from the window's colour: only the face may differ.
         QPalette window_colour = QApplication::palette();
-        window_colour.setColor(QPalette::Window, w.master->palette().color(QPalette::Window));
+        window_colour.setColor(QPalette::Window, f.root.palette().color(QPalette::Window));
         QPushButton plain(button->text());
         plain.setPalette(window_colour);
         plain.resize(button->size());
@@ -229,16 +241,20 @@ TEST(Layout, RowsAndControlsAreAsTallAsWithArialsLine)
         GTEST_SKIP() << "Liberation Sans is not installed";
     WindowFixture f;
     f.meter.add_measurements({taken_at(1)});
-    guiMain& w = f.start_program();
-    w.master->show();
+    f.start_program();
+    f.root.show();
     f.download();
     auto with_twin = [&twin](QWidget* widget) {
         widget->setFont(twin);
         return widget->sizeHint().height();
     };
-    QPushButton button(w.buttonCopy->text());
-    QCheckBox check(w.chkAuto->text());
-    QRadioButton radio(w.radioVertical->text());
+    const QPushButton* window_button = f.control<QPushButton>("buttonCopy");
+    const QCheckBox* window_check = f.control<QCheckBox>("chkAuto");
+    const QRadioButton* window_radio = f.control<QRadioButton>("radioVertical");
+    const QTableView* window_table = f.control<QTableView>("datatree");
+    QPushButton button(window_button->text());
+    QCheckBox check(window_check->text());
+    QRadioButton radio(window_radio->text());
     QLineEdit entry;
     QTableView table;
     MeasurementTableModel rows;
@@ -256,12 +272,12 @@ TEST(Layout, RowsAndControlsAreAsTallAsWithArialsLine)
         int height;
         int expected;
     };
-    for (const Case& c : {Case{"button", w.buttonCopy->height(), with_twin(&button)},
-             Case{"check button", w.chkAuto->height(), with_twin(&check)},
-             Case{"radio button", w.radioVertical->height(), with_twin(&radio)},
-             Case{"entry", w.enterDescription->height(), with_twin(&entry)},
-             Case{"row", w.datatree->rowHeight(0), row_with_twin},
-             Case{"headings", w.datatree->horizontalHeader()->height(),
+    for (const Case& c : {Case{"button", window_button->height(), with_twin(&button)},
+             Case{"check button", window_check->height(), with_twin(&check)},
+             Case{"radio button", window_radio->height(), with_twin(&radio)},
+             Case{"entry", f.control<QLineEdit>("enterDescription")->height(), with_twin(&entry)},
+             Case{"row", window_table->rowHeight(0), row_with_twin},
+             Case{"headings", window_table->horizontalHeader()->height(),
                  table.horizontalHeader()->sizeHint().height()}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.height, c.expected);

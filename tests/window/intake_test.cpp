@@ -69,12 +69,12 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1, 0, 2.0e5), taken_at(1, 0, 9.0e9), taken_at(2)});
-    guiMain& w = f.start_program();
+    f.start_program();
 
     f.download();
     ASSERT_EQ(f.rows(), 3);
     EXPECT_EQ(f.cell(1, 1), "2.00E+05");  // the first of the two 09:01:00 measurements
-    EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
+    EXPECT_EQ(f.count_line(), "3 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 3);
     EXPECT_FALSE(f.state.data_available_flag);
 
@@ -83,7 +83,7 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
     f.download();
     EXPECT_EQ(f.rows(), 4);
     EXPECT_EQ(f.cell(3, 0), "2024-03-01 09:03:00");
-    EXPECT_EQ(w.labelMeas->text(), "4 Measurements Received");
+    EXPECT_EQ(f.count_line(), "4 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 4);
 
     // Nothing new: the batch is consumed, one more header block and nothing under it.
@@ -97,12 +97,12 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
     EXPECT_FALSE(f.state.data_available_flag);
 
     // After "Clear List" the same measurements count as new.
-    w.clearButton->click();
+    f.control<QPushButton>("clearButton")->click();
     EXPECT_EQ(f.rows(), 0);
-    EXPECT_EQ(w.labelMeas->text(), "0 Measurements Received");
+    EXPECT_EQ(f.count_line(), "0 Measurements Received");
     f.download();
     EXPECT_EQ(f.rows(), 4);
-    EXPECT_EQ(w.labelMeas->text(), "4 Measurements Received");
+    EXPECT_EQ(f.count_line(), "4 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 8);
 }
 
@@ -221,13 +221,13 @@ TEST(Intake, TheBusyCursorEndsWhenTheDownloadIsAnswered)
         if (c.answer == Answer::no_adapter)
             f.ports.unplug();
 
-        w.buttonAcquire->click();
-        EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+        f.control<QPushButton>("buttonAcquire")->click();
+        EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
         f.tick();
         w.insert_data();
-        EXPECT_EQ(w.master->cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
+        EXPECT_EQ(f.root.cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
         w.insert_data();
-        EXPECT_EQ(w.master->cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
+        EXPECT_EQ(f.root.cursor().shape(), c.busy_after ? Qt::WaitCursor : Qt::ArrowCursor);
     }
 }
 
@@ -254,9 +254,9 @@ TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
         f.meter.set_faults(faults);
         f.state.bulk_records_received = 57;  // the last download's
 
-        w.buttonAcquire->click();
+        f.control<QPushButton>("buttonAcquire")->click();
         w.insert_data();
-        EXPECT_EQ(w.labelMeas->text(), "Downloading: 0 measurements so far");
+        EXPECT_EQ(f.count_line(), "Downloading: 0 measurements so far");
         for (const auto& [count, text] : std::vector<std::pair<int, const char*>>{
                  {0, "Downloading: 0 measurements so far"},
                  {1, "Downloading: 1 measurement so far"},
@@ -265,11 +265,11 @@ TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
              }) {
             f.state.bulk_records_received = count;
             w.insert_data();
-            EXPECT_EQ(w.labelMeas->text(), text);
+            EXPECT_EQ(f.count_line(), text);
         }
         f.tick();
         w.insert_data();
-        EXPECT_EQ(w.labelMeas->text(), c.after);
+        EXPECT_EQ(f.count_line(), c.after);
     }
 }
 
@@ -277,8 +277,8 @@ TEST(Intake, TheCountLineSaysHowFarARunningDownloadHasCome)
 TEST(Intake, TheTableFollowsNewRowsOnlyWhileScrolledToItsEnd)
 {
     WindowFixture f;
-    guiMain& w = f.start_program();
-    w.master->show();
+    f.start_program();
+    f.root.show();
     int minute = 0;
     auto download_five_more = [&] {
         for (int k = 0; k < 5; ++k)
@@ -286,7 +286,9 @@ TEST(Intake, TheTableFollowsNewRowsOnlyWhileScrolledToItsEnd)
         f.download();
         QCoreApplication::sendPostedEvents();
     };
-    auto last_row_shown = [&] { return w.datatree->rowAt(w.datatree->viewport()->height() - 1) == f.rows() - 1; };
+    const QTableView* table = f.control<QTableView>("datatree");
+    QScrollBar* scrollbar = f.control<QScrollBar>("yscroll");
+    auto last_row_shown = [&] { return table->rowAt(table->viewport()->height() - 1) == f.rows() - 1; };
     download_five_more();
     download_five_more();
     ASSERT_EQ(f.rows(), 10);
@@ -294,12 +296,12 @@ TEST(Intake, TheTableFollowsNewRowsOnlyWhileScrolledToItsEnd)
     download_five_more();
     EXPECT_TRUE(last_row_shown());
 
-    w.yscroll->setValue(2);
+    scrollbar->setValue(2);
     download_five_more();
-    EXPECT_EQ(w.datatree->rowAt(0), 2);
+    EXPECT_EQ(table->rowAt(0), 2);
     EXPECT_FALSE(last_row_shown());
 
-    w.yscroll->setValue(w.yscroll->maximum());
+    scrollbar->setValue(scrollbar->maximum());
     download_five_more();
     EXPECT_TRUE(last_row_shown());
 }
@@ -308,8 +310,8 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0, 0, 250, 30, 7), taken_at(1), taken_at(1, 0, 3e3)});
-    guiMain& w = f.start_program();
-    w.chkAuto->click();
+    f.start_program();
+    f.control<QCheckBox>("chkAuto")->click();
     ASSERT_TRUE(f.state.acquire_single_data_points_flag);
     f.download();
 
@@ -317,7 +319,7 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     EXPECT_EQ(f.exported[0], (QVariantList{"2024-03-01 09:00:00", "2.50E+02", 30, 100.0}));
     EXPECT_EQ(f.exported[1], (QVariantList{"2024-03-01 09:01:00", "1.00E+05", 15, 10.0}));
 
-    w.chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     EXPECT_FALSE(f.state.acquire_single_data_points_flag);
     f.meter.add_measurement(taken_at(2));
     f.download();
@@ -333,19 +335,20 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_program();
-    w.chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     f.during_export = [](const QVariantList&) {
         throw std::runtime_error("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
     };
     f.download();
 
     EXPECT_EQ(f.rows(), 3);
-    EXPECT_EQ(w.labelMeas->text(), "3 Measurements Received");
+    EXPECT_EQ(f.count_line(), "3 Measurements Received");
     EXPECT_EQ(measurement_lines(f), 3);
     EXPECT_EQ(f.exported.size(), 1u) << "the rest of the batch is let go";
     EXPECT_TRUE(f.notices.boxes().empty());
-    EXPECT_FALSE(w.labelStreamedExport->isHidden());
-    EXPECT_EQ(w.labelStreamedExport->text(),
+    const QLabel* paused_line = f.control<QLabel>("labelStreamedExport");
+    EXPECT_FALSE(paused_line->isHidden());
+    EXPECT_EQ(paused_line->text(),
         "Not streaming to the spreadsheet: LibreOffice is not running. \"Copy to Excel\" resumes.");
 
     // The meter streams besides what it stores: counts are taken from the table.
@@ -358,10 +361,10 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     MemorySheet sheet;
     ExportsTo exports(sheet);
     f.copies_go_to(exports);
-    w.buttonCopy->click();
+    f.control<QPushButton>("buttonCopy")->click();
     w.wait_for_exports();
     EXPECT_FALSE(sheet.cells.empty());
-    EXPECT_TRUE(w.labelStreamedExport->isHidden());
+    EXPECT_TRUE(paused_line->isHidden());
 
     const int rows_before = f.rows();
     f.meter.add_measurement(taken_at(4));
@@ -381,7 +384,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
     WindowFixture f;
     f.ports.set_measurement_interval(2s);
     guiMain& w = f.start_program();
-    w.chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     f.tick();  // the start-streaming request
     MemorySheet sheet;
     ExportsTo exports(sheet);
@@ -392,11 +395,11 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
 
     f.tick();
     w.insert_data();
-    w.buttonCopy->click();
+    f.control<QPushButton>("buttonCopy")->click();
     for (int k = 0; k < BATCHES_WHILE_HUNG; ++k) {
         f.tick();
         w.insert_data();
-        EXPECT_EQ(w.master->cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(f.rows(), 1 + BATCHES_WHILE_HUNG);
     EXPECT_EQ(row_lines(f), meter_lines(f));
@@ -406,7 +409,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
     w.wait_for_exports();
     EXPECT_EQ(f.exported.size(), static_cast<std::size_t>(1 + BATCHES_WHILE_HUNG));
     EXPECT_FALSE(sheet.cells.empty());
-    EXPECT_EQ(w.master->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(f.root.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
@@ -419,7 +422,7 @@ TEST(Intake, AMinuteOfStreamingWhileTheIntakeIsHeldUpArrivesWhole)
     WindowFixture f;
     f.ports.set_measurement_interval(1s);
     guiMain& w = f.start_program();
-    w.chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     f.tick();  // the start-streaming request
     for (int second = 0; second < SECONDS_HELD; ++second)
         f.tick();
@@ -429,7 +432,7 @@ TEST(Intake, AMinuteOfStreamingWhileTheIntakeIsHeldUpArrivesWhole)
     ASSERT_EQ(streamed.size(), SECONDS_HELD);
     EXPECT_EQ(row_lines(f), streamed);
     EXPECT_EQ(backup_measurement_lines(f), streamed);
-    EXPECT_EQ(w.labelMeas->text(), "60 Measurements Received");
+    EXPECT_EQ(f.count_line(), "60 Measurements Received");
 }
 
 // Qt takes the operator's locale at start; under a decimal comma the numbers must keep their point.

@@ -41,7 +41,7 @@ TEST(ProgramEnd, WaitsUntilTheMonitorHasStoppedWithTheLastBatchTakenIn)
     WatchedWindow f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_watched();
-    w.buttonAcquire->click();
+    f.control<QPushButton>("buttonAcquire")->click();
     f.tick();  // the download, whose batch waits for the intake
 
     bool ended = false;

@@ -207,7 +207,7 @@ void CutRun::run_bulk(const Cut& cut)
 {
     f.start_program();
     arm(cut);
-    f.window->buttonAcquire->click();
+    f.control<QPushButton>("buttonAcquire")->click();
     step();
     EXPECT_EQ(f.rows(), 0) << "a measurement came from a broken reply";
     EXPECT_TRUE(f.state.acquire_bulk_data_flag) << "the cut download is no longer asked for";
@@ -222,7 +222,7 @@ void CutRun::run_streaming(const Cut& cut)
 {
     f.meter.clear_records();
     f.start_program();
-    f.window->chkAuto->click();
+    f.control<QCheckBox>("chkAuto")->click();
     for (int k = 0; k < STEPS_BEFORE_CUT; ++k)
         step();
     const int rows_before = f.rows();
@@ -238,7 +238,7 @@ void CutRun::run_streaming(const Cut& cut)
     EXPECT_EQ(f.rows(), static_cast<int>(f.meter.records().size()) - 1 + sent_whole);
 
     reconnect(cut.power_cycled);
-    ASSERT_TRUE(f.window->chkAuto->isChecked());
+    ASSERT_TRUE(f.control<QCheckBox>("chkAuto")->isChecked());
     const int rows_at_reconnect = f.rows();
     for (int k = 0; k < STEPS_AFTER_RECONNECT; ++k)
         step();

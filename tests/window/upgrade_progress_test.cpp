@@ -54,17 +54,17 @@ void run_events_for(std::chrono::milliseconds span)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool busy(const guiMain& w) { return w.master->cursor().shape() == Qt::WaitCursor; }
+bool busy(const WindowFixture& f) { return f.root.cursor().shape() == Qt::WaitCursor; }
 
 // The tick takes a waiting request as it starts the worker.
 void tick_takes_the_request(LinkState& state) { ASSERT_TRUE(state.request_firmware_update_flag.exchange(false)); }
 
 // What the operator sees once the dialog has been closed: no dialog in the way, the pointer back.
-void expect_dialog_closed(const guiMain& w)
+void expect_dialog_closed(const WindowFixture& f)
 {
-    EXPECT_EQ(w.progressDialog, nullptr);
+    EXPECT_EQ(f.window->progress_dialog(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(busy(w));
+    EXPECT_FALSE(busy(f));
 }
 
 TEST(ProgressDialog, PlacedCentredOnTheMainWindowsRequestedSizeCutTowardZero)
@@ -104,16 +104,17 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     f.state.firmware_update_unacknowledged_blocks = 4;
     f.state.firmware_update_unacknowledged_commands = 1;
 
-    w.firmwareUpgradeEntry->trigger();
+    QAction* upgrade_entry = f.control<QAction>("firmwareUpgradeEntry");
+    upgrade_entry->trigger();
 
     EXPECT_TRUE(f.state.request_firmware_update_flag);
     EXPECT_EQ(f.state.firmware_update_progress, 0);
     EXPECT_FALSE(f.state.firmware_update_stopped);
     EXPECT_EQ(f.state.firmware_update_unacknowledged_blocks, 0);
     EXPECT_EQ(f.state.firmware_update_unacknowledged_commands, 0);
-    EXPECT_TRUE(busy(w));
+    EXPECT_TRUE(busy(f));
 
-    progress* dialog = w.progressDialog;
+    progress* dialog = w.progress_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
@@ -122,7 +123,7 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     EXPECT_EQ(dialog->progress_label->text(), "Starting");
     EXPECT_EQ(dialog->progressBar->value(), 0);
     EXPECT_TRUE(dialog->cancelButton->isVisible());
-    EXPECT_EQ(dialog->pos(), dialog_position(w.master->geometry().topLeft(), w.master->sizeHint()));
+    EXPECT_EQ(dialog->pos(), dialog_position(f.root.geometry().topLeft(), f.root.sizeHint()));
     EXPECT_EQ(dialog->font().family(), "Helvetica");
     EXPECT_EQ(dialog->font().pointSize(), 12);
 
@@ -135,8 +136,8 @@ TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
 
     // A scripted trigger goes past the modal dialog; the upgrade under way keeps its one dialog.
-    w.firmwareUpgradeEntry->trigger();
-    EXPECT_EQ(w.progressDialog, dialog);
+    upgrade_entry->trigger();
+    EXPECT_EQ(w.progress_dialog(), dialog);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
 }
 
@@ -187,7 +188,7 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
     std::vector<std::string> lines;
     set_trace_sink([&](std::string_view line) { lines.emplace_back(line); });
     w.update_display();
-    EXPECT_TRUE(w.progressDialog->cancelButton->isVisible()) << "the request waits for a meter";
+    EXPECT_TRUE(w.progress_dialog()->cancelButton->isVisible()) << "the request waits for a meter";
     tick_takes_the_request(f.state);
     for (const Step& step : {
              Step{0, "Starting", 0},
@@ -201,11 +202,12 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
         SCOPED_TRACE(step.progress);
         f.state.firmware_update_progress = step.progress;
         w.update_display();
-        ASSERT_NE(w.progressDialog, nullptr);
-        EXPECT_EQ(w.progressDialog->progress_label->text(), step.text);
-        EXPECT_EQ(w.progressDialog->progressBar->value(), step.bar);
-        EXPECT_FALSE(w.progressDialog->cancelButton->isVisible()) << "the upgrade has started";
-        EXPECT_TRUE(busy(w));
+        const progress* dialog = w.progress_dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->progress_label->text(), step.text);
+        EXPECT_EQ(dialog->progressBar->value(), step.bar);
+        EXPECT_FALSE(dialog->cancelButton->isVisible()) << "the upgrade has started";
+        EXPECT_TRUE(busy(f));
     }
     set_trace_sink({});
     EXPECT_EQ(lines.front(), "update_display firmware_update_progress = 0");
@@ -219,25 +221,26 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
-    w.firmwareUpgradeEntry->trigger();
+    QAction* upgrade_entry = f.control<QAction>("firmwareUpgradeEntry");
+    upgrade_entry->trigger();
     tick_takes_the_request(f.state);
     f.state.firmware_update_progress = 45;
-    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->progress_label->text() == "45% complete"; }));
+    ASSERT_TRUE(run_events_until([&] { return w.progress_dialog()->progress_label->text() == "45% complete"; }));
 
     bool closed_before_the_box = false;
     f.notices.while_open = [&](const RecordedBox&) {
-        closed_before_the_box = w.progressDialog == nullptr && !busy(w) && !w.firmwareUpgradeEntry->isEnabled();
+        closed_before_the_box = w.progress_dialog() == nullptr && !busy(f) && !upgrade_entry->isEnabled();
     };
     f.state.firmware_update_unacknowledged_blocks = 2;
     f.state.firmware_update_unacknowledged_commands = 1;
     f.state.firmware_update_progress = 100;
     w.update_display();
-    EXPECT_NE(w.progressDialog, nullptr) << "closed only a second later";
+    EXPECT_NE(w.progress_dialog(), nullptr) << "closed only a second later";
     EXPECT_TRUE(f.notices.boxes().empty());
     ASSERT_TRUE(run_events_until([&] { return !f.notices.boxes().empty(); }));
 
     EXPECT_TRUE(closed_before_the_box);
-    expect_dialog_closed(w);
+    expect_dialog_closed(f);
     const UpgradeCompleteBox expected = upgrade_complete_box(2, 1);
     EXPECT_EQ(f.notices.boxes(),
         (std::vector<RecordedBox>{{BoxKind::warning, expected.title.toStdString(), expected.text.toStdString()}}));
@@ -285,6 +288,7 @@ TEST(UpdateDisplay, AnUpgradeThatStoppedClosesTheDialogAndAnotherCanFollow)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
+    QAction* upgrade_entry = f.control<QAction>("firmwareUpgradeEntry");
     for (const int left_at : {0, 1, 37}) {
         SCOPED_TRACE(left_at);
         w.firmware_upgrade();
@@ -294,19 +298,19 @@ TEST(UpdateDisplay, AnUpgradeThatStoppedClosesTheDialogAndAnotherCanFollow)
         f.state.firmware_update_stopped = true;
         w.update_display();
 
-        expect_dialog_closed(w);
+        expect_dialog_closed(f);
         EXPECT_FALSE(f.state.firmware_update_stopped);
         EXPECT_EQ(f.state.firmware_update_progress, 0);
         w.insert_data();
-        EXPECT_EQ(w.label_connection->text(), "Connected KLD-540C 3.15");
-        EXPECT_TRUE(w.firmwareUpgradeEntry->isEnabled());
+        EXPECT_EQ(f.control<QLabel>("label_connection")->text(), "Connected KLD-540C 3.15");
+        EXPECT_TRUE(upgrade_entry->isEnabled());
     }
     EXPECT_TRUE(f.notices.boxes().empty());
 
-    w.firmwareUpgradeEntry->trigger();
+    upgrade_entry->trigger();
     tick_takes_the_request(f.state);
     f.state.firmware_update_progress = 12;
-    ASSERT_TRUE(run_events_until([&] { return w.progressDialog->progress_label->text() == "12% complete"; }))
+    ASSERT_TRUE(run_events_until([&] { return w.progress_dialog()->progress_label->text() == "12% complete"; }))
         << "the check goes on after an upgrade that stopped";
 }
 
@@ -320,8 +324,8 @@ TEST(FirmwareUpgrade, CancelWithdrawsARequestThatStillWaits)
         SCOPED_TRACE(c.name);
         WindowFixture f;
         guiMain& w = f.start_program();
-        w.firmwareUpgradeEntry->trigger();
-        QPushButton* cancel = w.progressDialog->cancelButton;
+        f.control<QAction>("firmwareUpgradeEntry")->trigger();
+        QPushButton* cancel = w.progress_dialog()->cancelButton;
         ASSERT_TRUE(cancel->isVisible());
         ASSERT_TRUE(cancel->isEnabled());
         if (c.taken_before_the_click)
@@ -331,11 +335,11 @@ TEST(FirmwareUpgrade, CancelWithdrawsARequestThatStillWaits)
 
         EXPECT_FALSE(f.state.request_firmware_update_flag);
         if (c.taken_before_the_click) {
-            ASSERT_NE(w.progressDialog, nullptr) << "the upgrade has started: only the check may close it";
-            EXPECT_FALSE(w.progressDialog->cancelButton->isVisible());
-            EXPECT_TRUE(busy(w));
+            ASSERT_NE(w.progress_dialog(), nullptr) << "the upgrade has started: only the check may close it";
+            EXPECT_FALSE(w.progress_dialog()->cancelButton->isVisible());
+            EXPECT_TRUE(busy(f));
         } else {
-            expect_dialog_closed(w);
+            expect_dialog_closed(f);
             EXPECT_EQ(f.state.firmware_update_progress, 0);
         }
     }

@@ -1,19 +1,25 @@
 #pragma once
 // A main window built over the emulated link in virtual time: boxes recorded, the backup file in a
 // temporary folder, streamed exports recorded ("Copy to Excel" runs the program's own export).
+// Tests reach the window's controls by name, as `guiMain` names its members.
 
 #include "testbed/emulated_link.h"
 #include "testbed/memory_sheet.h"
+#include "testbed/named_control.h"
 #include "window/gui_main.h"
+#include "window/measurement_table_model.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -69,7 +75,7 @@ struct WindowFixture : EmulatedLink {
     // with the exports it asked for.
     void download()
     {
-        window->buttonAcquire->click();
+        control<QPushButton>("buttonAcquire")->click();
         tick();
         window->insert_data();
         window->wait_for_exports();
@@ -77,12 +83,29 @@ struct WindowFixture : EmulatedLink {
 
     void copies_go_to(ExportsTo& exports) { reach_copy_sheet = exports.obtain(); }
 
+    // The window's control of that name; a test that asks for a missing one fails, saying which.
+    template <typename Control>
+    Control* control(const char* name) const
+    {
+        return named_control<Control>(root, QString::fromLatin1(name));
+    }
+    // The rows behind the table `datatree`.
+    MeasurementTableModel& table_rows() const
+    {
+        auto* rows = qobject_cast<MeasurementTableModel*>(control<QTableView>("datatree")->model());
+        if (!rows)
+            throw std::runtime_error("the table datatree shows no measurement rows");
+        return *rows;
+    }
+
     QString backup_path() const { return window->backup_file().name(); }
     QByteArray backup_bytes() const
     {
         QFile file(backup_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    int rows() const { return window->datatreeRows->rowCount(); }
-    QString cell(int row, int column) const { return window->datatreeRows->row(row)[static_cast<std::size_t>(column)]; }
+    int rows() const { return table_rows().rowCount(); }
+    // The count line over the table, `labelMeas`.
+    QString count_line() const { return control<QLabel>("labelMeas")->text(); }
+    QString cell(int row, int column) const { return table_rows().row(row)[static_cast<std::size_t>(column)]; }
 };
