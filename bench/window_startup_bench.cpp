@@ -22,6 +22,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int STARTS = 5;
 constexpr std::chrono::seconds SETTLE{3};
 constexpr std::chrono::seconds IDLE_SPAN{20};
+// The intake's first status line, a trace line, comes at the end of the window's construction,
+// right before the window is shown.
+const std::string FIRST_STATUS_LINE = "tesmar.window: Connect.connection=";
 
 long resident_kib(pid_t pid)
 {
@@ -61,10 +64,8 @@ int main()
     std::vector<double> starts;
     for (int run = 0; run < STARTS; ++run) {
         const auto start = SteadyClock::now();
-        ChildProcess program(TESMAR_CONNECT_PATH, {}, environment);
-        // The intake's first status line comes at the end of the window's construction, right
-        // before the window is shown.
-        if (!program.line_after("Connect.connection=")) {
+        ChildProcess program(TESMAR_CONNECT_PATH, {"--verbose"}, environment, ChildProcess::Read::both_outputs);
+        if (!program.line_after(FIRST_STATUS_LINE)) {
             std::printf("tesmar-connect did not start\n");
             return 1;
         }
@@ -74,8 +75,8 @@ int main()
     std::printf("start to window, no meter: median %.0f ms, worst %.0f ms over %d starts\n", starts[STARTS / 2],
         starts.back(), STARTS);
 
-    ChildProcess program(TESMAR_CONNECT_PATH, {}, environment);
-    program.line_after("Connect.connection=");
+    ChildProcess program(TESMAR_CONNECT_PATH, {"--verbose"}, environment, ChildProcess::Read::both_outputs);
+    program.line_after(FIRST_STATUS_LINE);
     std::this_thread::sleep_for(SETTLE);
     std::printf("resident memory idle: %.1f MiB\n", resident_kib(program.pid()) / 1024.0);
     const double cpu_before = cpu_seconds(program.pid());

@@ -1,6 +1,6 @@
 #pragma once
-// A program run as a child process on the offscreen platform, its standard output read line by
-// line. POSIX only.
+// A program run as a child process on the offscreen platform, its standard output (and, when
+// asked, its standard error) read line by line. POSIX only.
 
 #include "testbed/spawn_process.h"
 
@@ -20,9 +20,12 @@ extern char** environ;
 
 class ChildProcess {
 public:
+    // Standard error goes to the same lines when read too: the trace lines are written there.
+    enum class Read { standard_output, both_outputs };
+
     // `environment`: "NAME=value" settings over the inherited ones.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-        const std::vector<std::string>& environment = {})
+        const std::vector<std::string>& environment = {}, Read read = Read::standard_output)
     {
         int out[2];
         if (pipe(out) != 0)
@@ -30,6 +33,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (read == Read::both_outputs)
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> settings{"QT_QPA_PLATFORM=offscreen"};
         settings.insert(settings.end(), environment.begin(), environment.end());
