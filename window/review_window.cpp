@@ -1,0 +1,243 @@
+#include "window/review_window.h"
+
+#include "review/trend_chart.h"
+#include "window/gui_notices.h"
+#include "window/trend_chart_view.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Review");
+const QString READING_TITLE = QStringLiteral("Open Backup");
+const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
+constexpr QSize FIRST_SIZE(1000, 720);
+// The plot takes the larger part of the window's height.
+constexpr int PLOT_STRETCH = 3;
+constexpr int TABLE_STRETCH = 2;
+// Room beside a cell's text, and the widest value a date-and-time column holds.
+constexpr int CELL_MARGIN = 24;
+constexpr int ROW_MARGIN = 6;
+const QString WIDEST_DATE_TIME = QStringLiteral("0000-00-00 00:00:00");
+
+// A file that cannot be read is said as such; the other files are still read.
+void read_each_file(const QStringList& paths, ReviewData& into)
+{
+    for (const QString& path : paths) {
+        try {
+            read_backup_files({path}, into);
+        } catch (const std::exception& error) {
+            into.unreadable.push_back({QFileInfo(path).fileName(), QString::fromLocal8Bit(error.what())});
+        }
+    }
+}
+
+// As wide as its heading or its widest value, whichever is wider, measured rather than asked
+// for: asking the view would read every row.
+void fit_column(QTableView* table, int column, const QString& widest_value)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QString heading = table->model()->headerData(column, Qt::Horizontal).toString();
+    const int width = std::max(
+        header->fontMetrics().horizontalAdvance(heading), table->fontMetrics().horizontalAdvance(widest_value));
+    header->resizeSection(column, width + CELL_MARGIN);
+}
+
+std::int64_t lines_left_out(const ReviewData& data)
+{
+    return std::accumulate(data.skipped.begin(), data.skipped.end(), std::int64_t{0},
+        [](std::int64_t sum, const SkippedLines& file) { return sum + file.count; });
+}
+
+}
+
+ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
+    : QMainWindow(parent)
+    , seams_(std::move(seams))
+    , rows_(new ReviewTableModel(this))
+    , chart_(new TrendChart)
+    , chart_view_(new TrendChartView(chart_))
+    , table_(new QTableView)
+    , status_line_(new QLabel)
+{
+    if (!seams_.notices) {
+        own_notices_ = std::make_unique<GuiNotices>(this);
+        seams_.notices = own_notices_.get();
+    }
+    setWindowTitle(TITLE);
+    build_menus();
+    build_body();
+    resize(FIRST_SIZE);
+    write_status_line();
+}
+
+// A reader still running goes on alone and deletes itself when done; what it read goes nowhere.
+ReviewWindow::~ReviewWindow()
+{
+    for (QThread* reader : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
+        if (reader->isRunning())
+            reader->setParent(nullptr);
+}
+
+void ReviewWindow::build_menus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open Backup…"), this, &ReviewWindow::ask_for_files);
+    open->setShortcut(QKeySequence::Open);
+    file->addSeparator();
+    QAction* close_entry = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    close_entry->setShortcut(QKeySequence::Close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    zoom_back_entry_ = view->addAction(QStringLiteral("Zoom &Back"), chart_view_, &TrendChartView::zoom_back);
+    zoom_back_entry_->setShortcut(QKeySequence(Qt::Key_Backspace));
+    reset_zoom_entry_ = view->addAction(QStringLiteral("&Reset Zoom"), chart_view_, &TrendChartView::reset_zoom);
+    reset_zoom_entry_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(chart_view_, &TrendChartView::zoomChanged, this, &ReviewWindow::update_zoom_entries);
+    update_zoom_entries();
+}
+
+void ReviewWindow::build_body()
+{
+    table_->setModel(rows_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    // Rows of one height: the view then never measures a hundred thousand of them.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + ROW_MARGIN);
+    fit_column(table_, ReviewTableModel::DateTime, WIDEST_DATE_TIME);
+    fit_column(table_, ReviewTableModel::Resistance, QStringLiteral("0.00E+00"));
+    fit_column(table_, ReviewTableModel::Period, QStringLiteral("0000"));
+    fit_column(table_, ReviewTableModel::Voltage, QStringLiteral("0.0001"));
+    fit_column(table_, ReviewTableModel::RecordedOn, WIDEST_DATE_TIME);
+    table_->horizontalHeader()->setSectionResizeMode(ReviewTableModel::Description, QHeaderView::Stretch);
+    connect(
+        table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReviewWindow::highlight_selected_rows);
+    connect(chart_view_, &TrendChartView::measurementClicked, this, &ReviewWindow::select_measurement);
+
+    auto* body = new QSplitter(Qt::Vertical);
+    body->addWidget(chart_view_);
+    body->addWidget(table_);
+    body->setStretchFactor(0, PLOT_STRETCH);
+    body->setStretchFactor(1, TABLE_STRETCH);
+    setCentralWidget(body);
+    statusBar()->addWidget(status_line_, 1);
+}
+
+void ReviewWindow::ask_for_files()
+{
+    const QStringList paths
+        = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Backup"), seams_.backup_folder, BACKUP_FILTER);
+    open_files(paths);
+}
+
+void ReviewWindow::open_files(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    auto read = std::make_shared<ReviewData>();
+    QThread* reader = QThread::create([paths, read] { read_each_file(paths, *read); });
+    reader->setParent(this);
+    connect(reader, &QThread::finished, this, [this, read] {
+        --reads_under_way_;
+        update_cursor();
+        show_read_files(std::move(*read));
+    });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    ++reads_under_way_;
+    update_cursor();
+    reader->start();
+}
+
+void ReviewWindow::show_read_files(ReviewData read)
+{
+    const QStringList report = reading_report(read);
+    show_added_rows(rows_->add(std::move(read)));
+    if (!report.isEmpty())
+        seams_.notices->show_box(BoxKind::warning, READING_TITLE, report.join(QLatin1Char('\n')));
+    emit filesShown();
+}
+
+void ReviewWindow::add_measurements(ReviewData more) { show_added_rows(rows_->add(std::move(more))); }
+
+void ReviewWindow::clear()
+{
+    rows_->clear();
+    show_added_rows(0);
+}
+
+// The first rows refit the plot; later ones grow it, as a session goes on.
+void ReviewWindow::show_added_rows(std::size_t first)
+{
+    if (first == 0) {
+        chart_->show_measurements(rows_->review_data());
+        chart_view_->forget_zooms();
+    } else {
+        chart_->append_measurements(rows_->review_data(), first);
+    }
+    write_status_line();
+}
+
+void ReviewWindow::write_status_line()
+{
+    const ReviewData& data = rows_->review_data();
+    const QLocale locale;
+    QString line = locale.toString(static_cast<qlonglong>(data.measurements.size())) + QStringLiteral(" measurements");
+    if (const std::int64_t left_out = lines_left_out(data))
+        line += QStringLiteral(", ") + locale.toString(static_cast<qlonglong>(left_out))
+            + QStringLiteral(" lines left out");
+    if (!data.unreadable.empty())
+        line += QStringLiteral(", ") + locale.toString(static_cast<qlonglong>(data.unreadable.size()))
+            + QStringLiteral(" files not read");
+    status_line_->setText(line);
+}
+
+void ReviewWindow::select_measurement(std::size_t measurement)
+{
+    const QModelIndex row = rows_->index(static_cast<int>(measurement), 0);
+    table_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(row, QAbstractItemView::PositionAtCenter);
+}
+
+void ReviewWindow::highlight_selected_rows()
+{
+    std::vector<std::size_t> selected;
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.push_back(static_cast<std::size_t>(row));
+    chart_->highlight(selected);
+}
+
+void ReviewWindow::update_cursor()
+{
+    if (reads_under_way_ > 0)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void ReviewWindow::update_zoom_entries()
+{
+    zoom_back_entry_->setEnabled(chart_view_->zoomed());
+    reset_zoom_entry_->setEnabled(chart_view_->zoomed());
+}
