@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +51,8 @@ struct ReviewData {
 
 // Reads the files in the order given and adds what they hold to `into`.
 void read_backup_files(const QStringList& paths, ReviewData& into);
+// Reads one file's bytes from an open device to its end; `file` names it in what is reported.
+void read_backup(QIODevice& device, const QString& file, ReviewData& into);
 
 // What the operator is told about the lines left out and the files not read:
 // "12 lines of Backup 2026-12-01.csv are not measurements and were left out". Empty when none.
