@@ -72,7 +72,8 @@ QString write_backup_file(const QString& folder)
 }
 
 // From asking for the file to the plot painted on the screen.
-double open_and_draw(const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
+double open_and_draw(
+    const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
 {
     auto window = std::make_unique<ReviewWindow>(ReviewSeams{&notices, {}, {}});
     window->show();

@@ -1,25 +1,31 @@
 // Renders the main window in its states to PNG files, so a person can look at them: built with no
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
 // columns hidden, the clock question box, and the firmware upgrade's progress dialog over the
-// window while it waits for the meter, part-way and done. The meter is the emulated one, in
-// virtual time.
+// window while it waits for the meter, part-way and done; then the review window over backup files
+// of some months of made-up tests. The meter is the emulated one, in virtual time.
 
 #include "testbed/emulated_link.h"
 #include "window/upgrade_progress_dialog.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "emulator/sample_measurements.h"
+#include "window/backup_file.h"
+#include "window/review_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -111,6 +117,87 @@ struct Scene {
 constexpr int PART_WAY = 45;
 constexpr int BOOTLOADER_LEFT = 99;
 
+// Some months of made-up insulation tests: each motor is tested every week, at three voltages;
+// one motor's winding ages until it is rewound.
+struct TestedMotor {
+    const char* description;
+    double first_ohms;
+    double monthly_factor;  // how the resistance changes month by month
+    int rewound_in_week;    // 0: never
+};
+constexpr int WEEKS = 26;
+constexpr TestedMotor MOTORS[] = {
+    {"Motor 4, winding to frame", 4.0e10, 0.62, 18},
+    {"Pump 7, winding to frame", 2.5e9, 0.97, 0},
+    {"Fan 2, phase to phase", 6.0e11, 1.01, 0},
+};
+constexpr double REWOUND_OHMS = 1.5e11;
+constexpr double REWOUND_WEEKLY_FACTOR = 0.98;
+constexpr double WEEKS_A_MONTH = 4.35;
+constexpr std::uint8_t TEST_VOLTAGE_CODES[] = {5, 6, 7};
+// Lower test voltages read a little higher on the same insulation: this much more per step down.
+constexpr double LOWER_VOLTAGE_RISE = 0.15;
+constexpr int PERIOD = 60;
+constexpr QSize REVIEW_SIZE(1000, 700);
+constexpr int SHOWN_SELECTION_FIRST = 40;
+constexpr int SHOWN_SELECTION_ROWS = 9;
+
+// Each week's tests in that day's backup file, a header block per motor.
+QStringList write_months_of_backups(const QString& folder)
+{
+    const QDate first_day(2026, 6, 1);
+    QStringList paths;
+    for (int week = 0; week < WEEKS; ++week) {
+        const QDate day = first_day.addDays(7 * week);
+        BackupFile file(folder, day);
+        int hour = 8;
+        for (const TestedMotor& motor : MOTORS) {
+            const bool rewound = motor.rewound_in_week > 0 && week >= motor.rewound_in_week;
+            const double months = week / WEEKS_A_MONTH;
+            const double ohms = rewound ? REWOUND_OHMS * std::pow(REWOUND_WEEKLY_FACTOR, week - motor.rewound_in_week)
+                                        : motor.first_ohms * std::pow(motor.monthly_factor, months);
+            QString description = QString::fromUtf8(motor.description);
+            if (rewound)
+                description += QStringLiteral(", after rewind");
+            QStringList lines = header_block(
+                description, QString::fromStdString(DateTime::from_qt(QDateTime(day, QTime(hour, 0))).text()));
+            int minute = 5;
+            for (const std::uint8_t code : TEST_VOLTAGE_CODES) {
+                const double at_voltage = ohms * (1.0 + LOWER_VOLTAGE_RISE * (TEST_VOLTAGE_CODES[2] - code));
+                const Measurement measurement{
+                    DateTime::from_qt(QDateTime(day, QTime(hour, minute))), at_voltage, PERIOD, code};
+                lines << QString::fromStdString(measurement_line(measurement));
+                minute += 3;
+            }
+            if (!file.append(lines))
+                throw std::runtime_error("cannot write " + file.name().toStdString());
+            ++hour;
+        }
+        paths << file.name();
+    }
+    return paths;
+}
+
+// The review window over those files, some rows selected so their points show highlighted.
+void save_review_window(const QDir& out, RenderingNotices& notices)
+{
+    QTemporaryDir folder;
+    const QStringList paths = write_months_of_backups(folder.path());
+    ReviewWindow window(ReviewSeams{&notices, folder.path(), {}});
+    window.resize(REVIEW_SIZE);
+    window.show();
+    QEventLoop shown;
+    QObject::connect(&window, &ReviewWindow::filesShown, &shown, &QEventLoop::quit);
+    window.open_files(paths);
+    shown.exec();
+    QTableView* table = window.table();
+    const QItemSelection rows(table->model()->index(SHOWN_SELECTION_FIRST, 0),
+        table->model()->index(SHOWN_SELECTION_FIRST + SHOWN_SELECTION_ROWS - 1, 0));
+    table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(rows.indexes().front(), QAbstractItemView::PositionAtTop);
+    RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -136,6 +223,7 @@ int main(int argc, char* argv[])
         with_table.save_with_progress_dialog(out.filePath("7-upgrade-part-way.png"));
         with_table.show_upgrade_progress(BOOTLOADER_LEFT);
         with_table.save_with_progress_dialog(out.filePath("8-upgrade-done.png"));
+        save_review_window(out, with_table.notices);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         guiMain::iconfile.remove();

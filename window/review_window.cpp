@@ -67,6 +67,12 @@ std::int64_t lines_left_out(const ReviewData& data)
         [](std::int64_t sum, const SkippedLines& file) { return sum + file.count; });
 }
 
+// "1 line", "12 lines", in the locale's digits.
+QString counted(qlonglong count, const char* one, const char* more)
+{
+    return QLocale().toString(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : more);
+}
+
 }
 
 ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
@@ -201,14 +207,12 @@ void ReviewWindow::show_added_rows(std::size_t first)
 void ReviewWindow::write_status_line()
 {
     const ReviewData& data = rows_->review_data();
-    const QLocale locale;
-    QString line = locale.toString(static_cast<qlonglong>(data.measurements.size())) + QStringLiteral(" measurements");
+    QString line = counted(static_cast<qlonglong>(data.measurements.size()), "measurement", "measurements");
     if (const std::int64_t left_out = lines_left_out(data))
-        line += QStringLiteral(", ") + locale.toString(static_cast<qlonglong>(left_out))
-            + QStringLiteral(" lines left out");
+        line += QStringLiteral(", ") + counted(left_out, "line", "lines") + QStringLiteral(" left out");
     if (!data.unreadable.empty())
-        line += QStringLiteral(", ") + locale.toString(static_cast<qlonglong>(data.unreadable.size()))
-            + QStringLiteral(" files not read");
+        line += QStringLiteral(", ") + counted(static_cast<qlonglong>(data.unreadable.size()), "file", "files")
+            + QStringLiteral(" not read");
     status_line_->setText(line);
 }
 
