@@ -1,10 +1,12 @@
 #include "window/review_window.h"
 
+#include "review/chart_picture.h"
 #include "review/trend_chart.h"
 #include "window/gui_notices.h"
 #include "window/trend_chart_view.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
@@ -29,6 +32,12 @@ namespace {
 const QString TITLE = QStringLiteral("Review");
 const QString READING_TITLE = QStringLiteral("Open Backup");
 const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
+const QString PICTURE_TITLE = QStringLiteral("Save Picture");
+const QString PNG_FILTER = QStringLiteral("PNG image (*.png)");
+const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
+const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
+// How long the status bar says where a file went.
+constexpr int SAVED_MESSAGE_MS = 10'000;
 constexpr QSize FIRST_SIZE(1000, 720);
 // The plot takes the larger part of the window's height.
 constexpr int PLOT_STRETCH = 3;
@@ -108,6 +117,7 @@ void ReviewWindow::build_menus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open Backup…"), this, &ReviewWindow::ask_for_files);
     open->setShortcut(QKeySequence::Open);
+    file->addAction(QStringLiteral("Save &Picture…"), this, &ReviewWindow::ask_where_to_save_picture);
     file->addSeparator();
     QAction* close_entry = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
     close_entry->setShortcut(QKeySequence::Close);
@@ -146,6 +156,9 @@ void ReviewWindow::build_body()
     body->addWidget(table_);
     body->setStretchFactor(0, PLOT_STRETCH);
     body->setStretchFactor(1, TABLE_STRETCH);
+    // The table asks for more room than the plot; the first sizes share the height as the
+    // stretches do, and the splitter scales them to the window.
+    body->setSizes({PLOT_STRETCH * FIRST_SIZE.height(), TABLE_STRETCH * FIRST_SIZE.height()});
     setCentralWidget(body);
     statusBar()->addWidget(status_line_, 1);
 }
@@ -155,6 +168,31 @@ void ReviewWindow::ask_for_files()
     const QStringList paths
         = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Backup"), seams_.backup_folder, BACKUP_FILTER);
     open_files(paths);
+}
+
+void ReviewWindow::ask_where_to_save_picture()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString filter = PNG_FILTER;
+    QString path = QFileDialog::getSaveFileName(
+        this, PICTURE_TITLE, QDir(folder).filePath(FIRST_PICTURE_NAME), PNG_FILTER + ";;" + SVG_FILTER, &filter);
+    if (path.isEmpty())
+        return;
+    if (!is_picture_name(path))
+        path += filter == SVG_FILTER ? QStringLiteral(".svg") : QStringLiteral(".png");
+    save_picture(path);
+}
+
+// As large as the plot shows on the screen.
+bool ReviewWindow::save_picture(const QString& path)
+{
+    const QString problem = save_chart_picture(*chart_, path, chart_view_->size());
+    if (!problem.isEmpty()) {
+        seams_.notices->show_box(BoxKind::error, PICTURE_TITLE, problem);
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("Saved ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
+    return true;
 }
 
 void ReviewWindow::open_files(const QStringList& paths)
@@ -199,7 +237,7 @@ void ReviewWindow::show_added_rows(std::size_t first)
         chart_->show_measurements(rows_->review_data());
         chart_view_->forget_zooms();
     } else {
-        chart_->append_measurements(rows_->review_data(), first);
+        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->review_data(), first); });
     }
     write_status_line();
 }

@@ -49,6 +49,10 @@ public:
 
     // File > Open Backup…: the operator's choice of files, from the backup folder.
     void ask_for_files();
+    // File > Save Picture…: the plot as PNG or SVG, by the file's extension or the chosen filter.
+    void ask_where_to_save_picture();
+    // Saves the plot as it stands; false, after saying why, when it could not be saved.
+    bool save_picture(const QString& path);
 
 signals:
     // The files of an open_files call are shown, with what was left out of them said.

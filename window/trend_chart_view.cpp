@@ -101,6 +101,7 @@ void TrendChartView::zoom_into(const QRect& area)
         return;
     earlier_views_.push_back(axis_ranges());
     chart_->zoomIn(inside);
+
     emit zoomChanged();
 }
 
@@ -128,6 +129,18 @@ void TrendChartView::forget_zooms()
         return;
     earlier_views_.clear();
     emit zoomChanged();
+}
+
+void TrendChartView::keep_zoom_across(const std::function<void()>& refit)
+{
+    if (earlier_views_.empty()) {
+        refit();
+        return;
+    }
+    const AxisRanges shown = axis_ranges();
+    refit();
+    earlier_views_.front() = axis_ranges();
+    restore(shown);
 }
 
 // Every axis type offers its range as the properties "min" and "max".

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     bool zoomed() const { return !earlier_views_.empty(); }
     // New measurements were shown and the axes fit them: earlier views no longer apply.
     void forget_zooms();
+    // Runs `refit`, which fits the axes to more measurements, keeping a zoomed view where it is;
+    // going back all the way then shows the refitted whole.
+    void keep_zoom_across(const std::function<void()>& refit);
 
 signals:
     void measurementClicked(std::size_t measurement);

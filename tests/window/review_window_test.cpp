@@ -8,18 +8,30 @@
 #include "testbed/recording_notices.h"
 #include "tests/window/window_fixture.h"
 
+#include "review/trend_chart.h"
+
+#include <QAction>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,14 +88,67 @@ struct ReviewFixture {
         // Read on a worker thread: the window is not held meanwhile.
         EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
         ASSERT_TRUE(shown.wait(READ_BOUND_MS));
-        EXPECT_FALSE(window.testAttribute(Qt::WA_SetCursor));
+        EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
     }
 
     QString cell(int row, ReviewTableModel::Column column) const
     {
         return window.rows().data(window.rows().index(row, column)).toString();
     }
+
+    // One file of `count` measurements an hour apart, every third at 10 V, the others at 100 V.
+    void open_hourly(int count)
+    {
+        std::vector<Measurement> measurements;
+        for (int k = 0; k < count; ++k)
+            measurements.push_back({DateTime::from_qt(QDateTime(QDate(2026, 11, 1), QTime(0, 0)).addSecs(3600 * k)),
+                1.0e9 * (1 + k % 7), 60, static_cast<std::uint8_t>(k % 3 == 0 ? 6 : 7)});
+        open({backups.write(QDate(2026, 11, 1), {{"Motor 4", measurements}})});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
+    TrendChart& chart() const { return *window.chart_view()->trend_chart(); }
+    QWidget* plot() const { return window.chart_view()->viewport(); }
+
+    // Where a measurement's point is drawn, in the plot's widget.
+    QPoint point_of(std::uint8_t voltage_code, int point) const
+    {
+        QLineSeries* series = chart().voltage_series(voltage_code);
+        const QPointF in_chart = chart().mapToPosition(series->at(point), series);
+        return window.chart_view()->mapFromScene(chart().mapToScene(in_chart));
+    }
+
+    std::vector<int> selected_rows() const
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& row : window.table()->selectionModel()->selectedRows())
+            rows.push_back(row.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    QAction* entry(const QString& text) const
+    {
+        for (QAction* menu : window.menuBar()->actions())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text)
+                    return action;
+        return nullptr;
+    }
 };
+
+std::pair<QDateTime, QDateTime> time_range(const TrendChart& chart)
+{
+    return {chart.time_axis()->min(), chart.time_axis()->max()};
+}
+
+QList<int> selected_points(const TrendChart& chart, std::uint8_t voltage_code)
+{
+    QList<int> points = chart.voltage_series(voltage_code)->selectedPoints();
+    std::sort(points.begin(), points.end());
+    return points;
+}
 
 TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
 {
@@ -133,6 +198,96 @@ TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
     ASSERT_EQ(f.window.rows().rowCount(), 5);
     EXPECT_EQ(f.cell(4, ReviewTableModel::Description), "Motor 4 a week on");
     EXPECT_EQ(f.notices.boxes().size(), 1U);
+}
+
+TEST(ReviewWindow, DraggingARectangleZoomsInAndEachStepGoesBack)
+{
+    ReviewFixture f;
+    f.open_hourly(48);
+    const auto whole = time_range(f.chart());
+    const QPoint middle = f.window.chart_view()->mapFromScene(f.chart().mapToScene(f.chart().plotArea().center()));
+
+    // A click that moves less than a drag does not zoom.
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(f.window.chart_view()->zoomed());
+
+    const auto drag = [&f](QPoint from, QPoint to) {
+        QTest::mousePress(f.plot(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(f.plot(), to);
+        QTest::mouseRelease(f.plot(), Qt::LeftButton, {}, to);
+    };
+    drag(middle - QPoint(80, 40), middle + QPoint(80, 40));
+    const auto first_zoom = time_range(f.chart());
+    EXPECT_GT(first_zoom.first, whole.first);
+    EXPECT_LT(first_zoom.second, whole.second);
+    drag(middle - QPoint(20, 20), middle + QPoint(20, 20));
+    EXPECT_GT(time_range(f.chart()).first, first_zoom.first);
+    EXPECT_LT(time_range(f.chart()).second, first_zoom.second);
+
+    QTest::mouseClick(f.plot(), Qt::RightButton, {}, middle);
+    EXPECT_EQ(time_range(f.chart()), first_zoom);
+    QAction* zoom_back = f.entry("Zoom &Back");
+    ASSERT_NE(zoom_back, nullptr);
+    ASSERT_TRUE(zoom_back->isEnabled());
+    zoom_back->trigger();
+    EXPECT_EQ(time_range(f.chart()), whole);
+    EXPECT_FALSE(zoom_back->isEnabled());
+    EXPECT_FALSE(f.entry("&Reset Zoom")->isEnabled());
+
+    // A measurement that comes in while zoomed leaves the view where it is; the whole then holds it.
+    drag(middle - QPoint(80, 40), middle + QPoint(80, 40));
+    const auto zoomed_in = time_range(f.chart());
+    ReviewData later;
+    later.measurements = {{taken_on(20, 8, 1.0e9), ReviewMeasurement::NO_BLOCK}};
+    f.window.add_measurements(later);
+    EXPECT_EQ(time_range(f.chart()), zoomed_in);
+    f.entry("&Reset Zoom")->trigger();
+    EXPECT_GT(time_range(f.chart()).second, whole.second);
+}
+
+TEST(ReviewWindow, RowsSelectedInTheTableAreMarkedInThePlotAndAClickedPointSelectsItsRow)
+{
+    ReviewFixture f;
+    f.open_hourly(300);
+    constexpr std::uint8_t AT_10_V = 6;
+    constexpr std::uint8_t AT_100_V = 7;
+
+    // Rows 3 and 4: the second point at 10 V and the third at 100 V.
+    const QItemSelection rows(f.window.rows().index(3, 0), f.window.rows().index(4, 0));
+    f.window.table()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(selected_points(f.chart(), AT_10_V), QList<int>{1});
+    EXPECT_EQ(selected_points(f.chart(), AT_100_V), QList<int>{2});
+
+    // The last 10 V point is row 297, far below what the table shows.
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, f.point_of(AT_10_V, 99));
+    EXPECT_EQ(f.selected_rows(), std::vector<int>{297});
+    EXPECT_EQ(selected_points(f.chart(), AT_10_V), QList<int>{99});
+    EXPECT_TRUE(selected_points(f.chart(), AT_100_V).isEmpty());
+    const QRect shown = f.window.table()->viewport()->rect();
+    EXPECT_TRUE(shown.intersects(f.window.table()->visualRect(f.window.rows().index(297, 0))));
+}
+
+TEST(ReviewWindow, ThePlotIsSavedAsPngOrSvgAndAFailureIsSaid)
+{
+    ReviewFixture f;
+    f.open_hourly(20);
+    const QDir out(f.backups.dir.path());
+
+    ASSERT_TRUE(f.window.save_picture(out.filePath("plot.png")));
+    const QImage png(out.filePath("plot.png"));
+    EXPECT_EQ(png.size(), f.window.chart_view()->size());
+    ASSERT_TRUE(f.window.save_picture(out.filePath("plot.svg")));
+    EXPECT_TRUE(QSvgRenderer(out.filePath("plot.svg")).isValid());
+    EXPECT_TRUE(f.notices.boxes().empty());
+
+    const QString nowhere = out.filePath("no such folder/plot.png");
+    EXPECT_FALSE(f.window.save_picture(nowhere));
+    EXPECT_FALSE(QFile::exists(nowhere));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].kind, BoxKind::error);
+    EXPECT_EQ(boxes[0].title, "Save Picture");
+    EXPECT_FALSE(boxes[0].text.empty());
 }
 
 // What the session's review shows is what reading the day's backup file back gives: the same
