@@ -6,6 +6,8 @@
 #include <QDateTimeAxis>
 #include <QFontMetricsF>
 #include <QLineSeries>
+#include <QImage>
+#include <QPainter>
 #include <QPen>
 
 #include <algorithm>
@@ -28,6 +30,20 @@ constexpr std::array<int, 3> DECADE_STEPS{1, 3, 6};
 // Room around a label that the axes keep, in pixels.
 constexpr qreal LABEL_ROOM = 12;
 const QString EM_DASH = QStringLiteral(" \u2014 ");
+
+// A point's marker as an image: a line series paints images far faster than its own circles.
+QImage marker_image(const QColor& color)
+{
+    const int size = static_cast<int>(MARKER_SIZE);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
+}
 
 QString voltage_name(const Voltage& voltage, const QLocale& locale)
 {
@@ -147,6 +163,8 @@ QLineSeries* TrendChart::make_series(std::uint8_t voltage_code)
     QPen no_line = series->pen();
     no_line.setStyle(Qt::NoPen);
     series->setPen(no_line);
+    series->setLightMarker(marker_image(series->color()));
+    series->setSelectedLightMarker(marker_image(HIGHLIGHT_COLOR));
     series->attachAxis(time_axis_);
     series->attachAxis(resistance_axis_);
     connect(series, &QXYSeries::clicked, this, [this, series](const QPointF& point) {
