@@ -71,27 +71,34 @@ QString write_backup_file(const QString& folder)
     return file.name();
 }
 
+struct Run {
+    double shown_ms;  // read on the worker thread, in the table and given to the plot
+    double drawn_ms;  // and the plot painted
+};
+
 // From asking for the file to the plot painted on the screen.
-double open_and_draw(
-    const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
+Run open_and_draw(const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
 {
     auto window = std::make_unique<ReviewWindow>(ReviewSeams{&notices, {}, {}});
     window->show();
     QApplication::processEvents();
-    QSignalSpy shown(window.get(), &ReviewWindow::filesShown);
+    QSignalSpy files_shown(window.get(), &ReviewWindow::filesShown);
     const auto start = SteadyClock::now();
     window->open_files({path});
-    if (!shown.wait(READ_BOUND_MS)) {
+    if (!files_shown.wait(READ_BOUND_MS)) {
         std::fprintf(stderr, "the file was not shown within %d ms\n", READ_BOUND_MS);
-        return -1;
+        return {-1, -1};
     }
+    const double shown = milliseconds_since(start);
+    // The chart lays its series out on posted events; then the plot is painted.
+    QApplication::processEvents();
     window->chart_view()->viewport()->repaint();
-    const double elapsed = milliseconds_since(start);
+    const double drawn = milliseconds_since(start);
     if (window->rows().rowCount() != static_cast<int>(MEASUREMENTS))
         std::fprintf(stderr, "the window shows %d measurements, not %zu\n", window->rows().rowCount(), MEASUREMENTS);
     if (keep_open)
         kept = std::move(window);
-    return elapsed;
+    return {shown, drawn};
 }
 
 }
@@ -114,17 +121,19 @@ int main(int argc, char* argv[])
     RecordingNotices notices;
     const long before_kib = resident_kib();
     std::unique_ptr<ReviewWindow> kept;
-    std::vector<double> runs;
+    std::vector<double> shown, drawn;
     for (int run = 0; run < RUNS; ++run) {
-        const double elapsed = open_and_draw(path, notices, run == RUNS - 1, kept);
-        if (elapsed < 0)
+        const Run times = open_and_draw(path, notices, run == RUNS - 1, kept);
+        if (times.drawn_ms < 0)
             return 1;
-        runs.push_back(elapsed);
+        shown.push_back(times.shown_ms);
+        drawn.push_back(times.drawn_ms);
         QApplication::processEvents();
     }
     std::printf("open into the review window until the plot is drawn: median %.0f ms, best %.0f ms, worst %.0f ms "
-                "over %d runs\n",
-        median(runs), *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), RUNS);
+                "over %d runs (shown in the table and given to the plot: median %.0f ms)\n",
+        median(drawn), *std::min_element(drawn.begin(), drawn.end()), *std::max_element(drawn.begin(), drawn.end()),
+        RUNS, median(shown));
     const long with_kib = resident_kib();
     std::printf("resident memory: %.1f MiB before any review window, %.1f MiB with the %zu measurements shown "
                 "(%.1f MiB more)\n",
