@@ -139,8 +139,9 @@ constexpr std::uint8_t TEST_VOLTAGE_CODES[] = {5, 6, 7};
 constexpr double LOWER_VOLTAGE_RISE = 0.15;
 constexpr int PERIOD = 60;
 constexpr QSize REVIEW_SIZE(1000, 700);
-constexpr int SHOWN_SELECTION_FIRST = 40;
-constexpr int SHOWN_SELECTION_ROWS = 9;
+// One header block's rows: Motor 4 in its sixth week.
+constexpr int SHOWN_SELECTION_FIRST = 5 * 9;
+constexpr int SHOWN_SELECTION_ROWS = 3;
 
 // Each week's tests in that day's backup file, a header block per motor.
 QStringList write_months_of_backups(const QString& folder)
@@ -195,6 +196,8 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
         table->model()->index(SHOWN_SELECTION_FIRST + SHOWN_SELECTION_ROWS - 1, 0));
     table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     table->scrollTo(rows.indexes().front(), QAbstractItemView::PositionAtTop);
+    // The chart lays its legend and series out on posted events.
+    QApplication::processEvents();
     RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
 }
 
