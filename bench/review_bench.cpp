@@ -1,10 +1,11 @@
 // Review figures: reading a backup file of 100,000 measurements that the program's own backup
-// writer made, showing them in the trend plot and drawing it at a window's size, each the median
-// of several runs; the resident memory with them loaded; and the reading of a 50 MB file. Runs on
-// the offscreen platform unless told otherwise.
+// writer made, showing them in the trend plot and drawing it at a window's size, and the PDF report
+// of 1,000 measurements, each the median of several runs; the resident memory with the 100,000
+// loaded; and the reading of a 50 MB file. Runs on the offscreen platform unless told otherwise.
 
 #include "review/backup_reading.h"
 #include "review/chart_picture.h"
+#include "review/test_report.h"
 #include "review/trend_chart.h"
 #include "window/backup_file.h"
 
@@ -28,6 +29,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int MEASUREMENTS = 100'000;
+constexpr int REPORTED = 1'000;
 constexpr int PER_BLOCK = 1'000;
 constexpr int RUNS = 5;
 constexpr qint64 LARGE_FILE_BYTES = 50LL * 1024 * 1024;
@@ -147,6 +149,24 @@ int main(int argc, char* argv[])
     std::printf("  find one under pointer %8.1f ms (%s)\n", find_ms, nearest ? "found" : "none there");
     std::printf("resident memory with them read and drawn: %ld KiB (%ld KiB more than at start)\n", resident_kib(),
         resident_kib() - start_kib);
+
+    const QString small = write_backup(folder.path(), QDate(2026, 12, 3), REPORTED);
+    const ReviewData reported = read(small);
+    ReportContents contents;
+    contents.title = default_report_title();
+    contents.program = QStringLiteral("Tesmar Connect");
+    std::vector<double> reporting;
+    for (int run = 0; run < RUNS; ++run) {
+        const auto start = SteadyClock::now();
+        const QString problem = write_test_report(reported, contents, folder.filePath("report.pdf"));
+        reporting.push_back(milliseconds_since(start));
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            return 1;
+        }
+    }
+    std::printf("report of %d measurements: %.1f ms (target under 2000 ms), %lld KiB\n", REPORTED, median(reporting),
+        static_cast<long long>(QFileInfo(folder.filePath("report.pdf")).size() / 1024));
 
     // A file of that size takes about 1.4 million lines.
     const int large_count = static_cast<int>(LARGE_FILE_BYTES / 37);
