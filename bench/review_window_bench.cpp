@@ -79,7 +79,7 @@ struct Run {
 // From asking for the file to the plot painted on the screen.
 Run open_and_draw(const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
 {
-    auto window = std::make_unique<ReviewWindow>(ReviewSeams{&notices, {}, {}});
+    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices});
     window->show();
     QApplication::processEvents();
     QSignalSpy files_shown(window.get(), &ReviewWindow::filesShown);

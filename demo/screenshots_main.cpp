@@ -184,7 +184,7 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
 {
     QTemporaryDir folder;
     const QStringList paths = write_months_of_backups(folder.path());
-    ReviewWindow window(ReviewSeams{&notices, folder.path(), {}});
+    ReviewWindow window(ReviewSeams{.notices = &notices, .backup_folder = folder.path()});
     window.resize(REVIEW_SIZE);
     window.show();
     QEventLoop shown;

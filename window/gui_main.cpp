@@ -192,8 +192,13 @@ void guiMain::build_menus()
         const bool known = link_state_.connection.load() && !link_state_.kld540c_mismatch.load();
         return known ? link_state_.identity() : MeterIdentity{};
     };
-    reviews_ = std::make_unique<ReviewWindows>(
-        master, ReviewSeams{seams_.review_notices, seams_.backup_folder, connected_meter}, backup_->name());
+    const auto switched_on_columns = [this] {
+        return ReportColumns{
+            checkboxTimestampVal == SWITCH_ON, checkboxEpVal == SWITCH_ON, checkboxVoltagesVal == SWITCH_ON};
+    };
+    reviews_ = std::make_unique<ReviewWindows>(master,
+        ReviewSeams{seams_.review_notices, seams_.backup_folder, connected_meter, switched_on_columns},
+        backup_->name());
     reviews_->add_file_entries(file);
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
     reviews_->add_view_entries(bar->addMenu(QStringLiteral("&View")));

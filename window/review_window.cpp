@@ -10,9 +10,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -36,6 +38,10 @@ const QString PICTURE_TITLE = QStringLiteral("Save Picture");
 const QString PNG_FILTER = QStringLiteral("PNG image (*.png)");
 const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
 const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
+const QString REPORT_TITLE = QStringLiteral("Save Report");
+const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
+const QString PDF_SUFFIX = QStringLiteral(".pdf");
+const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
 // How long the status bar says where a file went.
 constexpr int SAVED_MESSAGE_MS = 10'000;
 constexpr QSize FIRST_SIZE(1000, 720);
@@ -118,6 +124,7 @@ void ReviewWindow::build_menus()
     QAction* open = file->addAction(QStringLiteral("&Open Backup…"), this, &ReviewWindow::ask_for_files);
     open->setShortcut(QKeySequence::Open);
     file->addAction(QStringLiteral("Save &Picture…"), this, &ReviewWindow::ask_where_to_save_picture);
+    file->addAction(QStringLiteral("Save &Report…"), this, &ReviewWindow::ask_where_to_save_report);
     file->addSeparator();
     QAction* close_entry = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
     close_entry->setShortcut(QKeySequence::Close);
@@ -191,8 +198,62 @@ bool ReviewWindow::save_picture(const QString& path)
         seams_.notices->show_box(BoxKind::error, PICTURE_TITLE, problem);
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("Saved ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
+    say_saved(path);
     return true;
+}
+
+void ReviewWindow::ask_where_to_save_report()
+{
+    bool asked = false;
+    const QString title = QInputDialog::getText(
+        this, REPORT_TITLE, QStringLiteral("Title of the report:"), QLineEdit::Normal, default_report_title(), &asked);
+    if (!asked)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = QFileDialog::getSaveFileName(this, REPORT_TITLE,
+        QDir(folder).filePath((title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + PDF_SUFFIX),
+        PDF_FILTER);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(PDF_SUFFIX, Qt::CaseInsensitive))
+        path += PDF_SUFFIX;
+    save_report(path, title);
+}
+
+// The report draws its plot, which only the window's thread may do; the pointer says it is busy.
+bool ReviewWindow::save_report(const QString& path, const QString& title)
+{
+    writing_report_ = true;
+    update_cursor();
+    const QString problem = write_test_report(rows_->review_data(), report_contents(title), path);
+    writing_report_ = false;
+    update_cursor();
+    if (!problem.isEmpty()) {
+        seams_.notices->show_box(BoxKind::error, REPORT_TITLE, problem);
+        return false;
+    }
+    say_saved(path);
+    return true;
+}
+
+ReportContents ReviewWindow::report_contents(const QString& title) const
+{
+    ReportContents contents{title, PROGRAM, std::nullopt, std::nullopt, {}, QLocale()};
+    if (seams_.meter) {
+        const MeterIdentity meter = seams_.meter();
+        if (!meter.model.isEmpty())
+            contents.meter_model = meter.model;
+        if (!meter.version.isEmpty())
+            contents.meter_version = meter.version;
+    }
+    if (seams_.report_columns)
+        contents.columns = seams_.report_columns();
+    return contents;
+}
+
+void ReviewWindow::say_saved(const QString& path)
+{
+    statusBar()->showMessage(QStringLiteral("Saved ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
 }
 
 void ReviewWindow::open_files(const QStringList& paths)
@@ -272,7 +333,7 @@ void ReviewWindow::highlight_selected_rows()
 
 void ReviewWindow::update_cursor()
 {
-    if (reads_under_way_ > 0)
+    if (reads_under_way_ > 0 || writing_report_)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();

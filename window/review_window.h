@@ -6,6 +6,7 @@
 
 #include "link/link_state.h"
 #include "link/notices.h"
+#include "review/test_report.h"
 #include "window/review_table_model.h"
 
 #include <QMainWindow>
@@ -25,9 +26,11 @@ struct ReviewSeams {
     // Null: the window shows its boxes over itself.
     Notices* notices = nullptr;
     // Where "Open Backup…" starts.
-    QString backup_folder;
+    QString backup_folder{};
     // The meter's model and version for the report, when known; empty when not set.
-    std::function<MeterIdentity()> meter;
+    std::function<MeterIdentity()> meter{};
+    // The report's columns; every column when not set.
+    std::function<ReportColumns()> report_columns{};
 };
 
 class ReviewWindow final : public QMainWindow {
@@ -53,6 +56,10 @@ public:
     void ask_where_to_save_picture();
     // Saves the plot as it stands; false, after saying why, when it could not be saved.
     bool save_picture(const QString& path);
+    // File > Save Report…: asks for the title, then where the PDF goes.
+    void ask_where_to_save_report();
+    // Writes the report of what the window shows; false, after saying why, when it could not.
+    bool save_report(const QString& path, const QString& title);
 
 signals:
     // The files of an open_files call are shown, with what was left out of them said.
@@ -67,6 +74,8 @@ private:
     void select_measurement(std::size_t measurement);
     void highlight_selected_rows();
     void update_cursor();
+    void say_saved(const QString& path);
+    ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
 
     ReviewSeams seams_;
@@ -79,4 +88,5 @@ private:
     QAction* zoom_back_entry_ = nullptr;
     QAction* reset_zoom_entry_ = nullptr;
     int reads_under_way_ = 0;
+    bool writing_report_ = false;
 };

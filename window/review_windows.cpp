@@ -59,6 +59,7 @@ ReviewWindow* ReviewWindows::open_backups(const QStringList& paths)
 {
     ReviewSeams backups = seams_;
     backups.meter = nullptr;
+    backups.report_columns = nullptr;
     ReviewWindow* window = make_window(std::move(backups));
     window->show();
     window->open_files(paths);

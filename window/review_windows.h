@@ -17,8 +17,9 @@ class QMenu;
 class ReviewWindows final : public QObject {
     Q_OBJECT
 public:
-    // `seams` for every review window, but its meter for the session's alone: backup files may
-    // come from any meter. `backup_file` is the path of this session's backup file.
+    // `seams` for every review window, but its meter and report columns for the session's alone:
+    // backup files may come from any meter, and their report shows every column. `backup_file` is the path of this
+    // session's backup file.
     ReviewWindows(QWidget* main_window, ReviewSeams seams, QString backup_file);
     ~ReviewWindows() override;
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProcess>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -37,6 +38,20 @@
 namespace {
 
 constexpr int READ_BOUND_MS = 10'000;
+constexpr int PDF_TEXT_BOUND_MS = 60'000;
+
+// The report's text as poppler's pdftotext reads it.
+QString pdf_text(const QString& path)
+{
+    QProcess process;
+    process.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    if (!process.waitForFinished(PDF_TEXT_BOUND_MS) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed (poppler-utils installed?): "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 Measurement taken_on(int day, int hour, double ohms, std::uint8_t voltage_code = 7)
 {
@@ -77,7 +92,7 @@ struct BackupFolder {
 struct ReviewFixture {
     BackupFolder backups;
     RecordingNotices notices;
-    ReviewWindow window{ReviewSeams{&notices, backups.dir.path(), {}}};
+    ReviewWindow window{ReviewSeams{.notices = &notices, .backup_folder = backups.dir.path()}};
 
     ReviewFixture() { window.show(); }
 
@@ -343,6 +358,44 @@ TEST(ReviewWindow, TheSessionReviewFollowsTheIntake)
     ReviewWindow* reopened = w.review_windows().show_session();
     EXPECT_EQ(reopened->rows().rowCount(), 1);
     EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+// The session's report has the columns the main window's switches leave on and the meter that
+// answers; a report of backup files has every column and names no meter, which may not be theirs.
+TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1, 0, 3.3e8)});
+    guiMain& w = f.start_program();
+    w.checkboxEp->click();
+    f.download();
+    const QDir out(f.folder.path());
+
+    ReviewWindow* session = w.review_windows().show_session();
+    ASSERT_TRUE(session->save_report(out.filePath("session.pdf"), "Motor 4 acceptance"));
+    const QString session_text = pdf_text(out.filePath("session.pdf"));
+    EXPECT_TRUE(session_text.contains("Motor 4 acceptance")) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Tesmar Connect " TESMAR_VERSION)) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Meter: KLD-540C, version 3.15")) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Test Voltage (V)")) << session_text.toStdString();
+    EXPECT_FALSE(session_text.contains("Electrification Period")) << session_text.toStdString();
+
+    ReviewWindow* backups = w.review_windows().open_backups({f.backup_path()});
+    QSignalSpy shown(backups, &ReviewWindow::filesShown);
+    ASSERT_TRUE(shown.wait(READ_BOUND_MS));
+    ASSERT_TRUE(backups->save_report(out.filePath("backups.pdf"), "Bay 3"));
+    const QString backups_text = pdf_text(out.filePath("backups.pdf"));
+    EXPECT_TRUE(backups_text.contains("Electrification Period")) << backups_text.toStdString();
+    EXPECT_FALSE(backups_text.contains("Meter:")) << backups_text.toStdString();
+
+    // A report that cannot be written is said, and leaves nothing behind.
+    const QString nowhere = out.filePath("no such folder/report.pdf");
+    EXPECT_FALSE(backups->save_report(nowhere, "Bay 3"));
+    EXPECT_FALSE(QFile::exists(nowhere));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].title, "Save Report");
+    EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
 }
 
 }
