@@ -2,7 +2,8 @@
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
 // columns hidden, the clock question box, and the firmware upgrade's progress dialog over the
 // window while it waits for the meter, part-way and done; then the review window over backup files
-// of some months of made-up tests. The meter is the emulated one, in virtual time.
+// of some months of made-up tests, and their report as a PDF file. The meter is the emulated one,
+// in virtual time.
 
 #include "testbed/emulated_link.h"
 #include "window/upgrade_progress_dialog.h"
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -139,41 +141,58 @@ constexpr std::uint8_t TEST_VOLTAGE_CODES[] = {5, 6, 7};
 constexpr double LOWER_VOLTAGE_RISE = 0.15;
 constexpr int PERIOD = 60;
 constexpr QSize REVIEW_SIZE(1000, 700);
-// One header block's rows: Motor 4 in its sixth week.
+// Motor 4's rows in its sixth week, nine tests a week.
 constexpr int SHOWN_SELECTION_FIRST = 5 * 9;
 constexpr int SHOWN_SELECTION_ROWS = 3;
 
-// Each week's tests in that day's backup file, a header block per motor.
-QStringList write_months_of_backups(const QString& folder)
+// Every motor's weekly tests at three voltages each, in the order they were taken.
+std::vector<Measurement> weekly_tests(QDate first_day)
 {
-    const QDate first_day(2026, 6, 1);
-    QStringList paths;
+    std::vector<Measurement> tests;
     for (int week = 0; week < WEEKS; ++week) {
         const QDate day = first_day.addDays(7 * week);
-        BackupFile file(folder, day);
         int hour = 8;
         for (const TestedMotor& motor : MOTORS) {
             const bool rewound = motor.rewound_in_week > 0 && week >= motor.rewound_in_week;
             const double months = week / WEEKS_A_MONTH;
             const double ohms = rewound ? REWOUND_OHMS * std::pow(REWOUND_WEEKLY_FACTOR, week - motor.rewound_in_week)
                                         : motor.first_ohms * std::pow(motor.monthly_factor, months);
-            QString description = QString::fromUtf8(motor.description);
-            if (rewound)
-                description += QStringLiteral(", after rewind");
-            QStringList lines = header_block(
-                description, QString::fromStdString(DateTime::from_qt(QDateTime(day, QTime(hour, 0))).text()));
             int minute = 5;
             for (const std::uint8_t code : TEST_VOLTAGE_CODES) {
                 const double at_voltage = ohms * (1.0 + LOWER_VOLTAGE_RISE * (TEST_VOLTAGE_CODES[2] - code));
-                const Measurement measurement{
-                    DateTime::from_qt(QDateTime(day, QTime(hour, minute))), at_voltage, PERIOD, code};
-                lines << QString::fromStdString(measurement_line(measurement));
+                tests.push_back({DateTime::from_qt(QDateTime(day, QTime(hour, minute))), at_voltage, PERIOD, code});
                 minute += 3;
             }
-            if (!file.append(lines))
-                throw std::runtime_error("cannot write " + file.name().toStdString());
             ++hour;
         }
+    }
+    return tests;
+}
+
+// The meter keeps the tests; on the first day of each month the operator downloads the month's
+// into that day's backup file, under a description of them.
+QStringList write_monthly_downloads(const QString& folder)
+{
+    const QDate first_day(2026, 6, 1);
+    std::map<QDate, QStringList> downloads;
+    for (const Measurement& test : weekly_tests(first_day)) {
+        const QDate month(test.date_time.year, test.date_time.month, 1);
+        downloads[month.addMonths(1)] << QString::fromStdString(measurement_line(test));
+    }
+    const QDate rewound = first_day.addDays(7 * MOTORS[0].rewound_in_week);
+    const QLocale english(QLocale::English);
+    QStringList paths;
+    for (const auto& [day, lines] : downloads) {
+        const QDate month = day.addMonths(-1);
+        QString description
+            = QStringLiteral("Bay 3, checks of ") + english.toString(month, QStringLiteral("MMMM yyyy"));
+        if (month.month() == rewound.month())
+            description
+                += QStringLiteral("; Motor 4 rewound on ") + english.toString(rewound, QStringLiteral("d MMMM"));
+        BackupFile file(folder, day);
+        const QString recorded_on = QString::fromStdString(DateTime::from_qt(QDateTime(day, QTime(8, 0))).text());
+        if (!file.append(header_block(description, recorded_on) + lines))
+            throw std::runtime_error("cannot write " + file.name().toStdString());
         paths << file.name();
     }
     return paths;
@@ -183,7 +202,7 @@ QStringList write_months_of_backups(const QString& folder)
 void save_review_window(const QDir& out, RenderingNotices& notices)
 {
     QTemporaryDir folder;
-    const QStringList paths = write_months_of_backups(folder.path());
+    const QStringList paths = write_monthly_downloads(folder.path());
     ReviewWindow window(ReviewSeams{.notices = &notices, .backup_folder = folder.path()});
     window.resize(REVIEW_SIZE);
     window.show();
@@ -199,6 +218,11 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     // The chart lays its legend and series out on posted events.
     QApplication::processEvents();
     RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
+    // scripts/screenshots.sh turns its first page into a picture.
+    const QString report = out.filePath("10-report.pdf");
+    if (!window.save_report(report, QStringLiteral("Insulation Resistance, June to November 2026")))
+        throw std::runtime_error("cannot write " + report.toStdString());
+    std::cout << report.toStdString() << '\n';
 }
 
 }
