@@ -1,6 +1,6 @@
 // Review figures: a backup file of 100,000 measurements, written by the program's own backup
 // writer, opened into the review window until its plot has been drawn (median of several runs),
-// and the process's resident memory with those measurements shown. Run on the offscreen platform
+// the process's resident memory with those measurements shown, and the time of their report. Run on the offscreen platform
 // unless told otherwise.
 
 #include "window/backup_file.h"
@@ -10,6 +10,7 @@
 #include "testbed/recording_notices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -138,6 +139,13 @@ int main(int argc, char* argv[])
     std::printf("resident memory: %.1f MiB before any review window, %.1f MiB with the %zu measurements shown "
                 "(%.1f MiB more)\n",
         before_kib / 1024.0, with_kib / 1024.0, MEASUREMENTS, (with_kib - before_kib) / 1024.0);
+    // The report draws its plot, so it is written on the window's thread, which it holds meanwhile.
+    start = SteadyClock::now();
+    const QString report = QDir(folder.path()).filePath("report.pdf");
+    if (!kept->save_report(report, QStringLiteral("Benchmark")))
+        return 1;
+    std::printf("Save Report of the %zu measurements: %.0f ms on the window's thread, %lld bytes\n", MEASUREMENTS,
+        milliseconds_since(start), static_cast<long long>(QFile(report).size()));
     std::printf("boxes shown: %zu\n", notices.boxes().size());
     return 0;
 }
