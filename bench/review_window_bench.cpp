@@ -1,7 +1,7 @@
 // Review figures: a backup file of 100,000 measurements, written by the program's own backup
 // writer, opened into the review window until its plot has been drawn (median of several runs),
-// the process's resident memory with those measurements shown, and the time of their report. Run on the offscreen platform
-// unless told otherwise.
+// the process's resident memory with those measurements shown, and the time of their report. Run
+// on the offscreen platform unless told otherwise.
 
 #include "window/backup_file.h"
 #include "window/review_window.h"
