@@ -1,5 +1,7 @@
 #include "review/chart_picture.h"
 
+#include "review/trend_chart.h"
+
 #include <QChart>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -57,7 +59,7 @@ bool write_png(QChart& chart, QIODevice& file, QSize size)
     return image.save(&file, "PNG");
 }
 
-bool write_svg(QChart& chart, QIODevice& file, QSize size)
+bool draw_svg(QChart& chart, QIODevice& file, QSize size)
 {
     QSvgGenerator generator;
     generator.setOutputDevice(&file);
@@ -69,6 +71,19 @@ bool write_svg(QChart& chart, QIODevice& file, QSize size)
         return false;
     draw_chart(chart, painter, size);
     return painter.end();
+}
+
+bool write_svg(QChart& chart, QIODevice& file, QSize size)
+{
+    // An image per point would make the file many times larger.
+    auto* trend = qobject_cast<TrendChart*>(&chart);
+    const bool images = trend && trend->marker_images();
+    if (images)
+        trend->set_marker_images(false);
+    const bool written = draw_svg(chart, file, size);
+    if (images)
+        trend->set_marker_images(true);
+    return written;
 }
 
 }

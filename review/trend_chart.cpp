@@ -105,6 +105,19 @@ void TrendChart::append_measurements(const ReviewData& data, std::size_t from)
             series_[code]->append(added[code]);
 }
 
+void TrendChart::set_marker_images(bool images)
+{
+    if (images == marker_images_)
+        return;
+    marker_images_ = images;
+    for (QLineSeries* series : series_) {
+        if (!series)
+            continue;
+        series->setLightMarker(images ? marker_image(series->color()) : QImage());
+        series->setSelectedLightMarker(images ? marker_image(HIGHLIGHT_COLOR) : QImage());
+    }
+}
+
 void TrendChart::take_measurements(const ReviewData& data, std::size_t from)
 {
     descriptions_.clear();
@@ -163,8 +176,10 @@ QLineSeries* TrendChart::make_series(std::uint8_t voltage_code)
     QPen no_line = series->pen();
     no_line.setStyle(Qt::NoPen);
     series->setPen(no_line);
-    series->setLightMarker(marker_image(series->color()));
-    series->setSelectedLightMarker(marker_image(HIGHLIGHT_COLOR));
+    if (marker_images_) {
+        series->setLightMarker(marker_image(series->color()));
+        series->setSelectedLightMarker(marker_image(HIGHLIGHT_COLOR));
+    }
     series->attachAxis(time_axis_);
     series->attachAxis(resistance_axis_);
     connect(series, &QXYSeries::clicked, this, [this, series](const QPointF& point) {

@@ -40,6 +40,11 @@ public:
     // "1.23 MΩ at 100 V, 2026-12-01 10:15:00 — Motor 4 after rewind", for the pointer.
     QString describe(std::size_t measurement) const;
 
+    // Points drawn as images, which a screen paints fastest (the default), or as circles, which a
+    // vector picture holds in far fewer bytes.
+    void set_marker_images(bool images);
+    bool marker_images() const { return marker_images_; }
+
     QDateTimeAxis* time_axis() const { return time_axis_; }
     QCategoryAxis* resistance_axis() const { return resistance_axis_; }
     // The series of a test voltage (its code in `voltages`); null when no measurement has it.
@@ -78,5 +83,6 @@ private:
     std::vector<std::size_t> highlighted_;
     ResistanceExtent extent_;
     int decade_step_ = 1;
+    bool marker_images_ = true;
     ResistanceScale scale_{extent_};
 };

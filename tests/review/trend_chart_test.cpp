@@ -274,6 +274,9 @@ TEST(ChartPicture, SavesPngAndSvgAtTheSizeAsked)
     EXPECT_TRUE(text.contains(">1 m"));
     EXPECT_TRUE(text.contains(">1 P"));
     EXPECT_TRUE(text.contains(">" + OHM + "<"));
+    // The points are drawn, not embedded as an image each; the chart keeps its images for the screen.
+    EXPECT_FALSE(text.contains("<image"));
+    EXPECT_TRUE(chart.marker_images());
 }
 
 TEST(ChartPicture, RefusesAnUnknownTypeAndReportsAFolderItCannotWrite)
