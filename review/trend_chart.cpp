@@ -297,7 +297,12 @@ void TrendChart::fit_labels_to_plot_area()
     const int step = decade_step_for(area.height());
     if (step == decade_step_)
         return;
+    // The labels and legend laid out for a new step change the plot's height, which could take the
+    // step back and forth for ever: a finer step waits until the chart itself has grown taller.
+    if (step < decade_step_ && size().height() <= chart_height_at_step_)
+        return;
     decade_step_ = step;
+    chart_height_at_step_ = size().height();
     // The row of 0 Ω moves with the step, and its points with it.
     rebuild_series();
 }

@@ -83,6 +83,8 @@ private:
     std::vector<std::size_t> highlighted_;
     ResistanceExtent extent_;
     int decade_step_ = 1;
+    // The chart's own height when the step last changed.
+    qreal chart_height_at_step_ = 0;
     bool marker_images_ = true;
     ResistanceScale scale_{extent_};
 };
