@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCategoryAxis>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
@@ -396,6 +397,34 @@ TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].title, "Save Report");
     EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Measurements from a short to good insulation, added in lots as a session brings them: the plot
+// settles on its labels instead of laying itself out again and again, which held the window.
+TEST(ReviewWindow, ThePlotSettlesWhenLotsWidenItsRange)
+{
+    RecordingNotices notices;
+    ReviewWindow window(ReviewSeams{.notices = &notices});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto lot = [](int first_day, std::uint8_t voltage_code, double first_ohms) {
+        ReviewData data;
+        for (int k = 0; k < 30; ++k)
+            data.measurements.push_back(
+                {{DateTime{2026, 10, first_day + k % 20, 8, k, 0}, first_ohms * (1 + k), 60, voltage_code},
+                    ReviewMeasurement::NO_BLOCK});
+        return data;
+    };
+    TrendChart& chart = *window.chart_view()->trend_chart();
+    for (const ReviewData& data : {lot(1, 7, 1.0e5), lot(2, 6, 1.0e9), lot(3, 7, 1.0e2)}) {
+        window.add_measurements(data);
+        // Turns of the event loop for a while, not a time the plot must keep to.
+        QTest::qWait(200);
+        QSignalSpy relaid(&chart, &QChart::plotAreaChanged);
+        QTest::qWait(200);
+        EXPECT_EQ(relaid.count(), 0);
+        EXPECT_FALSE(chart.resistance_axis()->categoriesLabels().isEmpty());
+    }
 }
 
 }
