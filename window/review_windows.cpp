@@ -51,6 +51,8 @@ ReviewWindow* ReviewWindows::make_window(ReviewSeams seams)
     std::erase_if(windows_, [](const QPointer<ReviewWindow>& window) { return window.isNull(); });
     auto* window = new ReviewWindow(std::move(seams));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The program's icon, which the main window takes from its icon file.
+    window->setWindowIcon(main_window_->windowIcon());
     windows_.emplace_back(window);
     return window;
 }
