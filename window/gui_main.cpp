@@ -188,16 +188,8 @@ void guiMain::build_menus()
 {
     QMenuBar* bar = master->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    const auto connected_meter = [this] {
-        const bool known = link_state_.connection.load() && !link_state_.kld540c_mismatch.load();
-        return known ? link_state_.identity() : MeterIdentity{};
-    };
-    const auto switched_on_columns = [this] {
-        return ReportColumns{
-            checkboxTimestampVal == SWITCH_ON, checkboxEpVal == SWITCH_ON, checkboxVoltagesVal == SWITCH_ON};
-    };
     reviews_ = std::make_unique<ReviewWindows>(master,
-        ReviewSeams{seams_.review_notices, seams_.backup_folder, connected_meter, switched_on_columns},
+        main_window_review_seams(seams_, link_state_, {checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal}),
         backup_->name());
     reviews_->add_file_entries(file);
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);

@@ -1,5 +1,6 @@
 #include "window/review_windows.h"
 
+#include "window/gui_main.h"
 #include "window/review_data_append.h"
 
 #include <QAction>
@@ -11,6 +12,19 @@
 
 namespace {
 const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
+}
+
+ReviewSeams main_window_review_seams(const WindowSeams& seams, const LinkState& link_state, ColumnSwitches switches)
+{
+    const auto connected_meter = [&link_state] {
+        const bool known = link_state.connection.load() && !link_state.kld540c_mismatch.load();
+        return known ? link_state.identity() : MeterIdentity{};
+    };
+    const auto switched_on_columns = [switches] {
+        return ReportColumns{
+            switches.date_time == SWITCH_ON, switches.period == SWITCH_ON, switches.voltage == SWITCH_ON};
+    };
+    return {seams.review_notices, seams.backup_folder, connected_meter, switched_on_columns};
 }
 
 ReviewWindows::ReviewWindows(QWidget* main_window, ReviewSeams seams, QString backup_file)

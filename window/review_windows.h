@@ -13,6 +13,19 @@
 #include <vector>
 
 class QMenu;
+struct WindowSeams;
+
+// The main window's column switches, read when a report is written.
+struct ColumnSwitches {
+    const QString& date_time;
+    const QString& period;
+    const QString& voltage;
+};
+
+// The review windows' seams from the main window's: its boxes and backup folder, the meter that
+// answers the link, and the columns the switches leave on. The link state and the switches
+// outlive the review windows.
+ReviewSeams main_window_review_seams(const WindowSeams& seams, const LinkState& link_state, ColumnSwitches switches);
 
 class ReviewWindows final : public QObject {
     Q_OBJECT
