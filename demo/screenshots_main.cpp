@@ -1,8 +1,9 @@
 // Renders the main window in its states to PNG files, so a person can look at them: built with no
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
 // columns hidden, the clock question box, and the firmware upgrade's progress dialog over the
-// window while it waits for the meter, part-way and done. The meter is the emulated one, in
-// virtual time.
+// window while it waits for the meter, part-way and done; then the review window over backup files
+// of some months of made-up tests, and their report as a PDF file. The meter is the emulated one,
+// in virtual time.
 
 #include "testbed/emulated_link.h"
 #include "testbed/named_control.h"
@@ -10,17 +11,25 @@
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "emulator/sample_measurements.h"
+#include "window/backup_file.h"
+#include "window/review_window.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -114,6 +123,112 @@ struct Scene {
 constexpr int PART_WAY = 45;
 constexpr int BOOTLOADER_LEFT = 99;
 
+// Some months of made-up insulation tests: each motor is tested every week, at three voltages;
+// one motor's winding ages until it is rewound.
+struct TestedMotor {
+    const char* description;
+    double first_ohms;
+    double monthly_factor;  // how the resistance changes month by month
+    int rewound_in_week;    // 0: never
+};
+constexpr int WEEKS = 26;
+constexpr TestedMotor MOTORS[] = {
+    {"Motor 4, winding to frame", 4.0e10, 0.62, 18},
+    {"Pump 7, winding to frame", 2.5e9, 0.97, 0},
+    {"Fan 2, phase to phase", 6.0e11, 1.01, 0},
+};
+constexpr double REWOUND_OHMS = 1.5e11;
+constexpr double REWOUND_WEEKLY_FACTOR = 0.98;
+constexpr double WEEKS_A_MONTH = 4.35;
+constexpr std::uint8_t TEST_VOLTAGE_CODES[] = {5, 6, 7};
+// Lower test voltages read a little higher on the same insulation: this much more per step down.
+constexpr double LOWER_VOLTAGE_RISE = 0.15;
+constexpr int PERIOD = 60;
+constexpr QSize REVIEW_SIZE(1000, 700);
+// Motor 4's rows in its sixth week, nine tests a week.
+constexpr int SHOWN_SELECTION_FIRST = 5 * 9;
+constexpr int SHOWN_SELECTION_ROWS = 3;
+
+// Every motor's weekly tests at three voltages each, in the order they were taken.
+std::vector<Measurement> weekly_tests(QDate first_day)
+{
+    std::vector<Measurement> tests;
+    for (int week = 0; week < WEEKS; ++week) {
+        const QDate day = first_day.addDays(7 * week);
+        int hour = 8;
+        for (const TestedMotor& motor : MOTORS) {
+            const bool rewound = motor.rewound_in_week > 0 && week >= motor.rewound_in_week;
+            const double months = week / WEEKS_A_MONTH;
+            const double ohms = rewound ? REWOUND_OHMS * std::pow(REWOUND_WEEKLY_FACTOR, week - motor.rewound_in_week)
+                                        : motor.first_ohms * std::pow(motor.monthly_factor, months);
+            int minute = 5;
+            for (const std::uint8_t code : TEST_VOLTAGE_CODES) {
+                const double at_voltage = ohms * (1.0 + LOWER_VOLTAGE_RISE * (TEST_VOLTAGE_CODES[2] - code));
+                tests.push_back({DateTime::from_qt(QDateTime(day, QTime(hour, minute))), at_voltage, PERIOD, code});
+                minute += 3;
+            }
+            ++hour;
+        }
+    }
+    return tests;
+}
+
+// The meter keeps the tests; on the first day of each month the operator downloads the month's
+// into that day's backup file, under a description of them.
+QStringList write_monthly_downloads(const QString& folder)
+{
+    const QDate first_day(2026, 6, 1);
+    std::map<QDate, QStringList> downloads;
+    for (const Measurement& test : weekly_tests(first_day)) {
+        const QDate month(test.date_time.year, test.date_time.month, 1);
+        downloads[month.addMonths(1)] << QString::fromStdString(measurement_line(test));
+    }
+    const QDate rewound = first_day.addDays(7 * MOTORS[0].rewound_in_week);
+    const QLocale english(QLocale::English);
+    QStringList paths;
+    for (const auto& [day, lines] : downloads) {
+        const QDate month = day.addMonths(-1);
+        QString description
+            = QStringLiteral("Bay 3, checks of ") + english.toString(month, QStringLiteral("MMMM yyyy"));
+        if (month.month() == rewound.month())
+            description
+                += QStringLiteral("; Motor 4 rewound on ") + english.toString(rewound, QStringLiteral("d MMMM"));
+        BackupFile file(folder, day);
+        const QString recorded_on = QString::fromStdString(DateTime::from_qt(QDateTime(day, QTime(8, 0))).text());
+        if (!file.append(header_block(description, recorded_on) + lines))
+            throw std::runtime_error("cannot write " + file.name().toStdString());
+        paths << file.name();
+    }
+    return paths;
+}
+
+// The review window over those files, some rows selected so their points show highlighted.
+void save_review_window(const QDir& out, RenderingNotices& notices)
+{
+    QTemporaryDir folder;
+    const QStringList paths = write_monthly_downloads(folder.path());
+    ReviewWindow window(ReviewSeams{.notices = &notices, .backup_folder = folder.path()});
+    window.resize(REVIEW_SIZE);
+    window.show();
+    QEventLoop shown;
+    QObject::connect(&window, &ReviewWindow::filesShown, &shown, &QEventLoop::quit);
+    window.open_files(paths);
+    shown.exec();
+    QTableView* table = window.table();
+    const QItemSelection rows(table->model()->index(SHOWN_SELECTION_FIRST, 0),
+        table->model()->index(SHOWN_SELECTION_FIRST + SHOWN_SELECTION_ROWS - 1, 0));
+    table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(rows.indexes().front(), QAbstractItemView::PositionAtTop);
+    // The chart lays its legend and series out on posted events.
+    QApplication::processEvents();
+    RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
+    // scripts/screenshots.sh turns its first page into a picture.
+    const QString report = out.filePath("10-report.pdf");
+    if (!window.save_report(report, QStringLiteral("Insulation Resistance, June to November 2026")))
+        throw std::runtime_error("cannot write " + report.toStdString());
+    std::cout << report.toStdString() << '\n';
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -139,6 +254,7 @@ int main(int argc, char* argv[])
         with_table.save_with_progress_dialog(out.filePath("7-upgrade-part-way.png"));
         with_table.show_upgrade_progress(BOOTLOADER_LEFT);
         with_table.save_with_progress_dialog(out.filePath("8-upgrade-done.png"));
+        save_review_window(out, with_table.notices);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         guiMain::iconfile.remove();

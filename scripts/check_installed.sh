@@ -57,7 +57,7 @@ echo "man -l /usr/share/man/man1/meterctl.1.gz"
 MANWIDTH=100 man -l /usr/share/man/man1/meterctl.1.gz > manual.txt 2> manual.err || fail "man -l: $(cat manual.err)"
 [ ! -s manual.err ] || fail "man -l warned: $(cat manual.err)"
 # The manual page is made from the help, so every command the help names is in it.
-for command in list identify download stream "clock get" "clock set" upgrade; do
+for command in list identify download stream "clock get" "clock set" upgrade report plot; do
   grep -q "^ *$command" manual.txt || fail "the manual page lacks the command '$command' of meterctl --help"
 done
 echo "desktop-file-validate, appstreamcli validate --no-net"

@@ -11,6 +11,9 @@ set -euo pipefail
 demo_packages=(
   cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  # The review's plot and its pictures. Qt Charts' CMake files need Qt OpenGL's, which its package
+  # does not pull in.
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   # qt6-qpa-plugins also brings Qt's VNC platform, for a machine without a display.
   qt6-qpa-plugins fonts-dejavu-core fontconfig
   # A metric twin of Helvetica, which the window asks for.
@@ -41,6 +44,8 @@ test_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-14-dev
+  # The report's tests read its text and page count back with pdftotext and pdfinfo.
+  poppler-utils
   # The sources' style (scripts/check_format.sh).
   clang-format-14
   # The Calc export's tests: the office without its window, and the fonts of a default spreadsheet

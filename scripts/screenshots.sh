@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window in its states, and the upgrade's progress dialog over it, to PNG files,
-# once with each metric twin of Helvetica that is installed, in OUT/<font> (default OUT:
-# screenshots). The window asks for "Helvetica"; what the system gives for it differs in line
+# Renders the main window in its states, the upgrade's progress dialog over it, the review window
+# and the first page of a report to PNG files, once with each metric twin of Helvetica that is
+# installed, in OUT/<font> (default OUT: screenshots). The window asks for "Helvetica"; what the system gives for it differs in line
 # height, so each twin is checked against the fixed window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,4 +32,6 @@ for family in "Liberation Sans" "Nimbus Sans" "Arial"; do
 CONF
   FONTCONFIG_FILE="$configs/$name.conf" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
     "$build_dir/demo/tesmar-screenshots" "$out/$name"
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$out/$name/10-report.pdf" "$out/$name/10-report-page"
+  echo "$out/$name/10-report-page.png"
 done

@@ -1,6 +1,7 @@
 #include "tools/command_line.h"
 
 #include "tools/application_answer.h"
+#include "review/chart_picture.h"
 
 #include <QCommandLineParser>
 
@@ -19,6 +20,8 @@ const CommandWords COMMANDS[] = {
     {"clock get", Command::clock_get},
     {"clock set", Command::clock_set},
     {"upgrade", Command::upgrade},
+    {"report", Command::report},
+    {"plot", Command::plot},
 };
 
 QString words_of(Command command)
@@ -29,7 +32,7 @@ QString words_of(Command command)
     return QStringLiteral("help");
 }
 
-bool talks_to_meter(Command command) { return command != Command::list && command != Command::help; }
+bool talks_to_meter(Command command) { return command != Command::list && command != Command::help && !draws(command); }
 
 bool is_download(Command command) { return command == Command::download; }
 
@@ -93,6 +96,11 @@ const OptionRow OPTIONS[] = {
         "meter's model must still be one that can be upgraded.",
         [](Command command) { return command == Command::upgrade; },
         [](Invocation& invocation, const QString& value) { invocation.image_file = value; }},
+    {"output", "FILE", "report, plot: the file to write: a PDF report, a .png or .svg picture.", draws,
+        [](Invocation& invocation, const QString& value) { invocation.output = value; }},
+    {"title", "TEXT", "report: the report's title instead of \"Resistance Test Report\".",
+        [](Command command) { return command == Command::report; },
+        [](Invocation& invocation, const QString& value) { invocation.title = value; }},
     {"verbose", "",
         "Write the trace lines of the link and the upgrade (bytes\n"
         "received, checksums, model) to standard error.",
@@ -137,7 +145,8 @@ void store_option(const QCommandLineParser& parser, const OptionRow& row, Invoca
     row.store(invocation, values.front());
 }
 
-Command command_from(const QStringList& words)
+// The command, and the words after it that name files (report and plot).
+Command command_from(const QStringList& words, QStringList& files)
 {
     if (words.isEmpty())
         usage_error(QStringLiteral("no command given"));
@@ -145,6 +154,12 @@ Command command_from(const QStringList& words)
         const QStringList command_words = QString::fromLatin1(text).split(QLatin1Char(' '));
         if (words.mid(0, command_words.size()) != command_words)
             continue;
+        if (draws(command)) {
+            files = words.mid(command_words.size());
+            if (files.isEmpty())
+                usage_error(QStringLiteral("%1 needs one or more backup files").arg(QLatin1String(text)));
+            return command;
+        }
         if (words.size() > command_words.size())
             usage_error(QStringLiteral("unexpected argument '%1' after %2")
                             .arg(words[command_words.size()], QLatin1String(text)));
@@ -154,7 +169,20 @@ Command command_from(const QStringList& words)
         usage_error(QStringLiteral("clock takes get or set"));
     usage_error(QStringLiteral("unknown command '%1'").arg(words.front()));
 }
+
+// What report and plot need besides their files.
+void check_output(const Invocation& invocation)
+{
+    if (!draws(invocation.command))
+        return;
+    if (!invocation.output)
+        usage_error(words_of(invocation.command) + QStringLiteral(" needs --output FILE"));
+    if (invocation.command == Command::plot && !is_picture_name(*invocation.output))
+        usage_error(QStringLiteral("plot writes .png or .svg pictures, not '%1'").arg(*invocation.output));
 }
+}
+
+bool draws(Command command) { return command == Command::report || command == Command::plot; }
 
 Invocation parse_command_line(const QStringList& arguments)
 {
@@ -167,7 +195,7 @@ Invocation parse_command_line(const QStringList& arguments)
         return Invocation{};
 
     Invocation invocation;
-    invocation.command = command_from(parser.positionalArguments());
+    invocation.command = command_from(parser.positionalArguments(), invocation.backup_files);
     for (const OptionRow& row : OPTIONS) {
         if (!parser.isSet(QLatin1String(row.name)))
             continue;
@@ -177,6 +205,7 @@ Invocation parse_command_line(const QStringList& arguments)
     }
     if (!invocation.sheet && invocation.sheet_layout != SheetLayout{})
         usage_error(QStringLiteral("--fill, --no-date, --no-period and --no-voltage go with --sheet"));
+    check_output(invocation);
     return invocation;
 }
 
@@ -195,6 +224,8 @@ std::chrono::seconds default_time_limit(Command command)
         return seconds(30);
     case Command::help:
     case Command::list:
+    case Command::report:
+    case Command::plot:
         break;
     }
     return seconds(0);
@@ -203,6 +234,8 @@ std::chrono::seconds default_time_limit(Command command)
 namespace {
 const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
    or: meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
+   or: meterctl report BACKUP.csv... --output FILE.pdf [--title TEXT]
+   or: meterctl plot BACKUP.csv... --output FILE.png|FILE.svg
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
@@ -235,11 +268,24 @@ Commands:
                         to %1 s for the meter's application to answer again and prints
                         the model and version it reports. Status 0 only when the meter
                         acknowledged every block and command and answered again.
+  report BACKUP.csv... --output FILE [--title TEXT]
+                        Write a PDF report of the measurements in the backup files
+                        ("Backup YYYY-MM-DD.csv"), as the window's File > Save Report...
+                        does: the title, the date range, each header block's description,
+                        the plot of resistance over time and every measurement in a table.
+                        A4, or Letter where the locale measures in US units.
+  plot BACKUP.csv... --output FILE
+                        Draw the plot of resistance over time of the measurements in the
+                        backup files, 1200 by 675 pixels, as a PNG or SVG picture by the
+                        extension of FILE.
+                        Both read the files only. Lines that are not measurements are left
+                        out and counted on standard error; FILE is replaced only once it is
+                        complete. Neither talks to a meter nor needs a display.
 
 )help";
 
 const char* const TRAILER = R"help(
-Every command but list first identifies the meter; download, stream and the clock
+Every command but list, report and plot first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
 to standard error as "TITLE: TEXT". Control characters in what the meter sends (its
 model and version texts) are shown escaped: \n, \r, \t, \xHH, \u00HH, and \\ for a
@@ -248,14 +294,17 @@ backslash.
 Exit status:
   0  the meter answered (records that failed their checks are reported on standard
      error; the good ones are still written); for upgrade, the upgrade completed and
-     the meter's application answered again
+     the meter's application answered again; for report and plot, FILE was
+     written
   1  no meter adapter, the port could not be opened or was lost, the meter did not
      answer, it answered corrupted data to an identify or clock request, the device is
      not compatible, the command ran past its time limit, FILE could not be written, or
      (with --sheet) no spreadsheet could be reached or a write to it failed, after the
      lines were printed or written all the same;
      for upgrade also: the upgrade stopped early, the meter left blocks or commands
-     unacknowledged, or its application did not answer again in time
+     unacknowledged, or its application did not answer again in time;
+     for report and plot: a backup file could not be read, no file held a measurement,
+     or FILE could not be written
   2  usage error
 )help";
 

@@ -13,11 +13,12 @@
 
 // Exit statuses.
 inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are reported, good ones kept)
-inline constexpr int EXIT_FAILED
-    = 1;  // no adapter, port not opened, meter silent or its reply corrupted, file not written
+// No adapter, port not opened, meter silent or its reply corrupted, file not written; for report
+// and plot a backup file not read or no measurement in any.
+inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
-enum class Command { help, list, identify, download, stream, clock_get, clock_set, upgrade };
+enum class Command { help, list, identify, download, stream, clock_get, clock_set, upgrade, report, plot };
 
 struct Invocation {
     Command command = Command::help;
@@ -35,7 +36,15 @@ struct Invocation {
     bool verbose = false;
     // --timeout SECONDS; without it the command's default_time_limit.
     std::optional<std::chrono::seconds> time_limit;
+    // report and plot: the backup files named after the command, and --output FILE.
+    QStringList backup_files;
+    std::optional<QString> output;
+    // report --title TEXT; without it the report's default title.
+    std::optional<QString> title;
 };
+
+// Whether the command draws (report and plot), so meterctl needs a QApplication for it.
+bool draws(Command command);
 
 // How long a command that talks to the meter may run before meterctl stops it with status 1.
 // For stream it bounds each step (identifying the meter, then each wait for a measurement), since

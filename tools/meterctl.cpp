@@ -15,11 +15,13 @@
 #include "packaging/program_layout.h"
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
+#include "tools/review_output.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -343,6 +345,8 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
         return upgrade(invocation, state, notices, limit);
     case Command::help:
     case Command::list:
+    case Command::report:
+    case Command::plot:
         break;
     }
     return EXIT_USAGE_ERROR;
@@ -368,17 +372,46 @@ int run(const Invocation& invocation)
         return run_on_meter(invocation, "clock set");
     case Command::upgrade:
         return run_on_meter(invocation, "upgrade");
+    case Command::report:
+    case Command::plot:
+        return write_review_output(invocation, std::cerr);
     }
     return EXIT_USAGE_ERROR;
+}
+
+// The command line as the operator gave it, before there is an application to read it with.
+QStringList arguments_of(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// report and plot draw, which takes a QApplication; on a machine without a display it draws
+// offscreen. The other commands keep to the lighter QCoreApplication.
+std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv)
+{
+    bool drawing = false;
+    try {
+        drawing = draws(parse_command_line(arguments_of(argc, argv)).command);
+    } catch (const UsageError&) {
+        // Said once the application is there, from its own reading of the arguments.
+    }
+    if (!drawing)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
 }
 }
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = make_application(argc, argv);
     Invocation invocation;
     try {
-        invocation = parse_command_line(application.arguments().sliced(1));
+        invocation = parse_command_line(QCoreApplication::arguments().sliced(1));
     } catch (const UsageError& error) {
         report(error.what());
         std::cerr << "Try 'meterctl --help'." << std::endl;

@@ -5,6 +5,7 @@
 
 #include "window/column_visibility.h"
 #include "window/intake.h"
+#include "window/review_windows.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
 #include "window/startup.h"
@@ -55,6 +56,7 @@ void guiMain::set_meter_clock()
 void guiMain::clear_tree()
 {
     datatreeRows->clear();
+    reviews_->clear_session();
     datapoints = 0;
     labelMeas->setText(measurement_count_text(datapoints));
 }

@@ -6,6 +6,7 @@
 #include "window/grid_placement.h"
 #include "resources/icon_file.h"
 #include "window/intake.h"
+#include "window/review_windows.h"
 #include "link/link_clock.h"
 #include "resources/logo_image.h"
 #include "link/notices.h"
@@ -195,7 +196,12 @@ void guiMain::build_menus()
 {
     QMenuBar* bar = master->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("File"));
+    reviews_ = std::make_unique<ReviewWindows>(master,
+        main_window_review_seams(seams_, link_state_, {checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal}),
+        backup_->name());
+    reviews_->add_file_entries(file);
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
+    reviews_->add_view_entries(bar->addMenu(QStringLiteral("&View")));
     QMenu* setup = bar->addMenu(QStringLiteral("Setup"));
     readClockEntry = setup->addAction(QStringLiteral("Read KLD-540C Clock"), this, &guiMain::read_meter_clock);
     setClockEntry = setup->addAction(QStringLiteral("Set KLD-540C Clock"), this, &guiMain::set_meter_clock);

@@ -27,6 +27,7 @@
 
 struct AddedMeasurement;
 class LinkClock;
+class ReviewWindows;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -63,6 +64,8 @@ struct WindowSeams {
     ExportQueue::Drop drop_export_connection;
     // How long the spreadsheet program may take over one export.
     std::chrono::milliseconds export_bound = ExportQueue::ANSWER_BOUND;
+    // The review windows' boxes; none: each review window shows its own over itself.
+    Notices* review_notices = nullptr;
 };
 
 // The creation state of the controls that depend on a meter being there.
@@ -119,6 +122,8 @@ public:
     const BackupFile& backup_file() const { return *backup_; }
     // The dialog of the current upgrade; none before the first request and after it has closed.
     progress* progress_dialog() const { return progressDialog; }
+    // The windows of File > Open Backup… and View > Plot of this session.
+    ReviewWindows& review_windows() { return *reviews_; }
 
 private:
     QMainWindow* master;
@@ -238,6 +243,7 @@ private:
     int copies_under_way_ = 0;
     // Used on the export thread only; outlives the queue.
     SheetConnection sheet_connection_;
+    std::unique_ptr<ReviewWindows> reviews_;
     // Last, so that it ends first: its threads report into the window.
     std::unique_ptr<ExportQueue> exports_;
 };

@@ -10,6 +10,7 @@
 #include "window/intake.h"
 
 #include "window/gui_main.h"
+#include "window/review_windows.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
 #include "link/model_info.h"
@@ -80,6 +81,15 @@ std::vector<AddedMeasurement> add_new_rows(MeasurementTableModel& table, const s
         added.push_back({measurement, std::move(texts)});
     }
     return added;
+}
+
+std::vector<Measurement> measurements_of(const std::vector<AddedMeasurement>& added)
+{
+    std::vector<Measurement> measurements;
+    measurements.reserve(added.size());
+    for (const AddedMeasurement& each : added)
+        measurements.push_back(each.measurement);
+    return measurements;
 }
 
 QStringList backup_lines(const std::vector<AddedMeasurement>& added)
@@ -202,6 +212,7 @@ void guiMain::take_in_batch()
     labelMeas->setText(measurement_count_text(datapoints));
     if (backup_->exists() && !backup_->append_lines(backup_lines(added)))
         queue_box(BoxKind::error, BACKUP_WRITE_FAILED, FILE_MAY_BE_OPEN);
+    reviews_->take_in_batch(description, recorded_on, measurements_of(added));
     export_new_measurements(added);
 }
 

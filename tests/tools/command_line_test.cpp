@@ -67,6 +67,25 @@ TEST(CommandLine, reads_the_spreadsheet_layout_of_a_download)
     }
 }
 
+TEST(CommandLine, reads_the_backup_files_and_the_output_of_report_and_plot)
+{
+    const Invocation report
+        = parse_command_line({"report", "Backup 2026-12-01.csv", "b.csv", "--output", "r.pdf", "--title=Motor 4"});
+    EXPECT_EQ(report.command, Command::report);
+    EXPECT_EQ(report.backup_files, (QStringList{"Backup 2026-12-01.csv", "b.csv"}));
+    EXPECT_EQ(report.output, "r.pdf");
+    EXPECT_EQ(report.title, "Motor 4");
+
+    const Invocation plot = parse_command_line({"--output=trend.SVG", "plot", "a.csv", "--verbose"});
+    EXPECT_EQ(plot.command, Command::plot);
+    EXPECT_EQ(plot.backup_files, QStringList{"a.csv"});
+    EXPECT_EQ(plot.output, "trend.SVG");
+    EXPECT_EQ(plot.title, std::nullopt);
+    EXPECT_TRUE(plot.verbose);
+    EXPECT_TRUE(draws(Command::plot));
+    EXPECT_FALSE(draws(Command::download));
+}
+
 TEST(CommandLine, reads_the_time_limit_or_leaves_the_command_its_own)
 {
     EXPECT_EQ(parse_command_line({"download", "--timeout", "120"}).time_limit, std::chrono::seconds(120));
@@ -111,6 +130,13 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"download", "--sheet", "--fill", "diagonal"}, "--fill takes vertical or horizontal, not 'diagonal'"},
         {{"download", "--no-date"}, "go with --sheet"},
         {{"download", "--fill=horizontal"}, "go with --sheet"},
+        {{"report", "--output", "r.pdf"}, "report needs one or more backup files"},
+        {{"plot", "a.csv"}, "plot needs --output FILE"},
+        {{"plot", "a.csv", "--output", "trend.jpg"}, "plot writes .png or .svg pictures, not 'trend.jpg'"},
+        {{"plot", "a.csv", "--output", "trend.png", "--title", "x"}, "plot takes no --title"},
+        {{"report", "a.csv", "--output", "r.pdf", "--port", "ttyUSB0"}, "report takes no --port"},
+        {{"report", "a.csv", "--output", "r.pdf", "--timeout", "5"}, "report takes no --timeout"},
+        {{"download", "--output", "r.pdf"}, "download takes no --output"},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -60,6 +60,7 @@ struct WindowFixture : EmulatedLink {
     guiMain& build_window(const QString& backup_folder = {})
     {
         WindowSeams seams(&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder);
+        seams.review_notices = &notices;
         seams.run_export = [this](const ExportJob& job) {
             if (job.kind == ExportKind::copy)
                 return run_transfer(copy_sheet, job);

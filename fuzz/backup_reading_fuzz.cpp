@@ -1,0 +1,40 @@
+// Reading a backup file: any bytes are read to their end, and what is taken from them holds
+// together: each measurement writes back as a line that reads as the same measurement, each block
+// a measurement names exists, and no line is both taken and left out.
+
+#include "review/backup_reading.h"
+#include "review/backup_lines.h"
+
+#include "fuzz/fuzz_check.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    buffer.open(QIODevice::ReadOnly);
+    ReviewData read;
+    read_backup(buffer, QStringLiteral("Backup 2026-12-01.csv"), read);
+
+    REQUIRE(read.unreadable.empty());
+    REQUIRE(read.skipped.size() <= 1);
+    const auto lines = static_cast<std::int64_t>(std::count(data, data + size, '\n')) + 1;
+    const std::int64_t skipped = read.skipped.empty() ? 0 : read.skipped.front().count;
+    REQUIRE(static_cast<std::int64_t>(read.measurements.size()) + 2 * static_cast<std::int64_t>(read.blocks.size())
+            + skipped
+        <= lines);
+    for (const BackupBlock& block : read.blocks)
+        REQUIRE(block.recorded_on.size() == 19);
+    for (const ReviewMeasurement& m : read.measurements) {
+        REQUIRE(m.block >= ReviewMeasurement::NO_BLOCK && m.block < static_cast<std::int32_t>(read.blocks.size()));
+        const std::string line = measurement_line(m.measurement);
+        const auto again = parse_measurement_line(line);
+        REQUIRE(again && measurement_line(*again) == line);
+    }
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "review/backup_reading.h"
+
+#include "review/backup_lines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Longer than any description the window's entry takes (32767 characters of up to three bytes
+// each), so only a file that is no backup reaches it; a file without line ends stops growing here.
+constexpr std::size_t MAX_LINE_BYTES = 128 * 1024;
+constexpr qint64 CHUNK_BYTES = 256 * 1024;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A description in the file's own encoding: UTF-8 where the program wrote it, the system's code
+// page on Windows, and Latin-1, which reads any bytes, for the rest.
+QString decode_text(std::string_view bytes)
+{
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    for (const auto encoding : {QStringConverter::Utf8, QStringConverter::System}) {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(view);
+        if (!decoder.hasError())
+            return text;
+    }
+    return QString::fromLatin1(view);
+}
+
+// Tells the lines of one file apart. A line is a header block's description only when a
+// "Recorded on: " line follows it, so each line waits for the next before it is judged.
+class FileLines {
+public:
+    FileLines(const QString& file, ReviewData& into) : file_(file), into_(into) {}
+
+    void line(std::string_view text)
+    {
+        if (first_line_) {
+            first_line_ = false;
+            if (text.starts_with(BYTE_ORDER_MARK))
+                text.remove_prefix(BYTE_ORDER_MARK.size());
+        }
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        if (const auto recorded_on = recorded_on_time(text); recorded_on && has_waiting_) {
+            start_block(*recorded_on);
+            return;
+        }
+        judge_waiting();
+        waiting_.assign(text);
+        has_waiting_ = true;
+    }
+
+    void over_long_line()
+    {
+        first_line_ = false;
+        judge_waiting();
+        ++skipped_;
+    }
+
+    void end()
+    {
+        judge_waiting();
+        if (skipped_ > 0)
+            into_.skipped.push_back({file_, skipped_});
+    }
+
+private:
+    void start_block(std::string_view recorded_on)
+    {
+        has_waiting_ = false;
+        block_ = static_cast<std::int32_t>(into_.blocks.size());
+        into_.blocks.push_back({file_, decode_text(waiting_), QString::fromLatin1(recorded_on)});
+    }
+
+    // Empty lines stand between blocks and at a file's end; they tell nothing and are passed over.
+    void judge_waiting()
+    {
+        if (!has_waiting_)
+            return;
+        has_waiting_ = false;
+        if (waiting_.empty())
+            return;
+        if (const auto measurement = parse_measurement_line(waiting_))
+            into_.measurements.push_back({*measurement, block_});
+        else
+            ++skipped_;
+    }
+
+    QString file_;
+    ReviewData& into_;
+    std::string waiting_;
+    bool has_waiting_ = false;
+    bool first_line_ = true;
+    std::int32_t block_ = ReviewMeasurement::NO_BLOCK;
+    std::int64_t skipped_ = 0;
+};
+
+// Cuts the bytes into lines, keeping no more than MAX_LINE_BYTES of one.
+class LineCutter {
+public:
+    explicit LineCutter(FileLines& lines) : lines_(lines) {}
+
+    void feed(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const void* const found = std::memchr(bytes.data(), '\n', bytes.size());
+            const std::size_t length
+                = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+            if (!found) {
+                keep(bytes);
+                return;
+            }
+            end_line(bytes.substr(0, length));
+            bytes.remove_prefix(length + 1);
+        }
+    }
+
+    // A last line without a line end counts as a line.
+    void end()
+    {
+        if (over_long_)
+            lines_.over_long_line();
+        else if (!kept_.empty())
+            lines_.line(kept_);
+        lines_.end();
+    }
+
+private:
+    // Holds the start of a line that goes on in the next chunk.
+    void keep(std::string_view piece)
+    {
+        if (over_long_)
+            return;
+        if (kept_.size() + piece.size() > MAX_LINE_BYTES) {
+            over_long_ = true;
+            kept_.clear();
+            return;
+        }
+        kept_.append(piece);
+    }
+
+    void end_line(std::string_view last_piece)
+    {
+        if (kept_.size() + last_piece.size() > MAX_LINE_BYTES)
+            over_long_ = true;
+        if (over_long_)
+            lines_.over_long_line();
+        else if (kept_.empty())
+            lines_.line(last_piece);
+        else {
+            kept_.append(last_piece);
+            lines_.line(kept_);
+        }
+        kept_.clear();
+        over_long_ = false;
+    }
+
+    FileLines& lines_;
+    std::string kept_;
+    bool over_long_ = false;
+};
+
+}
+
+void read_backup(QIODevice& device, const QString& file, ReviewData& into)
+{
+    FileLines lines(file, into);
+    LineCutter cutter(lines);
+    std::string chunk(CHUNK_BYTES, '\0');
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), CHUNK_BYTES);
+        if (got < 0) {
+            into.unreadable.push_back({file, device.errorString()});
+            break;
+        }
+        if (got == 0)
+            break;
+        cutter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    }
+    cutter.end();
+}
+
+void read_backup_files(const QStringList& paths, ReviewData& into)
+{
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            into.unreadable.push_back({name, file.errorString()});
+            continue;
+        }
+        read_backup(file, name, into);
+    }
+}
+
+QStringList reading_report(const ReviewData& data)
+{
+    QStringList lines;
+    for (const UnreadableFile& file : data.unreadable)
+        lines << QStringLiteral("%1 could not be read: %2").arg(file.file, file.reason);
+    for (const SkippedLines& skipped : data.skipped)
+        lines << (skipped.count == 1
+                ? QStringLiteral("1 line of %1 is not a measurement and was left out").arg(skipped.file)
+                : QStringLiteral("%1 lines of %2 are not measurements and were left out")
+                      .arg(skipped.count)
+                      .arg(skipped.file));
+    return lines;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The report of a review as a PDF file, for handing to a customer: the title, the program and
+// version, the meter's model and version when known, the measurements' date range, each header
+// block's description, the trend plot, and the measurements as a table with the columns chosen,
+// its heading repeated on every page, and "Page 2 of 5" at the foot of each. A4, or Letter where
+// the locale measures in US units. The file is written whole under a temporary name and then put
+// in place, so a full disk leaves no half report and an earlier file as it was.
+
+#include "review/backup_reading.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// The table's columns besides the resistance, which is always shown: as the window's "Date and
+// Time", "Electrification Period" and "Test Voltage" switches leave them.
+struct ReportColumns {
+    bool date_time = true;
+    bool period = true;
+    bool voltage = true;
+};
+
+struct ReportContents {
+    QString title;
+    QString program;  // "Tesmar Connect 2.0.10"
+    std::optional<QString> meter_model;
+    std::optional<QString> meter_version;
+    ReportColumns columns;
+    // Paper size, and the plot's labels.
+    QLocale locale;
+};
+
+// The default title.
+QString default_report_title();
+
+// Writes the report. Empty when written, else what went wrong and what to do. Draws the plot, so
+// it runs on the thread of the QApplication.
+QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path);

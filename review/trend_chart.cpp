@@ -1,0 +1,328 @@
+#include "review/trend_chart.h"
+
+#include "review/measurement_time.h"
+
+#include <QCategoryAxis>
+#include <QDateTimeAxis>
+#include <QFontMetricsF>
+#include <QLineSeries>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qreal MARKER_SIZE = 6;
+// How far from a point's centre the pointer still finds it, in pixels.
+constexpr qreal FIND_RADIUS = 6;
+const QColor HIGHLIGHT_COLOR = Qt::black;
+// Time shown around a single moment, and the room left at both ends of a span.
+constexpr double LONE_MOMENT_SPAN_MS = 60 * 60 * 1000;
+constexpr double TIME_MARGIN = 0.02;
+constexpr int MIN_TIME_TICKS = 2;
+constexpr int MAX_TIME_TICKS = 8;
+// Decades between resistance labels, as the plot's height allows.
+constexpr std::array<int, 3> DECADE_STEPS{1, 3, 6};
+// Room around a label that the axes keep, in pixels.
+constexpr qreal LABEL_ROOM = 12;
+const QString EM_DASH = QStringLiteral(" \u2014 ");
+
+// A point's marker as an image: a line series paints images far faster than its own circles.
+QImage marker_image(const QColor& color)
+{
+    const int size = static_cast<int>(MARKER_SIZE);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
+}
+
+QString voltage_name(const Voltage& voltage, const QLocale& locale)
+{
+    return locale.toString(voltage.volts, 'g', 6) + QStringLiteral(" V");
+}
+
+}
+
+TrendChart::TrendChart(QGraphicsItem* parent)
+    : QChart(parent)
+    , time_axis_(new QDateTimeAxis(this))
+    , resistance_axis_(new QCategoryAxis(this))
+{
+    setBackgroundRoundness(0);
+    legend()->setAlignment(Qt::AlignBottom);
+    time_axis_->setTickCount(MAX_TIME_TICKS);
+    time_axis_->setTitleText(tr("Date and Time"));
+    resistance_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    resistance_axis_->setTitleText(tr("Resistance"));
+    addAxis(time_axis_, Qt::AlignBottom);
+    addAxis(resistance_axis_, Qt::AlignLeft);
+    fit_axes();
+    // Queued: the labels change the layout that reports the plot area.
+    connect(this, &QChart::plotAreaChanged, this, &TrendChart::fit_labels_to_plot_area, Qt::QueuedConnection);
+}
+
+void TrendChart::show_measurements(const ReviewData& data)
+{
+    highlighted_.clear();
+    measurements_.clear();
+    times_.clear();
+    take_measurements(data, 0);
+    rebuild_series();
+}
+
+void TrendChart::append_measurements(const ReviewData& data, std::size_t from)
+{
+    const std::size_t first_new = measurements_.size();
+    take_measurements(data, from);
+    const bool new_voltage = std::any_of(measurements_.begin() + static_cast<std::ptrdiff_t>(first_new),
+        measurements_.end(), [this](const ReviewMeasurement& m) { return !series_[m.measurement.voltage_code]; });
+    const double zero_row = scale_.position(0);
+    fit_axes();
+    // A series goes in at its place in the legend, lowest voltage first, so a new voltage redraws
+    // all; so does a lower decade, which moves the row of 0 Ω.
+    if (new_voltage || scale_.position(0) != zero_row) {
+        rebuild_series();
+        return;
+    }
+    std::array<QList<QPointF>, voltages.size()> added;
+    for (std::size_t i = first_new; i < measurements_.size(); ++i) {
+        const std::uint8_t code = measurements_[i].measurement.voltage_code;
+        placements_.push_back({code, static_cast<std::uint32_t>(members_[code].size())});
+        members_[code].push_back(static_cast<std::uint32_t>(i));
+        added[code].append(point_of(i));
+    }
+    for (std::size_t code = 0; code < voltages.size(); ++code)
+        if (!added[code].isEmpty())
+            series_[code]->append(added[code]);
+}
+
+void TrendChart::set_marker_images(bool images)
+{
+    if (images == marker_images_)
+        return;
+    marker_images_ = images;
+    for (QLineSeries* series : series_) {
+        if (!series)
+            continue;
+        series->setLightMarker(images ? marker_image(series->color()) : QImage());
+        series->setSelectedLightMarker(images ? marker_image(HIGHLIGHT_COLOR) : QImage());
+    }
+}
+
+void TrendChart::take_measurements(const ReviewData& data, std::size_t from)
+{
+    descriptions_.clear();
+    for (const BackupBlock& block : data.blocks)
+        descriptions_.push_back(block.description);
+    MeasurementTimes clock;
+    for (std::size_t i = from; i < data.measurements.size(); ++i) {
+        measurements_.push_back(data.measurements[i]);
+        times_.push_back(clock.ms_since_epoch(data.measurements[i].measurement.date_time));
+    }
+}
+
+void TrendChart::rebuild_series()
+{
+    removeAllSeries();
+    series_.fill(nullptr);
+    placements_.assign(measurements_.size(), {});
+    for (auto& members : members_)
+        members.clear();
+    // Each voltage's points in the order of time, so neighbours on the plot are neighbours in the series.
+    std::vector<std::uint32_t> by_time(measurements_.size());
+    for (std::uint32_t i = 0; i < by_time.size(); ++i)
+        by_time[i] = i;
+    std::stable_sort(
+        by_time.begin(), by_time.end(), [this](std::uint32_t a, std::uint32_t b) { return times_[a] < times_[b]; });
+    for (const std::uint32_t i : by_time) {
+        const std::uint8_t code = measurements_[i].measurement.voltage_code;
+        placements_[i] = {code, static_cast<std::uint32_t>(members_[code].size())};
+        members_[code].push_back(i);
+    }
+    fit_axes();
+    for (std::uint8_t code = 0; code < voltages.size(); ++code) {
+        if (members_[code].empty())
+            continue;
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(members_[code].size()));
+        for (const std::uint32_t i : members_[code])
+            points.append(point_of(i));
+        series_[code] = make_series(code);
+        series_[code]->replace(points);
+    }
+    highlight(highlighted_);
+}
+
+QLineSeries* TrendChart::make_series(std::uint8_t voltage_code)
+{
+    // A line series with its points shown and no line paints every point in one item, where a
+    // scatter series makes an item per point.
+    auto* series = new QLineSeries(this);
+    series->setName(voltage_name(voltages[voltage_code], locale()));
+    series->setPointsVisible(true);
+    series->setMarkerSize(MARKER_SIZE);
+    series->setSelectedColor(HIGHLIGHT_COLOR);
+    addSeries(series);
+    // The theme colours a series' pen as it is added; the markers keep its colour without the line.
+    QPen no_line = series->pen();
+    no_line.setStyle(Qt::NoPen);
+    series->setPen(no_line);
+    if (marker_images_) {
+        series->setLightMarker(marker_image(series->color()));
+        series->setSelectedLightMarker(marker_image(HIGHLIGHT_COLOR));
+    }
+    series->attachAxis(time_axis_);
+    series->attachAxis(resistance_axis_);
+    connect(series, &QXYSeries::clicked, this, [this, series](const QPointF& point) {
+        if (const auto found = measurement_at(mapToPosition(point, series)))
+            emit measurementClicked(*found);
+    });
+    return series;
+}
+
+void TrendChart::fit_axes()
+{
+    extent_ = {std::numeric_limits<double>::infinity(), 0, false};
+    for (const ReviewMeasurement& m : measurements_) {
+        const double ohms = m.measurement.resistance;
+        if (ohms > 0)
+            extent_.least_above_zero = std::min(extent_.least_above_zero, ohms);
+        else
+            extent_.has_zero = true;
+        extent_.greatest = std::max(extent_.greatest, ohms);
+    }
+    scale_ = ResistanceScale(extent_, decade_step_);
+
+    for (const QString& label : resistance_axis_->categoriesLabels())
+        resistance_axis_->remove(label);
+    resistance_axis_->setRange(scale_.bottom(), scale_.top());
+    resistance_axis_->setStartValue(scale_.start());
+    for (const ScaleMark& mark : scale_.marks(locale()))
+        resistance_axis_->append(mark.label, mark.at);
+
+    const auto [earliest, latest] = std::minmax_element(times_.begin(), times_.end());
+    double from = times_.empty() ? static_cast<double>(QDateTime::currentMSecsSinceEpoch()) : *earliest;
+    double to = times_.empty() ? from : *latest;
+    const double margin = to > from ? (to - from) * TIME_MARGIN : LONE_MOMENT_SPAN_MS / 2;
+    from -= margin;
+    to += margin;
+    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))));
+    time_axis_->setFormat(
+        locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale().timeFormat(QLocale::ShortFormat));
+}
+
+QPointF TrendChart::point_of(std::size_t measurement) const
+{
+    return {times_[measurement], scale_.position(measurements_[measurement].measurement.resistance)};
+}
+
+void TrendChart::highlight(const std::vector<std::size_t>& measurements)
+{
+    highlighted_ = measurements;
+    std::array<QList<int>, voltages.size()> chosen;
+    for (const std::size_t i : measurements)
+        if (i < placements_.size())
+            chosen[placements_[i].voltage_code].append(static_cast<int>(placements_[i].point));
+    for (std::size_t code = 0; code < voltages.size(); ++code) {
+        if (!series_[code])
+            continue;
+        series_[code]->deselectAllPoints();
+        if (!chosen[code].isEmpty())
+            series_[code]->selectPoints(chosen[code]);
+    }
+}
+
+std::optional<std::size_t> TrendChart::measurement_at(QPointF chart_position) const
+{
+    const QRectF area = plotArea();
+    const double x_span
+        = static_cast<double>(time_axis_->max().toMSecsSinceEpoch() - time_axis_->min().toMSecsSinceEpoch());
+    const double y_span = resistance_axis_->max() - resistance_axis_->min();
+    if (!area.contains(chart_position) || x_span <= 0 || y_span <= 0)
+        return std::nullopt;
+    // The pointer in the axes' values, and a pixel's worth of each, so the search needs no mapping per point.
+    const double x_per_pixel = x_span / area.width();
+    const double y_per_pixel = y_span / area.height();
+    const double x
+        = static_cast<double>(time_axis_->min().toMSecsSinceEpoch()) + (chart_position.x() - area.left()) * x_per_pixel;
+    const double y = resistance_axis_->min() + (area.bottom() - chart_position.y()) * y_per_pixel;
+    std::optional<std::size_t> nearest;
+    double nearest_distance = FIND_RADIUS * FIND_RADIUS;
+    for (std::size_t i = 0; i < measurements_.size(); ++i) {
+        const QLineSeries* series = series_[placements_[i].voltage_code];
+        if (!series->isVisible())
+            continue;
+        const QPointF point = point_of(i);
+        const double dx = (point.x() - x) / x_per_pixel;
+        const double dy = (point.y() - y) / y_per_pixel;
+        const double distance = dx * dx + dy * dy;
+        if (distance <= nearest_distance) {
+            nearest_distance = distance;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+QString TrendChart::describe(std::size_t measurement) const
+{
+    if (measurement >= measurements_.size())
+        return {};
+    const ReviewMeasurement& m = measurements_[measurement];
+    QString text = ohms_with_prefix(m.measurement.resistance, locale()) + QStringLiteral(" at ")
+        + voltage_name(m.measurement.voltage(), locale()) + QStringLiteral(", ")
+        + QString::fromStdString(m.measurement.date_time.text());
+    if (m.block != ReviewMeasurement::NO_BLOCK && static_cast<std::size_t>(m.block) < descriptions_.size()
+        && !descriptions_[static_cast<std::size_t>(m.block)].isEmpty())
+        text += EM_DASH + descriptions_[static_cast<std::size_t>(m.block)];
+    return text;
+}
+
+void TrendChart::fit_labels_to_plot_area()
+{
+    const QRectF area = plotArea();
+    const int ticks = time_ticks_for(area.width());
+    if (ticks != time_axis_->tickCount())
+        time_axis_->setTickCount(ticks);
+    const int step = decade_step_for(area.height());
+    if (step == decade_step_)
+        return;
+    // The labels and legend laid out for a new step change the plot's height, which could take the
+    // step back and forth for ever: a finer step waits until the chart itself has grown taller.
+    if (step < decade_step_ && size().height() <= chart_height_at_step_)
+        return;
+    decade_step_ = step;
+    chart_height_at_step_ = size().height();
+    // The row of 0 Ω moves with the step, and its points with it.
+    rebuild_series();
+}
+
+int TrendChart::decade_step_for(qreal height) const
+{
+    // A label is left out, or cut to "...", when it has less than its height and a padding of
+    // 4 pixels above and below.
+    const qreal label_spacing = QFontMetricsF(resistance_axis_->labelsFont()).height() + LABEL_ROOM;
+    for (const int step : DECADE_STEPS) {
+        const auto marks = static_cast<qreal>(ResistanceScale(extent_, step).marks(locale()).size());
+        if (height / (marks + 1) >= label_spacing)
+            return step;
+    }
+    return DECADE_STEPS.back();
+}
+
+int TrendChart::time_ticks_for(qreal width) const
+{
+    const QString widest = locale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), time_axis_->format());
+    const qreal label_width = QFontMetricsF(time_axis_->labelsFont()).horizontalAdvance(widest) + LABEL_ROOM;
+    return std::clamp(static_cast<int>(width / label_width), MIN_TIME_TICKS, MAX_TIME_TICKS);
+}

@@ -1,0 +1,275 @@
+// Reading backup files back: each kind of line a file may hold, files the program wrote itself,
+// and files that cannot be read.
+
+#include "review/backup_reading.h"
+#include "window/backup_file.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const FILE_NAME = "Backup 2026-12-01.csv";
+
+ReviewData read_bytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ReviewData data;
+    read_backup(buffer, FILE_NAME, data);
+    return data;
+}
+
+// "0 2026-12-01 10:14:00,1.23E+05,10,100,": the block's index and the measurement as written.
+std::vector<std::string> measurements_of(const ReviewData& data)
+{
+    std::vector<std::string> lines;
+    for (const ReviewMeasurement& m : data.measurements)
+        lines.push_back(std::to_string(m.block) + ' ' + measurement_line(m.measurement));
+    return lines;
+}
+
+// "Motor 4|2026-12-01 10:15:00"
+std::vector<QString> blocks_of(const ReviewData& data)
+{
+    std::vector<QString> blocks;
+    for (const BackupBlock& b : data.blocks)
+        blocks.push_back(b.description + '|' + b.recorded_on);
+    return blocks;
+}
+
+std::int64_t skipped_of(const ReviewData& data) { return data.skipped.empty() ? 0 : data.skipped.front().count; }
+
+TEST(BackupReading, TellsTheKindsOfLineApart)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<QString> blocks;
+        std::vector<std::string> measurements;
+        std::int64_t skipped;
+    };
+    const QByteArray over_long(200 * 1024, 'x');
+    const Case cases[] = {
+        {"header block and measurement",
+            "Motor 4\nRecorded on: 2026-12-01 10:15:00\n\n2026-12-01 10:14:00,1.23E+05,10,100,\n",
+            {"Motor 4|2026-12-01 10:15:00"}, {"0 2026-12-01 10:14:00,1.23E+05,10,100,"}, 0},
+        {"CR LF line ends",
+            "Motor 4\r\nRecorded on: 2026-12-01 10:15:00\r\n\r\n2026-12-01 10:14:00,1.23E+05,10,100,\r\n",
+            {"Motor 4|2026-12-01 10:15:00"}, {"0 2026-12-01 10:14:00,1.23E+05,10,100,"}, 0},
+        {"byte-order mark", "\xEF\xBB\xBFMotor 4\nRecorded on: 2026-12-01 10:15:00\n\n",
+            {"Motor 4|2026-12-01 10:15:00"}, {}, 0},
+        {"byte-order mark before a measurement",
+            "\xEF\xBB\xBF"
+            "2026-12-01 10:14:00,0.00E+00,0,0,\n",
+            {}, {"-1 2026-12-01 10:14:00,0.00E+00,0,0,"}, 0},
+        {"measurements before any header block", "2026-12-01 10:14:00,1.00E-03,1,0.1,\n", {},
+            {"-1 2026-12-01 10:14:00,1.00E-03,1,0.1,"}, 0},
+        {"empty and prompt descriptions",
+            "\nRecorded on: 2026-12-01 10:15:00\n\nEnter optional header information here\n"
+            "Recorded on: 2026-12-01 10:16:00\n\n2026-12-01 10:14:00,1.00E+13,65535,0.0001,\n",
+            {"|2026-12-01 10:15:00", "Enter optional header information here|2026-12-01 10:16:00"},
+            {"1 2026-12-01 10:14:00,1.00E+13,65535,0.0001,"}, 0},
+        {"a description that reads like a measurement",
+            "2026-12-01 10:14:00,1.23E+05,10,100,\nRecorded on: 2026-12-01 10:15:00\n\n",
+            {"2026-12-01 10:14:00,1.23E+05,10,100,|2026-12-01 10:15:00"}, {}, 0},
+        {"description with commas and UTF-8", "Bay 4, cable 7 \xC2\xB5\xCE\xA9\nRecorded on: 2026-12-01 10:15:00\n\n",
+            {QString::fromUtf8("Bay 4, cable 7 \xC2\xB5\xCE\xA9|2026-12-01 10:15:00")}, {}, 0},
+        {"description that is not UTF-8", "Motor \xB5\xD8\nRecorded on: 2026-12-01 10:15:00\n\n",
+            {QString::fromLatin1("Motor \xB5\xD8|2026-12-01 10:15:00")}, {}, 0},
+        {"line cut by a full disk", "2026-12-01 10:14:00,1.23E+05,10,100,\n2026-12-01 10:15:00,1.23E+05,10,10", {},
+            {"-1 2026-12-01 10:14:00,1.23E+05,10,100,"}, 1},
+        {"last line without its line end", "2026-12-01 10:14:00,1.23E+05,10,100,", {},
+            {"-1 2026-12-01 10:14:00,1.23E+05,10,100,"}, 0},
+        {"another program's CSV", "Name,Value\nfoo,1\n\"a,b\",2\n", {}, {}, 3},
+        {"over-long line", over_long + "\n2026-12-01 10:14:00,1.23E+05,10,100,\n", {},
+            {"-1 2026-12-01 10:14:00,1.23E+05,10,100,"}, 1},
+        {"no line end at all", over_long, {}, {}, 1},
+        {"empty lines", "\n\n\r\n2026-12-01 10:14:00,1.23E+05,10,100,\n\n", {},
+            {"-1 2026-12-01 10:14:00,1.23E+05,10,100,"}, 0},
+        {"\"Recorded on\" with no real time", "Motor 4\nRecorded on: 2026-13-01 10:15:00\n\n", {}, {}, 2},
+        {"\"Recorded on\" with nothing before it", "Recorded on: 2026-12-01 10:15:00\n", {}, {}, 1},
+        {"other numbers the fields take", "2024-02-29 23:59:59,123,007,1,\n2024-02-29 00:00:00,1.5e-3,0,0.01,\n", {},
+            {"-1 2024-02-29 23:59:59,1.23E+02,7,1,", "-1 2024-02-29 00:00:00,1.50E-03,0,0.01,"}, 0},
+        {"NUL bytes", QByteArray("2026-12-01 10:14:00,1.23E+05,10,100,\0\n", 38), {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewData data = read_bytes(c.bytes);
+        EXPECT_EQ(blocks_of(data), c.blocks);
+        EXPECT_EQ(measurements_of(data), c.measurements);
+        EXPECT_EQ(skipped_of(data), c.skipped);
+        EXPECT_TRUE(data.unreadable.empty());
+    }
+}
+
+TEST(BackupReading, TakesNoMeasurementWithAFieldOutOfRange)
+{
+    const char* const lines[] = {
+        "2026-02-29 10:14:00,1.23E+05,10,100,",  // no such day
+        "2026-12-01 24:00:00,1.23E+05,10,100,",
+        "2026-12-01 10:60:00,1.23E+05,10,100,",
+        "2026-12-01 10:14:60,1.23E+05,10,100,",
+        "2026-12-1 10:14:00,1.23E+05,10,100,",
+        "2026-12-01T10:14:00,1.23E+05,10,100,",
+        "2026-12-01 10:14:00,-1.23E+05,10,100,",
+        "2026-12-01 10:14:00,-0.00E+00,10,100,",
+        "2026-12-01 10:14:00,nan,10,100,",
+        "2026-12-01 10:14:00,inf,10,100,",
+        "2026-12-01 10:14:00,1E+400,10,100,",
+        "2026-12-01 10:14:00,1.23E+05x,10,100,",
+        "2026-12-01 10:14:00,,10,100,",
+        "2026-12-01 10:14:00,1.23E+05,65536,100,",
+        "2026-12-01 10:14:00,1.23E+05,-1,100,",
+        "2026-12-01 10:14:00,1.23E+05,+1,100,",
+        "2026-12-01 10:14:00,1.23E+05,1.5,100,",
+        "2026-12-01 10:14:00,1.23E+05,99999999999,100,",
+        "2026-12-01 10:14:00,1.23E+05,10,50,",
+        "2026-12-01 10:14:00,1.23E+05,10,100.0,",
+        "2026-12-01 10:14:00,1.23E+05,10,100",
+        "2026-12-01 10:14:00,1.23E+05,10,100,,",
+        "2026-12-01 10:14:00,1.23E+05,10,100, ",
+        " 2026-12-01 10:14:00,1.23E+05,10,100,",
+        "2026-12-01 10:14:00;1.23E+05;10;100;",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const ReviewData data = read_bytes(QByteArray(line) + '\n');
+        EXPECT_TRUE(data.measurements.empty());
+        EXPECT_EQ(skipped_of(data), 1);
+    }
+}
+
+TEST(BackupReading, LinesAcrossTheReadsOfALargeFileAreWhole)
+{
+    // Lines of differing length, so that the reads' ends fall within lines and at their ends.
+    QByteArray bytes;
+    std::vector<std::string> written;
+    for (int i = 0; i < 40000; ++i) {
+        const Measurement m{{2026, 12, 1, i / 3600 % 24, i / 60 % 60, i % 60}, i * 1.5, i % 65536,
+            static_cast<std::uint8_t>(i % voltages.size())};
+        written.push_back("-1 " + measurement_line(m));
+        bytes += QByteArray::fromStdString(measurement_line(m)) + "\r\n";
+    }
+    const ReviewData data = read_bytes(bytes);
+    EXPECT_EQ(measurements_of(data), written);
+    EXPECT_TRUE(data.skipped.empty());
+}
+
+class BackupFiles : public testing::Test {
+protected:
+    QString write_file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(BackupFiles, CountsPerFileAndNumbersBlocksAcrossFiles)
+{
+    const QString first = write_file("Backup 2026-12-01.csv",
+        "Motor 4\nRecorded on: 2026-12-01 10:15:00\n\n2026-12-01 10:14:00,1.23E+05,10,100,\nrubbish\n");
+    const QString second = write_file("Backup 2026-12-02.csv",
+        "2026-12-02 09:00:00,4.70E+09,60,10,\nx\ny\nMotor 5\nRecorded on: 2026-12-02 10:00:00\n\n"
+        "2026-12-02 09:30:00,1.00E+06,60,10,\n");
+    ReviewData data;
+    read_backup_files({first, folder.filePath("Backup 2026-12-03.csv"), second}, data);
+
+    EXPECT_EQ(measurements_of(data),
+        (std::vector<std::string>{"0 2026-12-01 10:14:00,1.23E+05,10,100,", "-1 2026-12-02 09:00:00,4.70E+09,60,10,",
+            "1 2026-12-02 09:30:00,1.00E+06,60,10,"}));
+    ASSERT_EQ(data.blocks.size(), 2u);
+    EXPECT_EQ(data.blocks[0].file, "Backup 2026-12-01.csv");
+    EXPECT_EQ(data.blocks[1].file, "Backup 2026-12-02.csv");
+    EXPECT_EQ(reading_report(data),
+        (QStringList{"Backup 2026-12-03.csv could not be read: No such file or directory",
+            "1 line of Backup 2026-12-01.csv is not a measurement and was left out",
+            "2 lines of Backup 2026-12-02.csv are not measurements and were left out"}));
+}
+
+TEST_F(BackupFiles, AFolderOrAnUnreadableFileIsReportedAndTheRestRead)
+{
+    const QString good = write_file("Backup 2026-12-01.csv", "2026-12-01 10:14:00,1.23E+05,10,100,\n");
+    const QString locked = write_file("locked.csv", "2026-12-01 10:14:00,1.23E+05,10,100,\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    // Root reads any file.
+    const bool locked_is_readable = QFile(locked).open(QIODevice::ReadOnly);
+    ReviewData data;
+    read_backup_files({folder.path(), locked, good}, data);
+
+    EXPECT_EQ(data.measurements.size(), locked_is_readable ? 2u : 1u);
+    ASSERT_EQ(data.unreadable.size(), locked_is_readable ? 1u : 2u);
+    EXPECT_EQ(data.unreadable[0].file, QDir(folder.path()).dirName());
+    EXPECT_FALSE(data.unreadable[0].reason.isEmpty());
+    if (!locked_is_readable) {
+        EXPECT_EQ(data.unreadable[1].file, "locked.csv");
+        EXPECT_EQ(data.unreadable[1].reason, "Permission denied");
+    }
+}
+
+TEST_F(BackupFiles, ReadsBackWhatTheBackupFileWrote)
+{
+    const QString descriptions[] = {"Enter optional header information here", "",
+        QString::fromUtf8("Motor 4, after rewind \xC2\xB5\xCE\xA9 \xE2\x82\xAC"), "2026-12-01 10:14:00,1,1,1,"};
+    std::vector<Measurement> measurements;
+    for (std::size_t v = 0; v < voltages.size(); ++v)
+        measurements.push_back({{2026, 12, 1, 10, 14, static_cast<int>(v)}, 0.0, 0, static_cast<std::uint8_t>(v)});
+    measurements.push_back({{2024, 2, 29, 23, 59, 59}, 1e-3, 65535, 7});
+    measurements.push_back({{2026, 12, 31, 0, 0, 0}, 1e13, 600, 6});
+    measurements.push_back({{2026, 12, 31, 0, 0, 1}, 123456.0, 60, 5});
+
+    BackupFile backup(folder.path(), QDate(2026, 12, 1));
+    ASSERT_TRUE(backup.exists());
+    std::vector<std::string> written;
+    int recorded = 0;
+    for (const QString& description : descriptions) {
+        ASSERT_TRUE(backup.append(
+            header_block(description, QStringLiteral("2026-12-01 11:00:%1").arg(recorded, 2, 10, QChar('0')))));
+        QStringList lines;
+        for (const Measurement& m : measurements) {
+            lines << QString::fromStdString(measurement_line(m));
+            written.push_back(std::to_string(recorded) + ' ' + measurement_line(m));
+        }
+        ASSERT_TRUE(backup.append_lines(lines));
+        ++recorded;
+    }
+    ReviewData data;
+    read_backup_files({backup.name()}, data);
+
+    EXPECT_EQ(measurements_of(data), written);
+    ASSERT_EQ(data.blocks.size(), std::size(descriptions));
+    for (std::size_t i = 0; i < data.blocks.size(); ++i) {
+        EXPECT_EQ(data.blocks[i].description, descriptions[i]);
+        EXPECT_EQ(data.blocks[i].recorded_on, QStringLiteral("2026-12-01 11:00:%1").arg(i, 2, 10, QChar('0')));
+        EXPECT_EQ(data.blocks[i].file, "Backup 2026-12-01.csv");
+    }
+    EXPECT_TRUE(reading_report(data).isEmpty());
+}
+
+TEST_F(BackupFiles, AreOnlyRead)
+{
+    const QByteArray bytes = "Motor 4\r\nRecorded on: 2026-12-01 10:15:00\r\n\r\nrubbish";
+    const QString path = write_file("Backup 2026-12-01.csv", bytes);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    ReviewData data;
+    read_backup_files({path}, data);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+}
+
+}

@@ -1,0 +1,185 @@
+// The PDF report, read back with poppler's pdftotext and pdfinfo: its texts in order, its pages,
+// the table's heading and the page numbers on each, the columns chosen and the paper size.
+
+#include "review/test_report.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString OHM = QStringLiteral("\u03A9");
+const QString TABLE_HEADING = QStringLiteral("Resistance (") + OHM + ")";
+// A measurement's row in a page's text laid out: its date and time, then its resistance.
+const QRegularExpression TABLE_ROW(
+    "^ *2026-12-0\\d \\d\\d:\\d\\d:00 +\\d\\.\\d\\dE", QRegularExpression::MultilineOption);
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed (poppler-utils installed?): " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdf_text(const QString& path) { return run("pdftotext", {"-enc", "UTF-8", path, "-"}); }
+
+// One page's text laid out as on the page, so a table's rows come out as rows.
+QString page_text(const QString& path, int page)
+{
+    const QString number = QString::number(page);
+    return run("pdftotext", {"-enc", "UTF-8", "-layout", "-f", number, "-l", number, path, "-"});
+}
+
+int page_count(const QString& path)
+{
+    const auto match = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString page_size(const QString& path)
+{
+    const auto match = QRegularExpression("Page size:\\s+(.*)\n").match(run("pdfinfo", {path}));
+    return match.captured(1);
+}
+
+// Measurements a minute apart, a block of ten under each description.
+ReviewData made_up(int count)
+{
+    ReviewData data;
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 0)
+            data.blocks.push_back({"Backup 2026-12-01.csv",
+                i == 0 ? QString::fromUtf8("Motor 4, after rewind \xC2\xB5\xCE\xA9")
+                       : QStringLiteral("Bay %1").arg(i / 10),
+                QStringLiteral("2027-01-01 %1:00:00").arg(8 + i / 10 % 12, 2, 10, QChar('0'))});
+        const Measurement m{{2026, 12, 1 + i / 1440, i / 60 % 24, i % 60, 0}, 1.5e3 * (i + 1), i % 100,
+            static_cast<std::uint8_t>(i % voltages.size())};
+        data.measurements.push_back({m, static_cast<std::int32_t>(data.blocks.size() - 1)});
+    }
+    return data;
+}
+
+ReportContents contents_with(const QString& title, QLocale locale = QLocale(QLocale::German, QLocale::Germany))
+{
+    ReportContents contents;
+    contents.title = title;
+    contents.program = QStringLiteral("Tesmar Connect 2.0.10");
+    contents.locale = locale;
+    return contents;
+}
+
+class Report : public testing::Test {
+protected:
+    QString write(const ReviewData& data, const ReportContents& contents)
+    {
+        const QString path = folder.filePath("report.pdf");
+        EXPECT_EQ(write_test_report(data, contents, path), QString());
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
+{
+    const ReviewData data = made_up(40);
+    ReportContents contents = contents_with("Motor 4 insulation, December");
+    contents.meter_model = "KLD-540C";
+    contents.meter_version = "3.15";
+    const QString text = pdf_text(write(data, contents));
+
+    for (const char* expected : {"Motor 4 insulation, December", "Tesmar Connect 2.0.10",
+             "Meter: KLD-540C, version 3.15", "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00"})
+        EXPECT_TRUE(text.contains(expected)) << expected;
+    for (const BackupBlock& block : data.blocks) {
+        EXPECT_TRUE(text.contains(block.description)) << block.description.toStdString();
+        EXPECT_TRUE(text.contains(block.recorded_on)) << block.recorded_on.toStdString();
+    }
+    qsizetype at = 0;
+    for (const ReviewMeasurement& m : data.measurements) {
+        const MeasurementTexts t = measurement_texts(m.measurement);
+        for (const std::string& field : {t.date_time, t.resistance, t.period, t.voltage}) {
+            const qsizetype found = text.indexOf(QString::fromStdString(field), at);
+            ASSERT_GE(found, 0) << field << " of " << t.date_time << " missing or out of order";
+            at = found + static_cast<qsizetype>(field.size());
+        }
+    }
+}
+
+TEST_F(Report, NumbersItsPagesAndRepeatsTheTableHeadingOnEachOne)
+{
+    struct Case {
+        int measurements;
+        int least_pages;
+        int most_pages;
+    };
+    // About fifty rows a page, a description's row for every ten measurements, and the first pages
+    // hold the descriptions and the plot.
+    const Case cases[] = {{1, 1, 1}, {40, 2, 2}, {1000, 24, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measurements);
+        const ReviewData data = made_up(c.measurements);
+        const QString path = write(data, contents_with("Pages"));
+        const int pages = page_count(path);
+        EXPECT_GE(pages, c.least_pages);
+        EXPECT_LE(pages, c.most_pages);
+
+        int rows = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = page_text(path, page);
+            EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << "page " << page;
+            const qsizetype first_row = text.indexOf(TABLE_ROW);
+            if (first_row < 0)
+                continue;
+            EXPECT_TRUE(text.indexOf(TABLE_HEADING) >= 0 && text.indexOf(TABLE_HEADING) < first_row) << "page " << page;
+            rows += static_cast<int>(text.count(TABLE_ROW));
+        }
+        EXPECT_EQ(rows, c.measurements);
+    }
+}
+
+TEST_F(Report, ShowsTheColumnsChosenAndAlwaysTheResistance)
+{
+    ReportContents contents = contents_with("Columns");
+    contents.columns = {true, false, false};
+    const QString text = pdf_text(write(made_up(3), contents));
+    EXPECT_TRUE(text.contains("Date and Time"));
+    EXPECT_TRUE(text.contains(TABLE_HEADING));
+    EXPECT_FALSE(text.contains("Electrification Period"));
+    EXPECT_FALSE(text.contains("Test Voltage"));
+
+    contents.columns = {false, false, true};
+    const QString other = pdf_text(write(made_up(3), contents));
+    EXPECT_FALSE(other.contains("Date and Time"));
+    EXPECT_TRUE(other.contains(TABLE_HEADING));
+    EXPECT_TRUE(other.contains("Test Voltage (V)"));
+    EXPECT_TRUE(other.contains("1.50E+03"));
+}
+
+TEST_F(Report, IsOnLetterPaperWhereTheLocaleMeasuresInUsUnitsElseOnA4)
+{
+    EXPECT_TRUE(page_size(write(made_up(1), contents_with("US", QLocale(QLocale::English, QLocale::UnitedStates))))
+                    .contains("letter"));
+    EXPECT_TRUE(page_size(write(made_up(1), contents_with("UK", QLocale(QLocale::English, QLocale::UnitedKingdom))))
+                    .contains("A4"));
+    EXPECT_TRUE(page_size(write(made_up(1), contents_with("DE"))).contains("A4"));
+}
+
+TEST_F(Report, SaysWhenItCannotBeWrittenAndLeavesAnEarlierFileAlone)
+{
+    const QString nowhere = folder.filePath("missing/report.pdf");
+    EXPECT_TRUE(
+        write_test_report(made_up(1), contents_with("x"), nowhere).startsWith(nowhere + " could not be written: "));
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+}

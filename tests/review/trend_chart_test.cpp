@@ -1,0 +1,295 @@
+// The plot: its resistance scale, one series per test voltage, finding and marking measurements,
+// and its pictures.
+
+#include "review/chart_picture.h"
+#include "review/trend_chart.h"
+
+#include <QCategoryAxis>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString OHM = QStringLiteral("\u03A9");
+
+std::uint8_t code_of(const char* voltage_text)
+{
+    for (std::size_t code = 0; code < voltages.size(); ++code)
+        if (std::string_view(voltages[code].text) == voltage_text)
+            return static_cast<std::uint8_t>(code);
+    throw std::invalid_argument(voltage_text);
+}
+
+ReviewMeasurement taken(int minute, double ohms, const char* voltage_text = "100", std::int32_t block = 0)
+{
+    return {{{2026, 12, 1, 10, minute, 0}, ohms, 60, code_of(voltage_text)}, block};
+}
+
+ReviewData data_of(std::vector<ReviewMeasurement> measurements)
+{
+    ReviewData data;
+    data.blocks.push_back({"Backup 2026-12-01.csv", "Motor 4 after rewind", "2026-12-01 11:00:00"});
+    data.measurements = std::move(measurements);
+    return data;
+}
+
+// The chart laid out at a window's size, as a view shows it.
+class ShownChart : public testing::Test {
+protected:
+    ShownChart() { scene.addItem(chart); }
+
+    void show(const ReviewData& data, QSizeF size = {900, 600})
+    {
+        chart->setGeometry(QRectF(QPointF(0, 0), size));
+        chart->show_measurements(data);
+        lay_out();
+    }
+
+    // As the event loop would: the chart fits its labels to the plot area once laid out.
+    void lay_out()
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            chart->layout()->activate();
+        }
+    }
+
+    QPointF position_of(std::size_t point, const char* voltage_text)
+    {
+        QLineSeries* series = chart->voltage_series(code_of(voltage_text));
+        return chart->mapToPosition(series->at(static_cast<int>(point)), series);
+    }
+
+    QGraphicsScene scene;
+    TrendChart* chart = new TrendChart;  // the scene owns it
+};
+
+std::vector<qreal> end_values(QCategoryAxis* axis)
+{
+    std::vector<qreal> values;
+    for (const QString& label : axis->categoriesLabels())
+        values.push_back(axis->endValue(label));
+    return values;
+}
+
+TEST(ResistanceText, HasAnEngineeringPrefixAndThreeDigitsAtMost)
+{
+    struct Case {
+        double ohms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 "},
+        {1e-3, "1 m"},
+        {1.5e-6, "1.5 \u00B5"},
+        {470e3, "470 k"},
+        {1.23e6, "1.23 M"},
+        {1.2345e6, "1.23 M"},
+        {999.6e3, "1 M"},
+        {999.4, "999 "},
+        {1e13, "10 T"},
+        {5e15, "5 P"},
+        {2e18, "2000 P"},
+    };
+    const QLocale c_locale = QLocale::c();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ohms);
+        EXPECT_EQ(ohms_with_prefix(c.ohms, c_locale), QString::fromUtf8(c.text) + OHM);
+    }
+    EXPECT_EQ(ohms_with_prefix(1.23e6, QLocale(QLocale::German)), QStringLiteral("1,23 M") + OHM);
+}
+
+TEST_F(ShownChart, TheResistanceAxisLabelsEachDecadeFromOneMilliohmToTenTeraohmsWhereThereIsRoom)
+{
+    show(data_of({taken(0, 1e-3), taken(1, 4.7e5), taken(2, 1e13)}), {900, 1000});
+    QCategoryAxis* axis = chart->resistance_axis();
+
+    QStringList labels;
+    for (const char* label : {"1 m", "10 m", "100 m", "1 ", "10 ", "100 ", "1 k", "10 k", "100 k", "1 M", "10 M",
+             "100 M", "1 G", "10 G", "100 G", "1 T", "10 T"})
+        labels << label + OHM;
+    EXPECT_EQ(axis->categoriesLabels(), labels);
+    std::vector<qreal> decades;
+    for (int decade = -3; decade <= 13; ++decade)
+        decades.push_back(decade);
+    EXPECT_EQ(end_values(axis), decades);
+    EXPECT_LT(axis->min(), -3);
+    EXPECT_GT(axis->max(), 13);
+    // Points stand at log10 of their resistance.
+    QLineSeries* series = chart->voltage_series(code_of("100"));
+    ASSERT_EQ(series->count(), 3);
+    EXPECT_NEAR(series->at(0).y(), -3, 1e-9);
+    EXPECT_NEAR(series->at(1).y(), std::log10(4.7e5), 1e-9);
+    EXPECT_NEAR(series->at(2).y(), 13, 1e-9);
+}
+
+TEST_F(ShownChart, ALowPlotLabelsEveryThirdDecadeAndAllAgainWhenMadeTaller)
+{
+    show(data_of({taken(0, 1e-3), taken(1, 0), taken(2, 1e13)}), {900, 450});
+    QCategoryAxis* axis = chart->resistance_axis();
+    EXPECT_EQ(axis->categoriesLabels(),
+        (QStringList{
+            "0 " + OHM, "1 m" + OHM, "1 " + OHM, "1 k" + OHM, "1 M" + OHM, "1 G" + OHM, "1 T" + OHM, "1 P" + OHM}));
+    EXPECT_EQ(end_values(axis), (std::vector<qreal>{-6, -3, 0, 3, 6, 9, 12, 15}));
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->at(1).y(), -6);
+
+    chart->highlight({1});
+    chart->setGeometry(0, 0, 900, 1200);
+    lay_out();
+    EXPECT_EQ(axis->categoriesLabels().size(), 18);
+    EXPECT_EQ(axis->categoriesLabels().front(), "0 " + OHM);
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->at(1).y(), -4);
+    // The points placed again keep their marks.
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->selectedPoints(), QList<int>{1});
+}
+
+TEST_F(ShownChart, ZeroOhmsHasARowOfItsOwnBelowTheLowestDecade)
+{
+    show(data_of({taken(0, 0), taken(1, 2e3), taken(2, 5e4)}));
+    QCategoryAxis* axis = chart->resistance_axis();
+
+    EXPECT_EQ(axis->categoriesLabels(), (QStringList{"0 " + OHM, "1 k" + OHM, "10 k" + OHM, "100 k" + OHM}));
+    EXPECT_EQ(end_values(axis), (std::vector<qreal>{2, 3, 4, 5}));
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->at(0).y(), 2);
+    EXPECT_LT(axis->min(), 2);
+}
+
+TEST_F(ShownChart, TheTimeAxisSpansTheMeasurements)
+{
+    show(data_of({taken(30, 1e6), taken(10, 1e6), taken(50, 1e6)}));
+    const QDateTime first(QDate(2026, 12, 1), QTime(10, 10));
+    const QDateTime last(QDate(2026, 12, 1), QTime(10, 50));
+    EXPECT_LT(chart->time_axis()->min(), first);
+    EXPECT_GT(chart->time_axis()->max(), last);
+    EXPECT_GT(chart->time_axis()->min(), first.addSecs(-5 * 60));
+    EXPECT_LT(chart->time_axis()->max(), last.addSecs(5 * 60));
+}
+
+TEST_F(ShownChart, HasOneSeriesPerVoltageLowestFirstNamedInTheLegend)
+{
+    show(data_of({taken(0, 1e6, "100"), taken(1, 2e6, "10"), taken(2, 3e6, "100"), taken(3, 4e6, "0.0001")}));
+
+    QStringList names;
+    std::vector<int> counts;
+    for (QAbstractSeries* series : chart->series()) {
+        names << series->name();
+        counts.push_back(static_cast<QLineSeries*>(series)->count());
+    }
+    EXPECT_EQ(names, (QStringList{"0.0001 V", "10 V", "100 V"}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(chart->voltage_series(code_of("1")), nullptr);
+}
+
+TEST(TrendChart, NamesVoltagesInTheLocalesDigits)
+{
+    TrendChart chart;
+    chart.setLocale(QLocale(QLocale::German));
+    chart.show_measurements(data_of({taken(0, 1e6, "0.0001")}));
+    EXPECT_EQ(chart.series().front()->name(), "0,0001 V");
+}
+
+TEST_F(ShownChart, FindsTheMeasurementUnderThePointerAndMarksChosenOnes)
+{
+    // Listed out of time order, so a measurement's point is not at its index.
+    show(data_of({taken(40, 1e6, "100"), taken(0, 1e3, "10"), taken(20, 1e9, "100"), taken(30, 0, "10")}));
+
+    EXPECT_EQ(chart->measurement_at(position_of(0, "100")), 2u);
+    EXPECT_EQ(chart->measurement_at(position_of(1, "100") + QPointF(3, -3)), 0u);
+    EXPECT_EQ(chart->measurement_at(position_of(0, "10")), 1u);
+    EXPECT_EQ(chart->measurement_at(position_of(1, "10")), 3u);
+    EXPECT_EQ(chart->measurement_at(position_of(1, "100") + QPointF(20, 0)), std::nullopt);
+    EXPECT_EQ(chart->measurement_at(QPointF(-5, -5)), std::nullopt);
+
+    chart->highlight({0, 1});
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->selectedPoints(), QList<int>{1});
+    EXPECT_EQ(chart->voltage_series(code_of("10"))->selectedPoints(), QList<int>{0});
+    chart->highlight({3, 99});
+    EXPECT_TRUE(chart->voltage_series(code_of("100"))->selectedPoints().isEmpty());
+    EXPECT_EQ(chart->voltage_series(code_of("10"))->selectedPoints(), QList<int>{1});
+
+    QSignalSpy clicked(chart, &TrendChart::measurementClicked);
+    QLineSeries* series = chart->voltage_series(code_of("100"));
+    emit series->clicked(series->at(0));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.front().front().value<std::size_t>(), 2u);
+}
+
+TEST_F(ShownChart, DescribesAMeasurementForThePointer)
+{
+    ReviewData data = data_of({taken(15, 1.23e6, "100"), taken(16, 470e3, "10", ReviewMeasurement::NO_BLOCK)});
+    show(data);
+    EXPECT_EQ(chart->describe(0), "1.23 M" + OHM + " at 100 V, 2026-12-01 10:15:00 \u2014 Motor 4 after rewind");
+    EXPECT_EQ(chart->describe(1), "470 k" + OHM + " at 10 V, 2026-12-01 10:16:00");
+}
+
+TEST_F(ShownChart, AppendedMeasurementsGrowTheAxesAndKeepTheirIndexes)
+{
+    ReviewData data = data_of({taken(10, 1e3, "100"), taken(11, 1e4, "100")});
+    show(data);
+    data.measurements.push_back(taken(12, 1e8, "100"));
+    chart->append_measurements(data, 2);
+    EXPECT_EQ(chart->resistance_axis()->categoriesLabels().back(), "100 M" + OHM);
+    EXPECT_EQ(chart->voltage_series(code_of("100"))->count(), 3);
+
+    // A new voltage and a short: every point is placed again.
+    data.measurements.push_back(taken(5, 0, "1"));
+    chart->append_measurements(data, 3);
+    chart->layout()->activate();
+    EXPECT_EQ(chart->resistance_axis()->categoriesLabels().front(), "0 " + OHM);
+    EXPECT_EQ(chart->series().size(), 2);
+    EXPECT_LT(chart->time_axis()->min(), QDateTime(QDate(2026, 12, 1), QTime(10, 5)));
+    EXPECT_EQ(chart->measurement_at(position_of(0, "1")), 3u);
+    EXPECT_EQ(chart->measurement_at(position_of(2, "100")), 2u);
+}
+
+TEST(ChartPicture, SavesPngAndSvgAtTheSizeAsked)
+{
+    QTemporaryDir folder;
+    TrendChart chart;
+    chart.show_measurements(data_of({taken(0, 1e-3), taken(1, 1e13, "10")}));
+
+    const QString png = folder.filePath("trend.PNG");
+    ASSERT_EQ(save_chart_picture(chart, png, QSize(800, 500)), QString());
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(800, 500));
+    // Something besides the white background was drawn.
+    EXPECT_NE(image.copy(100, 100, 600, 300).convertToFormat(QImage::Format_Mono).bits()[0], 0xFF);
+
+    const QString svg = folder.filePath("trend.svg");
+    ASSERT_EQ(save_chart_picture(chart, svg, QSize(800, 500)), QString());
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("width=\"800\"") || text.contains("width=\"282.222mm\""));
+    // The axis' labels are text, the prefix apart from the Ω where the font falls back for it.
+    EXPECT_TRUE(text.contains(">1 m"));
+    EXPECT_TRUE(text.contains(">1 P"));
+    EXPECT_TRUE(text.contains(">" + OHM + "<"));
+    // The points are drawn, not embedded as an image each; the chart keeps its images for the screen.
+    EXPECT_FALSE(text.contains("<image"));
+    EXPECT_TRUE(chart.marker_images());
+}
+
+TEST(ChartPicture, RefusesAnUnknownTypeAndReportsAFolderItCannotWrite)
+{
+    QTemporaryDir folder;
+    TrendChart chart;
+    const QString jpeg = folder.filePath("trend.jpg");
+    EXPECT_EQ(
+        save_chart_picture(chart, jpeg, QSize(100, 100)), jpeg + ": unknown picture type; name the file .png or .svg");
+    EXPECT_FALSE(QFile::exists(jpeg));
+
+    const QString nowhere = folder.filePath("missing/trend.png");
+    EXPECT_TRUE(save_chart_picture(chart, nowhere, QSize(100, 100)).startsWith(nowhere + " could not be written: "));
+}
+
+}

@@ -1,0 +1,431 @@
+// The review window: backup files read on a worker thread into the table and the plot, what was
+// left out said once, zoom and selection between table and plot, and the session's review
+// following the intake.
+
+#include "window/review_window.h"
+#include "window/review_windows.h"
+#include "window/trend_chart_view.h"
+#include "testbed/recording_notices.h"
+#include "tests/window/window_fixture.h"
+
+#include "review/trend_chart.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCategoryAxis>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int READ_BOUND_MS = 10'000;
+constexpr int PDF_TEXT_BOUND_MS = 60'000;
+
+// The report's text as poppler's pdftotext reads it.
+QString pdf_text(const QString& path)
+{
+    QProcess process;
+    process.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    if (!process.waitForFinished(PDF_TEXT_BOUND_MS) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed (poppler-utils installed?): "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+Measurement taken_on(int day, int hour, double ohms, std::uint8_t voltage_code = 7)
+{
+    return {DateTime{2026, 11, day, hour, 0, 0}, ohms, 60, voltage_code};
+}
+
+QStringList lines_of(const std::vector<Measurement>& measurements)
+{
+    QStringList lines;
+    for (const Measurement& measurement : measurements)
+        lines << QString::fromStdString(measurement_line(measurement));
+    return lines;
+}
+
+// Backup files in a folder of the test's own, written by the program's own backup writer.
+struct BackupFolder {
+    QTemporaryDir dir;
+
+    QString write(QDate day, const std::vector<std::pair<QString, std::vector<Measurement>>>& blocks)
+    {
+        BackupFile file(dir.path(), day);
+        for (const auto& [description, measurements] : blocks) {
+            EXPECT_TRUE(file.append(header_block(description, day.toString(Qt::ISODate) + " 08:00:00")));
+            EXPECT_TRUE(file.append_lines(lines_of(measurements)));
+        }
+        return file.name();
+    }
+
+    QString write_bytes(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+};
+
+struct ReviewFixture {
+    BackupFolder backups;
+    RecordingNotices notices;
+    ReviewWindow window{ReviewSeams{.notices = &notices, .backup_folder = backups.dir.path()}};
+
+    ReviewFixture() { window.show(); }
+
+    void open(const QStringList& paths)
+    {
+        QSignalSpy shown(&window, &ReviewWindow::filesShown);
+        window.open_files(paths);
+        // Read on a worker thread: the window is not held meanwhile.
+        EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+        ASSERT_TRUE(shown.wait(READ_BOUND_MS));
+        EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    QString cell(int row, ReviewTableModel::Column column) const
+    {
+        return window.rows().data(window.rows().index(row, column)).toString();
+    }
+
+    // One file of `count` measurements an hour apart, every third at 10 V, the others at 100 V.
+    void open_hourly(int count)
+    {
+        std::vector<Measurement> measurements;
+        for (int k = 0; k < count; ++k)
+            measurements.push_back({DateTime::from_qt(QDateTime(QDate(2026, 11, 1), QTime(0, 0)).addSecs(3600 * k)),
+                1.0e9 * (1 + k % 7), 60, static_cast<std::uint8_t>(k % 3 == 0 ? 6 : 7)});
+        open({backups.write(QDate(2026, 11, 1), {{"Motor 4", measurements}})});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
+    TrendChart& chart() const { return *window.chart_view()->trend_chart(); }
+    QWidget* plot() const { return window.chart_view()->viewport(); }
+
+    // Where a measurement's point is drawn, in the plot's widget.
+    QPoint point_of(std::uint8_t voltage_code, int point) const
+    {
+        QLineSeries* series = chart().voltage_series(voltage_code);
+        const QPointF in_chart = chart().mapToPosition(series->at(point), series);
+        return window.chart_view()->mapFromScene(chart().mapToScene(in_chart));
+    }
+
+    std::vector<int> selected_rows() const
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& row : window.table()->selectionModel()->selectedRows())
+            rows.push_back(row.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    QAction* entry(const QString& text) const
+    {
+        for (QAction* menu : window.menuBar()->actions())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text)
+                    return action;
+        return nullptr;
+    }
+};
+
+std::pair<QDateTime, QDateTime> time_range(const TrendChart& chart)
+{
+    return {chart.time_axis()->min(), chart.time_axis()->max()};
+}
+
+QList<int> selected_points(const TrendChart& chart, std::uint8_t voltage_code)
+{
+    QList<int> points = chart.voltage_series(voltage_code)->selectedPoints();
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
+{
+    ReviewFixture f;
+    const QString written = f.backups.write(QDate(2026, 11, 2),
+        {{"Motor 4 before rewind", {taken_on(2, 8, 2.0e9), taken_on(2, 9, 2.2e9)}},
+            {"Motor 4 after rewind", {taken_on(2, 10, 8.5e10, 6)}}});
+    const QString damaged = f.backups.write_bytes("Backup 2026-11-03.csv",
+        "Pump 7\nRecorded on: 2026-11-03 08:00:00\n\n"
+        "2026-11-03 08:00:00,4.70E+08,600,100,\n"
+        "a line another program wrote\n"
+        "2026-11-03 09:00:00,4.80E+08,600,1");  // cut short by a full disk
+    const QString missing = f.backups.dir.filePath("Backup 2026-11-04.csv");
+
+    f.open({written, damaged, missing});
+
+    ASSERT_EQ(f.window.rows().rowCount(), 4);
+    struct Row {
+        int row;
+        const char* date_time;
+        const char* description;
+        const char* recorded_on;
+    };
+    for (const Row& expected : {
+             Row{0, "2026-11-02 08:00:00", "Motor 4 before rewind", "2026-11-02 08:00:00"},
+             Row{1, "2026-11-02 09:00:00", "Motor 4 before rewind", "2026-11-02 08:00:00"},
+             Row{2, "2026-11-02 10:00:00", "Motor 4 after rewind", "2026-11-02 08:00:00"},
+             Row{3, "2026-11-03 08:00:00", "Pump 7", "2026-11-03 08:00:00"},
+         }) {
+        SCOPED_TRACE(expected.row);
+        EXPECT_EQ(f.cell(expected.row, ReviewTableModel::DateTime), expected.date_time);
+        EXPECT_EQ(f.cell(expected.row, ReviewTableModel::Description), expected.description);
+        EXPECT_EQ(f.cell(expected.row, ReviewTableModel::RecordedOn), expected.recorded_on);
+    }
+    // One box for all the files, naming the damaged one and the missing one.
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].kind, BoxKind::warning);
+    EXPECT_EQ(QString::fromStdString(boxes[0].text), reading_report(f.window.rows().review_data()).join('\n'));
+    EXPECT_NE(boxes[0].text.find("2 lines of Backup 2026-11-03.csv"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Backup 2026-11-04.csv"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("Backup 2026-11-02.csv"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(f.window.status_line()->text(), "4 measurements, 2 lines left out, 1 file not read");
+
+    // More files add to what is shown; a clean file raises no box.
+    f.open({f.backups.write(QDate(2026, 11, 5), {{"Motor 4 a week on", {taken_on(5, 8, 9.0e10)}}})});
+    ASSERT_EQ(f.window.rows().rowCount(), 5);
+    EXPECT_EQ(f.cell(4, ReviewTableModel::Description), "Motor 4 a week on");
+    EXPECT_EQ(f.notices.boxes().size(), 1U);
+}
+
+TEST(ReviewWindow, DraggingARectangleZoomsInAndEachStepGoesBack)
+{
+    ReviewFixture f;
+    f.open_hourly(48);
+    const auto whole = time_range(f.chart());
+    const QPoint middle = f.window.chart_view()->mapFromScene(f.chart().mapToScene(f.chart().plotArea().center()));
+
+    // A click that moves less than a drag does not zoom.
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(f.window.chart_view()->zoomed());
+
+    const auto drag = [&f](QPoint from, QPoint to) {
+        QTest::mousePress(f.plot(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(f.plot(), to);
+        QTest::mouseRelease(f.plot(), Qt::LeftButton, {}, to);
+    };
+    drag(middle - QPoint(80, 40), middle + QPoint(80, 40));
+    const auto first_zoom = time_range(f.chart());
+    EXPECT_GT(first_zoom.first, whole.first);
+    EXPECT_LT(first_zoom.second, whole.second);
+    drag(middle - QPoint(20, 20), middle + QPoint(20, 20));
+    EXPECT_GT(time_range(f.chart()).first, first_zoom.first);
+    EXPECT_LT(time_range(f.chart()).second, first_zoom.second);
+
+    QTest::mouseClick(f.plot(), Qt::RightButton, {}, middle);
+    EXPECT_EQ(time_range(f.chart()), first_zoom);
+    QAction* zoom_back = f.entry("Zoom &Back");
+    ASSERT_NE(zoom_back, nullptr);
+    ASSERT_TRUE(zoom_back->isEnabled());
+    zoom_back->trigger();
+    EXPECT_EQ(time_range(f.chart()), whole);
+    EXPECT_FALSE(zoom_back->isEnabled());
+    EXPECT_FALSE(f.entry("&Reset Zoom")->isEnabled());
+
+    // A measurement that comes in while zoomed leaves the view where it is; the whole then holds it.
+    drag(middle - QPoint(80, 40), middle + QPoint(80, 40));
+    const auto zoomed_in = time_range(f.chart());
+    ReviewData later;
+    later.measurements = {{taken_on(20, 8, 1.0e9), ReviewMeasurement::NO_BLOCK}};
+    f.window.add_measurements(later);
+    EXPECT_EQ(time_range(f.chart()), zoomed_in);
+    f.entry("&Reset Zoom")->trigger();
+    EXPECT_GT(time_range(f.chart()).second, whole.second);
+}
+
+TEST(ReviewWindow, RowsSelectedInTheTableAreMarkedInThePlotAndAClickedPointSelectsItsRow)
+{
+    ReviewFixture f;
+    f.open_hourly(300);
+    constexpr std::uint8_t AT_10_V = 6;
+    constexpr std::uint8_t AT_100_V = 7;
+
+    // Rows 3 and 4: the second point at 10 V and the third at 100 V.
+    const QItemSelection rows(f.window.rows().index(3, 0), f.window.rows().index(4, 0));
+    f.window.table()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(selected_points(f.chart(), AT_10_V), QList<int>{1});
+    EXPECT_EQ(selected_points(f.chart(), AT_100_V), QList<int>{2});
+
+    // The last 10 V point is row 297, far below what the table shows.
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, f.point_of(AT_10_V, 99));
+    EXPECT_EQ(f.selected_rows(), std::vector<int>{297});
+    EXPECT_EQ(selected_points(f.chart(), AT_10_V), QList<int>{99});
+    EXPECT_TRUE(selected_points(f.chart(), AT_100_V).isEmpty());
+    const QRect shown = f.window.table()->viewport()->rect();
+    EXPECT_TRUE(shown.intersects(f.window.table()->visualRect(f.window.rows().index(297, 0))));
+}
+
+TEST(ReviewWindow, ThePlotIsSavedAsPngOrSvgAndAFailureIsSaid)
+{
+    ReviewFixture f;
+    f.open_hourly(20);
+    const QDir out(f.backups.dir.path());
+
+    ASSERT_TRUE(f.window.save_picture(out.filePath("plot.png")));
+    const QImage png(out.filePath("plot.png"));
+    EXPECT_EQ(png.size(), f.window.chart_view()->size());
+    ASSERT_TRUE(f.window.save_picture(out.filePath("plot.svg")));
+    EXPECT_TRUE(QSvgRenderer(out.filePath("plot.svg")).isValid());
+    EXPECT_TRUE(f.notices.boxes().empty());
+
+    const QString nowhere = out.filePath("no such folder/plot.png");
+    EXPECT_FALSE(f.window.save_picture(nowhere));
+    EXPECT_FALSE(QFile::exists(nowhere));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].kind, BoxKind::error);
+    EXPECT_EQ(boxes[0].title, "Save Picture");
+    EXPECT_FALSE(boxes[0].text.empty());
+}
+
+// What the session's review shows is what reading the day's backup file back gives: the same
+// measurements under the same header blocks.
+TEST(ReviewWindow, TheSessionReviewFollowsTheIntake)
+{
+    using namespace std::chrono_literals;
+    WindowFixture f;
+    f.ports.set_measurement_interval(2s);
+    f.meter.add_measurements({taken_at(0), taken_at(1, 0, 3.3e8)});
+    guiMain& w = f.start_program();
+    f.download();
+    ReviewWindow* session = w.review_windows().show_session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->rows().rowCount(), 2);
+
+    w.clear_search();
+    f.control<QLineEdit>("enterDescription")->setText("Motor 4 after rewind");
+    f.control<QCheckBox>("chkAuto")->click();
+    f.tick();  // the start-streaming request
+    for (int streamed = 0; streamed < 3; ++streamed) {
+        f.tick();
+        w.insert_data();
+    }
+    ASSERT_EQ(f.rows(), 5);
+    ASSERT_EQ(session->rows().rowCount(), 5);
+    EXPECT_EQ(session->rows().data(session->rows().index(4, ReviewTableModel::Description)).toString(),
+        "Motor 4 after rewind");
+
+    ReviewData from_file;
+    read_backup_files({f.backup_path()}, from_file);
+    const ReviewData& shown = session->rows().review_data();
+    ASSERT_EQ(shown.measurements.size(), from_file.measurements.size());
+    for (std::size_t k = 0; k < shown.measurements.size(); ++k) {
+        SCOPED_TRACE(k);
+        const ReviewMeasurement& a = shown.measurements[k];
+        const ReviewMeasurement& b = from_file.measurements[k];
+        EXPECT_EQ(measurement_line(a.measurement), measurement_line(b.measurement));
+        ASSERT_EQ(a.block, b.block);
+        EXPECT_EQ(shown.blocks[a.block].description, from_file.blocks[b.block].description);
+        EXPECT_EQ(shown.blocks[a.block].recorded_on, from_file.blocks[b.block].recorded_on);
+        EXPECT_EQ(shown.blocks[a.block].file, from_file.blocks[b.block].file);
+    }
+
+    // "Clear List" starts the session again; a window opened later shows what came since.
+    f.control<QPushButton>("clearButton")->click();
+    EXPECT_EQ(session->rows().rowCount(), 0);
+    f.tick();
+    w.insert_data();
+    EXPECT_EQ(session->rows().rowCount(), 1);
+    session->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReviewWindow* reopened = w.review_windows().show_session();
+    EXPECT_EQ(reopened->rows().rowCount(), 1);
+    EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+// The session's report has the columns the main window's switches leave on and the meter that
+// answers; a report of backup files has every column and names no meter, which may not be theirs.
+TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
+{
+    WindowFixture f;
+    f.meter.add_measurements({taken_at(0), taken_at(1, 0, 3.3e8)});
+    guiMain& w = f.start_program();
+    f.control<QCheckBox>("checkboxEp")->click();
+    f.download();
+    const QDir out(f.folder.path());
+
+    ReviewWindow* session = w.review_windows().show_session();
+    ASSERT_TRUE(session->save_report(out.filePath("session.pdf"), "Motor 4 acceptance"));
+    const QString session_text = pdf_text(out.filePath("session.pdf"));
+    EXPECT_TRUE(session_text.contains("Motor 4 acceptance")) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Tesmar Connect " TESMAR_VERSION)) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Meter: KLD-540C, version 3.15")) << session_text.toStdString();
+    EXPECT_TRUE(session_text.contains("Test Voltage (V)")) << session_text.toStdString();
+    EXPECT_FALSE(session_text.contains("Electrification Period")) << session_text.toStdString();
+
+    ReviewWindow* backups = w.review_windows().open_backups({f.backup_path()});
+    QSignalSpy shown(backups, &ReviewWindow::filesShown);
+    ASSERT_TRUE(shown.wait(READ_BOUND_MS));
+    ASSERT_TRUE(backups->save_report(out.filePath("backups.pdf"), "Bay 3"));
+    const QString backups_text = pdf_text(out.filePath("backups.pdf"));
+    EXPECT_TRUE(backups_text.contains("Electrification Period")) << backups_text.toStdString();
+    EXPECT_FALSE(backups_text.contains("Meter:")) << backups_text.toStdString();
+
+    // A report that cannot be written is said, and leaves nothing behind.
+    const QString nowhere = out.filePath("no such folder/report.pdf");
+    EXPECT_FALSE(backups->save_report(nowhere, "Bay 3"));
+    EXPECT_FALSE(QFile::exists(nowhere));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].title, "Save Report");
+    EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Measurements from a short to good insulation, added in lots as a session brings them: the plot
+// settles on its labels instead of laying itself out again and again, which held the window.
+TEST(ReviewWindow, ThePlotSettlesWhenLotsWidenItsRange)
+{
+    RecordingNotices notices;
+    ReviewWindow window(ReviewSeams{.notices = &notices});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto lot = [](int first_day, std::uint8_t voltage_code, double first_ohms) {
+        ReviewData data;
+        for (int k = 0; k < 30; ++k)
+            data.measurements.push_back(
+                {{DateTime{2026, 10, first_day + k % 20, 8, k, 0}, first_ohms * (1 + k), 60, voltage_code},
+                    ReviewMeasurement::NO_BLOCK});
+        return data;
+    };
+    TrendChart& chart = *window.chart_view()->trend_chart();
+    for (const ReviewData& data : {lot(1, 7, 1.0e5), lot(2, 6, 1.0e9), lot(3, 7, 1.0e2)}) {
+        window.add_measurements(data);
+        // Turns of the event loop for a while, not a time the plot must keep to.
+        QTest::qWait(200);
+        QSignalSpy relaid(&chart, &QChart::plotAreaChanged);
+        QTest::qWait(200);
+        EXPECT_EQ(relaid.count(), 0);
+        EXPECT_FALSE(chart.resistance_axis()->categoriesLabels().isEmpty());
+    }
+}
+
+}

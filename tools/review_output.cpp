@@ -1,0 +1,63 @@
+#include "tools/review_output.h"
+
+#include "review/chart_picture.h"
+#include "review/test_report.h"
+#include "review/trend_chart.h"
+
+#include <QLocale>
+
+namespace {
+
+void say(std::ostream& errors, const QString& message)
+{
+    errors << "meterctl: " << message.toLocal8Bit().toStdString() << std::endl;
+}
+
+// Every file read, the lines left out counted; false when a file could not be read or none held a
+// measurement.
+bool read_files(const QStringList& files, ReviewData& data, std::ostream& errors)
+{
+    read_backup_files(files, data);
+    for (const QString& line : reading_report(data))
+        say(errors, line);
+    if (!data.unreadable.empty()) {
+        say(errors, QStringLiteral("nothing written: every file named must be readable"));
+        return false;
+    }
+    if (data.measurements.empty()) {
+        say(errors, QStringLiteral("no measurement in %1; nothing written").arg(files.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
+}
+
+QString write_report(const Invocation& invocation, const ReviewData& data)
+{
+    ReportContents contents;
+    contents.title = invocation.title.value_or(default_report_title());
+    contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
+    contents.locale = QLocale();
+    return write_test_report(data, contents, *invocation.output);
+}
+
+QString write_plot(const Invocation& invocation, const ReviewData& data)
+{
+    TrendChart chart;
+    chart.show_measurements(data);
+    return save_chart_picture(chart, *invocation.output, QSize(PLOT_WIDTH, PLOT_HEIGHT));
+}
+
+}
+
+int write_review_output(const Invocation& invocation, std::ostream& errors)
+{
+    ReviewData data;
+    if (!read_files(invocation.backup_files, data, errors))
+        return EXIT_FAILED;
+    const QString problem
+        = invocation.command == Command::report ? write_report(invocation, data) : write_plot(invocation, data);
+    if (problem.isEmpty())
+        return EXIT_DONE;
+    say(errors, problem);
+    return EXIT_FAILED;
+}

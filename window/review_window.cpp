@@ -1,0 +1,346 @@
+#include "window/review_window.h"
+
+#include "review/chart_picture.h"
+#include "review/trend_chart.h"
+#include "window/gui_notices.h"
+#include "window/trend_chart_view.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Review");
+const QString READING_TITLE = QStringLiteral("Open Backup");
+const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
+const QString PICTURE_TITLE = QStringLiteral("Save Picture");
+const QString PNG_FILTER = QStringLiteral("PNG image (*.png)");
+const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
+const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
+const QString REPORT_TITLE = QStringLiteral("Save Report");
+const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
+const QString PDF_SUFFIX = QStringLiteral(".pdf");
+const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
+// How long the status bar says where a file went.
+constexpr int SAVED_MESSAGE_MS = 10'000;
+constexpr QSize FIRST_SIZE(1000, 720);
+// The plot takes the larger part of the window's height.
+constexpr int PLOT_STRETCH = 3;
+constexpr int TABLE_STRETCH = 2;
+// Room beside a cell's text, and the widest value a date-and-time column holds.
+constexpr int CELL_MARGIN = 24;
+constexpr int ROW_MARGIN = 6;
+const QString WIDEST_DATE_TIME = QStringLiteral("0000-00-00 00:00:00");
+
+// A file that cannot be read is said as such; the other files are still read.
+void read_each_file(const QStringList& paths, ReviewData& into)
+{
+    for (const QString& path : paths) {
+        try {
+            read_backup_files({path}, into);
+        } catch (const std::exception& error) {
+            into.unreadable.push_back({QFileInfo(path).fileName(), QString::fromLocal8Bit(error.what())});
+        }
+    }
+}
+
+// As wide as its heading or its widest value, whichever is wider, measured rather than asked
+// for: asking the view would read every row.
+void fit_column(QTableView* table, int column, const QString& widest_value)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QString heading = table->model()->headerData(column, Qt::Horizontal).toString();
+    const int width = std::max(
+        header->fontMetrics().horizontalAdvance(heading), table->fontMetrics().horizontalAdvance(widest_value));
+    header->resizeSection(column, width + CELL_MARGIN);
+}
+
+std::int64_t lines_left_out(const ReviewData& data)
+{
+    return std::accumulate(data.skipped.begin(), data.skipped.end(), std::int64_t{0},
+        [](std::int64_t sum, const SkippedLines& file) { return sum + file.count; });
+}
+
+// "1 line", "12 lines", in the locale's digits.
+QString counted(qlonglong count, const char* one, const char* more)
+{
+    return QLocale().toString(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : more);
+}
+
+}
+
+ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
+    : QMainWindow(parent)
+    , seams_(std::move(seams))
+    , rows_(new ReviewTableModel(this))
+    , chart_(new TrendChart)
+    , chart_view_(new TrendChartView(chart_))
+    , table_(new QTableView)
+    , status_line_(new QLabel)
+{
+    if (!seams_.notices) {
+        own_notices_ = std::make_unique<GuiNotices>(this);
+        seams_.notices = own_notices_.get();
+    }
+    setWindowTitle(TITLE);
+    build_menus();
+    build_body();
+    resize(FIRST_SIZE);
+    write_status_line();
+}
+
+// A reader still running goes on alone and deletes itself when done; what it read goes nowhere.
+ReviewWindow::~ReviewWindow()
+{
+    for (QThread* reader : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
+        if (reader->isRunning())
+            reader->setParent(nullptr);
+}
+
+void ReviewWindow::build_menus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open Backup…"), this, &ReviewWindow::ask_for_files);
+    open->setShortcut(QKeySequence::Open);
+    file->addAction(QStringLiteral("Save &Picture…"), this, &ReviewWindow::ask_where_to_save_picture);
+    file->addAction(QStringLiteral("Save &Report…"), this, &ReviewWindow::ask_where_to_save_report);
+    file->addSeparator();
+    QAction* close_entry = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    close_entry->setShortcut(QKeySequence::Close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    zoom_back_entry_ = view->addAction(QStringLiteral("Zoom &Back"), chart_view_, &TrendChartView::zoom_back);
+    zoom_back_entry_->setShortcut(QKeySequence(Qt::Key_Backspace));
+    reset_zoom_entry_ = view->addAction(QStringLiteral("&Reset Zoom"), chart_view_, &TrendChartView::reset_zoom);
+    reset_zoom_entry_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(chart_view_, &TrendChartView::zoomChanged, this, &ReviewWindow::update_zoom_entries);
+    update_zoom_entries();
+}
+
+void ReviewWindow::build_body()
+{
+    table_->setModel(rows_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    // Rows of one height: the view then never measures a hundred thousand of them.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + ROW_MARGIN);
+    fit_column(table_, ReviewTableModel::DateTime, WIDEST_DATE_TIME);
+    fit_column(table_, ReviewTableModel::Resistance, QStringLiteral("0.00E+00"));
+    fit_column(table_, ReviewTableModel::Period, QStringLiteral("0000"));
+    fit_column(table_, ReviewTableModel::Voltage, QStringLiteral("0.0001"));
+    fit_column(table_, ReviewTableModel::RecordedOn, WIDEST_DATE_TIME);
+    table_->horizontalHeader()->setSectionResizeMode(ReviewTableModel::Description, QHeaderView::Stretch);
+    connect(
+        table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReviewWindow::highlight_selected_rows);
+    connect(chart_view_, &TrendChartView::measurementClicked, this, &ReviewWindow::select_measurement);
+
+    auto* body = new QSplitter(Qt::Vertical);
+    body->addWidget(chart_view_);
+    body->addWidget(table_);
+    body->setStretchFactor(0, PLOT_STRETCH);
+    body->setStretchFactor(1, TABLE_STRETCH);
+    // The table asks for more room than the plot; the first sizes share the height as the
+    // stretches do, and the splitter scales them to the window.
+    body->setSizes({PLOT_STRETCH * FIRST_SIZE.height(), TABLE_STRETCH * FIRST_SIZE.height()});
+    setCentralWidget(body);
+    statusBar()->addWidget(status_line_, 1);
+}
+
+void ReviewWindow::ask_for_files()
+{
+    const QStringList paths
+        = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Backup"), seams_.backup_folder, BACKUP_FILTER);
+    open_files(paths);
+}
+
+void ReviewWindow::ask_where_to_save_picture()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString filter = PNG_FILTER;
+    QString path = QFileDialog::getSaveFileName(
+        this, PICTURE_TITLE, QDir(folder).filePath(FIRST_PICTURE_NAME), PNG_FILTER + ";;" + SVG_FILTER, &filter);
+    if (path.isEmpty())
+        return;
+    if (!is_picture_name(path))
+        path += filter == SVG_FILTER ? QStringLiteral(".svg") : QStringLiteral(".png");
+    save_picture(path);
+}
+
+// As large as the plot shows on the screen.
+bool ReviewWindow::save_picture(const QString& path)
+{
+    const QString problem = save_chart_picture(*chart_, path, chart_view_->size());
+    if (!problem.isEmpty()) {
+        seams_.notices->show_box(BoxKind::error, PICTURE_TITLE, problem);
+        return false;
+    }
+    say_saved(path);
+    return true;
+}
+
+void ReviewWindow::ask_where_to_save_report()
+{
+    bool asked = false;
+    const QString title = QInputDialog::getText(
+        this, REPORT_TITLE, QStringLiteral("Title of the report:"), QLineEdit::Normal, default_report_title(), &asked);
+    if (!asked)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = QFileDialog::getSaveFileName(this, REPORT_TITLE,
+        QDir(folder).filePath((title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + PDF_SUFFIX),
+        PDF_FILTER);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(PDF_SUFFIX, Qt::CaseInsensitive))
+        path += PDF_SUFFIX;
+    save_report(path, title);
+}
+
+// The report draws its plot, which only the window's thread may do; the pointer says it is busy.
+bool ReviewWindow::save_report(const QString& path, const QString& title)
+{
+    writing_report_ = true;
+    update_cursor();
+    const QString problem = write_test_report(rows_->review_data(), report_contents(title), path);
+    writing_report_ = false;
+    update_cursor();
+    if (!problem.isEmpty()) {
+        seams_.notices->show_box(BoxKind::error, REPORT_TITLE, problem);
+        return false;
+    }
+    say_saved(path);
+    return true;
+}
+
+ReportContents ReviewWindow::report_contents(const QString& title) const
+{
+    ReportContents contents{title, PROGRAM, std::nullopt, std::nullopt, {}, QLocale()};
+    if (seams_.meter) {
+        const MeterIdentity meter = seams_.meter();
+        if (!meter.model.isEmpty())
+            contents.meter_model = meter.model;
+        if (!meter.version.isEmpty())
+            contents.meter_version = meter.version;
+    }
+    if (seams_.report_columns)
+        contents.columns = seams_.report_columns();
+    return contents;
+}
+
+void ReviewWindow::say_saved(const QString& path)
+{
+    statusBar()->showMessage(QStringLiteral("Saved ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
+}
+
+void ReviewWindow::open_files(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    auto read = std::make_shared<ReviewData>();
+    QThread* reader = QThread::create([paths, read] { read_each_file(paths, *read); });
+    reader->setParent(this);
+    connect(reader, &QThread::finished, this, [this, read] {
+        --reads_under_way_;
+        update_cursor();
+        show_read_files(std::move(*read));
+    });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    ++reads_under_way_;
+    update_cursor();
+    reader->start();
+}
+
+void ReviewWindow::show_read_files(ReviewData read)
+{
+    const QStringList report = reading_report(read);
+    show_added_rows(rows_->add(std::move(read)));
+    if (!report.isEmpty())
+        seams_.notices->show_box(BoxKind::warning, READING_TITLE, report.join(QLatin1Char('\n')));
+    emit filesShown();
+}
+
+void ReviewWindow::add_measurements(ReviewData more) { show_added_rows(rows_->add(std::move(more))); }
+
+void ReviewWindow::clear()
+{
+    rows_->clear();
+    show_added_rows(0);
+}
+
+// The first rows refit the plot; later ones grow it, as a session goes on.
+void ReviewWindow::show_added_rows(std::size_t first)
+{
+    if (first == 0) {
+        chart_->show_measurements(rows_->review_data());
+        chart_view_->forget_zooms();
+    } else {
+        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->review_data(), first); });
+    }
+    write_status_line();
+}
+
+void ReviewWindow::write_status_line()
+{
+    const ReviewData& data = rows_->review_data();
+    QString line = counted(static_cast<qlonglong>(data.measurements.size()), "measurement", "measurements");
+    if (const std::int64_t left_out = lines_left_out(data))
+        line += QStringLiteral(", ") + counted(left_out, "line", "lines") + QStringLiteral(" left out");
+    if (!data.unreadable.empty())
+        line += QStringLiteral(", ") + counted(static_cast<qlonglong>(data.unreadable.size()), "file", "files")
+            + QStringLiteral(" not read");
+    status_line_->setText(line);
+}
+
+void ReviewWindow::select_measurement(std::size_t measurement)
+{
+    const QModelIndex row = rows_->index(static_cast<int>(measurement), 0);
+    table_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(row, QAbstractItemView::PositionAtCenter);
+}
+
+void ReviewWindow::highlight_selected_rows()
+{
+    std::vector<std::size_t> selected;
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.push_back(static_cast<std::size_t>(row));
+    chart_->highlight(selected);
+}
+
+void ReviewWindow::update_cursor()
+{
+    if (reads_under_way_ > 0 || writing_report_)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void ReviewWindow::update_zoom_entries()
+{
+    zoom_back_entry_->setEnabled(chart_view_->zoomed());
+    reset_zoom_entry_->setEnabled(chart_view_->zoomed());
+}

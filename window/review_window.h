@@ -1,0 +1,92 @@
+#pragma once
+// The "Review" window: measurements read back from backup files, or taken in during this session,
+// as a plot over date and time and a table. It is a top-level window of its own and never touches
+// the meter's link. Files are read on a worker thread; the window shows what they hold when the
+// reading is done and says which lines were left out.
+
+#include "link/link_state.h"
+#include "link/notices.h"
+#include "review/test_report.h"
+#include "window/review_table_model.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTableView;
+class TrendChart;
+class TrendChartView;
+
+struct ReviewSeams {
+    // Null: the window shows its boxes over itself.
+    Notices* notices = nullptr;
+    // Where "Open Backup…" starts.
+    QString backup_folder{};
+    // The meter's model and version for the report, when known; empty when not set.
+    std::function<MeterIdentity()> meter{};
+    // The report's columns; every column when not set.
+    std::function<ReportColumns()> report_columns{};
+};
+
+class ReviewWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ReviewWindow(ReviewSeams seams, QWidget* parent = nullptr);
+    ~ReviewWindow() override;
+
+    // Reads the files on a worker thread and adds what they hold; filesShown follows.
+    void open_files(const QStringList& paths);
+    // Shows more measurements at once, the plot following them.
+    void add_measurements(ReviewData more);
+    void clear();
+
+    const ReviewTableModel& rows() const { return *rows_; }
+    QTableView* table() const { return table_; }
+    TrendChartView* chart_view() const { return chart_view_; }
+    QLabel* status_line() const { return status_line_; }
+
+    // File > Open Backup…: the operator's choice of files, from the backup folder.
+    void ask_for_files();
+    // File > Save Picture…: the plot as PNG or SVG, by the file's extension or the chosen filter.
+    void ask_where_to_save_picture();
+    // Saves the plot as it stands; false, after saying why, when it could not be saved.
+    bool save_picture(const QString& path);
+    // File > Save Report…: asks for the title, then where the PDF goes.
+    void ask_where_to_save_report();
+    // Writes the report of what the window shows; false, after saying why, when it could not.
+    bool save_report(const QString& path, const QString& title);
+
+signals:
+    // The files of an open_files call are shown, with what was left out of them said.
+    void filesShown();
+
+private:
+    void build_menus();
+    void build_body();
+    void show_read_files(ReviewData read);
+    void show_added_rows(std::size_t first);
+    void write_status_line();
+    void select_measurement(std::size_t measurement);
+    void highlight_selected_rows();
+    void update_cursor();
+    void say_saved(const QString& path);
+    ReportContents report_contents(const QString& title) const;
+    void update_zoom_entries();
+
+    ReviewSeams seams_;
+    std::unique_ptr<Notices> own_notices_;
+    ReviewTableModel* rows_;
+    TrendChart* chart_;
+    TrendChartView* chart_view_;
+    QTableView* table_;
+    QLabel* status_line_;
+    QAction* zoom_back_entry_ = nullptr;
+    QAction* reset_zoom_entry_ = nullptr;
+    int reads_under_way_ = 0;
+    bool writing_report_ = false;
+};
