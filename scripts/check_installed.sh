@@ -95,6 +95,16 @@ cut -d, -f1 download.txt | diff - column.txt > /dev/null || fail "the spreadshee
 kill "$emulator_pid"
 emulator_pid=
 
+echo "meterctl report and plot of the user's backup, with no display"
+(unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  meterctl report "$backup" --output report.pdf --title "Installed check" > report.out 2> report.err \
+    || fail "meterctl report failed: $(cat report.err)"
+  meterctl plot "$backup" --output trend.png > plot.out 2> plot.err || fail "meterctl plot failed: $(cat plot.err)")
+pdftotext report.pdf report.txt
+grep -q "Installed check" report.txt || fail "the report lacks its title"
+grep -q "2026-12-01 10:15:00" report.txt || fail "the report lacks the backup's measurement"
+file trend.png | grep -q "PNG image data" || fail "meterctl plot wrote no PNG: $(file trend.png)"
+
 echo "tesmar-connect, started offscreen"
 QT_QPA_PLATFORM=offscreen tesmar-connect --verbose > window.out 2> window.err &
 window_pid=$!
@@ -111,4 +121,4 @@ DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get purge -y -q tesmar-conne
   || { cat apt.log; fail "apt-get remove failed"; }
 [ ! -e /usr/bin/tesmar-connect ] || fail "tesmar-connect is still there after its removal"
 [ "$(sha256sum "$backup")" = "$backup_sum" ] || fail "the user's backup changed"
-echo "The installed packages passed: menu entry, AppStream data, manual page, meterctl with the emulated meter and the Calc export, the window's folders; the user's backup untouched."
+echo "The installed packages passed: menu entry, AppStream data, manual page, meterctl with the emulated meter and the Calc export, meterctl's report and plot, the window's folders; the user's backup untouched."
