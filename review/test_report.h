@@ -8,6 +8,7 @@
 
 #include "review/backup_reading.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QString>
 
@@ -34,6 +35,17 @@ struct ReportContents {
 // The default title.
 QString default_report_title();
 
-// Writes the report. Empty when written, else what went wrong and what to do. Draws the plot, so
-// it runs on the thread of the QApplication.
+// The report is made in two steps, so that a window can keep its thread free for the long one:
+
+// The plot as the report shows it. Draws a chart, so it runs on the thread of the QApplication;
+// quick beside the next step.
+QImage draw_report_plot(const ReviewData& data, const QLocale& locale);
+
+// Lays the report out around that plot and writes it: empty when written, else what went wrong
+// and what to do. Paints only on a PDF writer of its own, so it may run on any thread; a few
+// seconds for 100,000 measurements.
+QString write_report_file(
+    const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path);
+
+// Both steps in a row, on the thread of the QApplication.
 QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path);
