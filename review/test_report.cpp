@@ -282,6 +282,9 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents&
         layout.paragraph(QStringLiteral("%1 measurements %2").arg(data.measurements.size()).arg(date_range(data)), body,
             SECTION_GAP_MM);
 
+    // The plot before the descriptions, which may run to pages: the first page always shows it.
+    layout.paragraph(QStringLiteral("Resistance over Time"), heading);
+    layout.image(plot, PLOT_HEIGHT_MM);
     if (!data.blocks.empty()) {
         layout.paragraph(QStringLiteral("Descriptions"), heading);
         for (const BackupBlock& block : data.blocks)
@@ -289,8 +292,6 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents&
                                  .arg(block.recorded_on, block.file, description_or_note(block.description)),
                 body);
     }
-    layout.paragraph(QStringLiteral("Resistance over Time"), heading);
-    layout.image(plot, PLOT_HEIGHT_MM);
     if (data.measurements.empty())
         return;
     layout.table(QStringLiteral("Measurements"), data, columns_for(contents.columns));

@@ -1,8 +1,9 @@
 #pragma once
 // The report of a review as a PDF file, for handing to a customer: the title, the program and
-// version, the meter's model and version when known, the measurements' date range, each header
-// block's description, the trend plot, and the measurements as a table with the columns chosen,
-// its heading repeated on every page, and "Page 2 of 5" at the foot of each. A4, or Letter where
+// version, the meter's model and version when known, the measurements' date range, the trend plot
+// (on the first page, however many descriptions follow), each header block's description, and
+// the measurements as a table with the columns chosen, its heading repeated on every page, and
+// "Page 2 of 5" at the foot of each. A4, or Letter where
 // the locale measures in US units. The file is written whole under a temporary name and then put
 // in place, so a full disk leaves no half report and an earlier file as it was.
 
