@@ -1,6 +1,7 @@
 #include "review/trend_chart.h"
 
 #include "review/measurement_time.h"
+#include "review/time_ticks.h"
 
 #include <QCategoryAxis>
 #include <QDateTimeAxis>
@@ -56,10 +57,10 @@ TrendChart::TrendChart(QGraphicsItem* parent)
     : QChart(parent)
     , time_axis_(new QDateTimeAxis(this))
     , resistance_axis_(new QCategoryAxis(this))
+    , time_ticks_(MAX_TIME_TICKS)
 {
     setBackgroundRoundness(0);
     legend()->setAlignment(Qt::AlignBottom);
-    time_axis_->setTickCount(MAX_TIME_TICKS);
     time_axis_->setTitleText(tr("Date and Time"));
     resistance_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     resistance_axis_->setTitleText(tr("Resistance"));
@@ -209,16 +210,25 @@ void TrendChart::fit_axes()
     for (const ScaleMark& mark : scale_.marks(locale()))
         resistance_axis_->append(mark.label, mark.at);
 
+    fit_time_axis();
+}
+
+// Round ends and ticks on whole units, from a little before the first measurement to a little
+// after the last, so no point sits on the axis's edge.
+void TrendChart::fit_time_axis()
+{
     const auto [earliest, latest] = std::minmax_element(times_.begin(), times_.end());
     double from = times_.empty() ? static_cast<double>(QDateTime::currentMSecsSinceEpoch()) : *earliest;
     double to = times_.empty() ? from : *latest;
     const double margin = to > from ? (to - from) * TIME_MARGIN : LONE_MOMENT_SPAN_MS / 2;
     from -= margin;
     to += margin;
-    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))));
-    time_axis_->setFormat(
-        locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale().timeFormat(QLocale::ShortFormat));
+    const TimeTicks ticks = round_time_ticks(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))), time_ticks_, locale());
+    time_axis_->setRange(ticks.first, ticks.last);
+    time_axis_->setTickCount(ticks.count);
+    time_axis_->setFormat(ticks.format);
+    fitted_time_range_ = {ticks.first, ticks.last};
 }
 
 QPointF TrendChart::point_of(std::size_t measurement) const
@@ -292,8 +302,14 @@ void TrendChart::fit_labels_to_plot_area()
 {
     const QRectF area = plotArea();
     const int ticks = time_ticks_for(area.width());
-    if (ticks != time_axis_->tickCount())
-        time_axis_->setTickCount(ticks);
+    if (ticks != time_ticks_) {
+        time_ticks_ = ticks;
+        // A zoomed view keeps its range, its ticks where they fall.
+        if (std::pair(time_axis_->min(), time_axis_->max()) == fitted_time_range_)
+            fit_time_axis();
+        else
+            time_axis_->setTickCount(ticks);
+    }
     const int step = decade_step_for(area.height());
     if (step == decade_step_)
         return;
@@ -322,7 +338,7 @@ int TrendChart::decade_step_for(qreal height) const
 
 int TrendChart::time_ticks_for(qreal width) const
 {
-    const QString widest = locale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), time_axis_->format());
-    const qreal label_width = QFontMetricsF(time_axis_->labelsFont()).horizontalAdvance(widest) + LABEL_ROOM;
+    const qreal label_width
+        = QFontMetricsF(time_axis_->labelsFont()).horizontalAdvance(widest_time_label(locale())) + LABEL_ROOM;
     return std::clamp(static_cast<int>(width / label_width), MIN_TIME_TICKS, MAX_TIME_TICKS);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The plot of resistance over date and time: one series of points per test voltage (the legend
-// names them), a date-and-time axis and a logarithmic resistance axis labelled in ohms with
-// engineering prefixes (1 kΩ, 10 MΩ, 1 TΩ), with 0 Ω on a row of its own below the lowest decade.
+// names them), a date-and-time axis ticked on whole units (review/time_ticks.h) and a logarithmic
+// resistance axis labelled in ohms with engineering prefixes (1 kΩ, 10 MΩ, 1 TΩ), with 0 Ω on a
+// row of its own below the lowest decade.
 // Axis labels follow the chart's locale; the backup file's own texts are untouched.
 
 #include "review/backup_reading.h"
 #include "review/resistance_scale.h"
 
 #include <QChart>
+#include <QDateTime>
 #include <QPointF>
 #include <QString>
 
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCategoryAxis;
@@ -64,6 +67,7 @@ private:
     void take_measurements(const ReviewData& data, std::size_t from);
     void rebuild_series();
     void fit_axes();
+    void fit_time_axis();
     // As many labels as the plot area has room for: fewer decades labelled, fewer times.
     void fit_labels_to_plot_area();
     int decade_step_for(qreal height) const;
@@ -83,6 +87,10 @@ private:
     std::vector<std::size_t> highlighted_;
     ResistanceExtent extent_;
     int decade_step_ = 1;
+    // As many time labels as the plot's width has room for; the most until it is laid out.
+    int time_ticks_;
+    // The range fit_time_axis gave, which a zoom changes.
+    std::pair<QDateTime, QDateTime> fitted_time_range_;
     // The chart's own height when the step last changed.
     qreal chart_height_at_step_ = 0;
     bool marker_images_ = true;
