@@ -24,6 +24,8 @@ constexpr int MONTHS_PER_YEAR = 12;
 constexpr int DAYS_PER_WEEK = 7;
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int SECONDS_PER_HOUR = 3600;
+// Steps counted from one end towards the other; more ticks than this never have room.
+constexpr int MOST_COUNTED = 100;
 const QString MONTH_FORMAT = QStringLiteral("MMM yyyy");
 const QString YEAR_FORMAT = QStringLiteral("yyyy");
 
@@ -112,6 +114,7 @@ QString label_format(Step step, const QDateTime& first, const QDateTime& last, c
     return step.count % MONTHS_PER_YEAR == 0 ? YEAR_FORMAT : MONTH_FORMAT;
 }
 
+// Ticks one step apart, counted no further than `most` steps.
 TimeTicks ticks_of(const QDateTime& from, const QDateTime& to, Step step, int most, const QLocale& locale)
 {
     const QDateTime first = start_of(from, step, locale);
@@ -122,18 +125,20 @@ TimeTicks ticks_of(const QDateTime& from, const QDateTime& to, Step step, int mo
 
 }
 
-TimeTicks round_time_ticks(const QDateTime& from, const QDateTime& to, int most_ticks, const QLocale& locale)
+TimeTicks round_time_ticks(const QDateTime& from, const QDateTime& to, const TicksRoom& room, const QLocale& locale)
 {
-    const int most_intervals = std::max(most_ticks, 2) - 1;
     for (const Step step : STEPS) {
-        TimeTicks ticks = ticks_of(from, to, step, most_intervals, locale);
-        if (ticks.count - 1 <= most_intervals)
+        TimeTicks ticks = ticks_of(from, to, step, MOST_COUNTED, locale);
+        if (ticks.count <= std::max(room(ticks.format), 2))
             return ticks;
     }
     return ticks_of(from, to, STEPS.back(), std::numeric_limits<int>::max() - 1, locale);
 }
 
-QString widest_time_label(const QLocale& locale)
+QStringList widest_time_labels(const QString& format, const QLocale& locale)
 {
-    return locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), date_time_format(locale));
+    QStringList labels;
+    for (int month = 1; month <= MONTHS_PER_YEAR; ++month)
+        labels << locale.toString(QDateTime(QDate(2000, month, 28), QTime(23, 58, 58)), format);
+    return labels;
 }

@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 struct TimeTicks {
     // The axis's ends, its first and last ticks.
@@ -18,11 +21,18 @@ struct TimeTicks {
     int count = 0;
     // For QLocale::toString.
     QString format;
+
+    bool operator==(const TimeTicks&) const = default;
+    // Between two ticks.
+    qint64 spacing_ms() const { return count > 1 ? first.msecsTo(last) / (count - 1) : 0; }
 };
 
-// Ticks from at most `from` to at least `to` (local time), no more than `most_ticks` of them
-// (at least 2) unless even the longest step needs more.
-TimeTicks round_time_ticks(const QDateTime& from, const QDateTime& to, int most_ticks, const QLocale& locale);
+// How many ticks labelled in a format have room, at least 2.
+using TicksRoom = std::function<int(const QString& format)>;
 
-// As wide as any label of these ticks gets: the longest date and time in the locale's short form.
-QString widest_time_label(const QLocale& locale);
+// Ticks from at most `from` to at least `to` (local time), the finest step whose labels have room,
+// or the coarsest step when none has.
+TimeTicks round_time_ticks(const QDateTime& from, const QDateTime& to, const TicksRoom& room, const QLocale& locale);
+
+// Labels in that format as wide as any gets: the 28th of each month at 23:58:58.
+QStringList widest_time_labels(const QString& format, const QLocale& locale);

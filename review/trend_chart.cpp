@@ -1,7 +1,6 @@
 #include "review/trend_chart.h"
 
 #include "review/measurement_time.h"
-#include "review/time_ticks.h"
 
 #include <QCategoryAxis>
 #include <QDateTimeAxis>
@@ -57,7 +56,6 @@ TrendChart::TrendChart(QGraphicsItem* parent)
     : QChart(parent)
     , time_axis_(new QDateTimeAxis(this))
     , resistance_axis_(new QCategoryAxis(this))
-    , time_ticks_(MAX_TIME_TICKS)
 {
     setBackgroundRoundness(0);
     legend()->setAlignment(Qt::AlignBottom);
@@ -213,9 +211,11 @@ void TrendChart::fit_axes()
     fit_time_axis();
 }
 
+void TrendChart::fit_time_axis() { show_time_ticks(time_ticks_at(time_labels_width_)); }
+
 // Round ends and ticks on whole units, from a little before the first measurement to a little
-// after the last, so no point sits on the axis's edge.
-void TrendChart::fit_time_axis()
+// after the last, so no point sits on the axis's edge; as many as a plot this wide has room for.
+TimeTicks TrendChart::time_ticks_at(qreal width) const
 {
     const auto [earliest, latest] = std::minmax_element(times_.begin(), times_.end());
     double from = times_.empty() ? static_cast<double>(QDateTime::currentMSecsSinceEpoch()) : *earliest;
@@ -223,12 +223,18 @@ void TrendChart::fit_time_axis()
     const double margin = to > from ? (to - from) * TIME_MARGIN : LONE_MOMENT_SPAN_MS / 2;
     from -= margin;
     to += margin;
-    const TimeTicks ticks = round_time_ticks(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))), time_ticks_, locale());
+    return round_time_ticks(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))),
+        [this, width](const QString& format) { return time_labels_room(format, width); }, locale());
+}
+
+void TrendChart::show_time_ticks(const TimeTicks& ticks)
+{
     time_axis_->setRange(ticks.first, ticks.last);
     time_axis_->setTickCount(ticks.count);
     time_axis_->setFormat(ticks.format);
-    fitted_time_range_ = {ticks.first, ticks.last};
+    fitted_time_ticks_ = ticks;
 }
 
 QPointF TrendChart::point_of(std::size_t measurement) const
@@ -301,15 +307,7 @@ QString TrendChart::describe(std::size_t measurement) const
 void TrendChart::fit_labels_to_plot_area()
 {
     const QRectF area = plotArea();
-    const int ticks = time_ticks_for(area.width());
-    if (ticks != time_ticks_) {
-        time_ticks_ = ticks;
-        // A zoomed view keeps its range, its ticks where they fall.
-        if (std::pair(time_axis_->min(), time_axis_->max()) == fitted_time_range_)
-            fit_time_axis();
-        else
-            time_axis_->setTickCount(ticks);
-    }
+    fit_time_labels_to(area.width());
     const int step = decade_step_for(area.height());
     if (step == decade_step_)
         return;
@@ -336,9 +334,32 @@ int TrendChart::decade_step_for(qreal height) const
     return DECADE_STEPS.back();
 }
 
-int TrendChart::time_ticks_for(qreal width) const
+// The time labels laid out for a new width change the plot's width, which could take the ticks
+// back and forth for ever: finer ticks wait until the chart itself has grown wider. A zoomed view
+// keeps its range, its ticks where they fall.
+void TrendChart::fit_time_labels_to(qreal width)
 {
-    const qreal label_width
-        = QFontMetricsF(time_axis_->labelsFont()).horizontalAdvance(widest_time_label(locale())) + LABEL_ROOM;
-    return std::clamp(static_cast<int>(width / label_width), MIN_TIME_TICKS, MAX_TIME_TICKS);
+    const bool zoomed = time_axis_->min() != fitted_time_ticks_.first || time_axis_->max() != fitted_time_ticks_.last;
+    if (zoomed || width == time_labels_width_)
+        return;
+    const TimeTicks ticks = time_ticks_at(width);
+    if (ticks.spacing_ms() < fitted_time_ticks_.spacing_ms() && size().width() <= chart_width_at_time_fit_)
+        return;
+    time_labels_width_ = width;
+    if (ticks == fitted_time_ticks_)
+        return;
+    chart_width_at_time_fit_ = size().width();
+    show_time_ticks(ticks);
+}
+
+// No room is known before the plot is laid out: the most ticks until then.
+int TrendChart::time_labels_room(const QString& format, qreal width) const
+{
+    if (width <= 0)
+        return MAX_TIME_TICKS;
+    const QFontMetricsF metrics(time_axis_->labelsFont());
+    qreal widest = 0;
+    for (const QString& label : widest_time_labels(format, locale()))
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return std::clamp(static_cast<int>(width / (widest + LABEL_ROOM)), MIN_TIME_TICKS, MAX_TIME_TICKS);
 }

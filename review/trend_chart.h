@@ -7,9 +7,9 @@
 
 #include "review/backup_reading.h"
 #include "review/resistance_scale.h"
+#include "review/time_ticks.h"
 
 #include <QChart>
-#include <QDateTime>
 #include <QPointF>
 #include <QString>
 
@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QCategoryAxis;
@@ -68,10 +67,13 @@ private:
     void rebuild_series();
     void fit_axes();
     void fit_time_axis();
+    TimeTicks time_ticks_at(qreal width) const;
+    void show_time_ticks(const TimeTicks& ticks);
     // As many labels as the plot area has room for: fewer decades labelled, fewer times.
     void fit_labels_to_plot_area();
     int decade_step_for(qreal height) const;
-    int time_ticks_for(qreal width) const;
+    void fit_time_labels_to(qreal width);
+    int time_labels_room(const QString& format, qreal width) const;
     QLineSeries* make_series(std::uint8_t voltage_code);
     QPointF point_of(std::size_t measurement) const;
 
@@ -87,10 +89,12 @@ private:
     std::vector<std::size_t> highlighted_;
     ResistanceExtent extent_;
     int decade_step_ = 1;
-    // As many time labels as the plot's width has room for; the most until it is laid out.
-    int time_ticks_;
-    // The range fit_time_axis gave, which a zoom changes.
-    std::pair<QDateTime, QDateTime> fitted_time_range_;
+    // The plot's width that the time labels are fitted to; none until it is laid out.
+    qreal time_labels_width_ = 0;
+    // The chart's own width when the time ticks last changed with the plot's width.
+    qreal chart_width_at_time_fit_ = 0;
+    // The ticks fit_time_axis gave; a zoom leaves them.
+    TimeTicks fitted_time_ticks_;
     // The chart's own height when the step last changed.
     qreal chart_height_at_step_ = 0;
     bool marker_images_ = true;

@@ -66,7 +66,8 @@ TEST(TimeTicks, FallOnWholeUnitsThatSuitTheSpanLabelledInTheLocalesShortForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);
-        const TimeTicks ticks = round_time_ticks(c.from, c.to, c.most_ticks, c.locale);
+        const TimeTicks ticks = round_time_ticks(
+            c.from, c.to, [&c](const QString&) { return c.most_ticks; }, c.locale);
         EXPECT_EQ(ticks.first, c.first);
         EXPECT_EQ(ticks.count, c.labels.size());
         EXPECT_LE(ticks.count, c.most_ticks);

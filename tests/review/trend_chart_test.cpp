@@ -183,7 +183,7 @@ TEST_F(ShownChart, WritesTheTimeLabelsInItsLocale)
     ReviewData data = data_of({});
     for (int month = 6; month <= 11; ++month)
         data.measurements.push_back({{{2026, month, 15, 10, 0, 0}, 1e9, 60, code_of("100")}, 0});
-    show(data, {1200, 600});
+    show(data);
     QStringList texts;
     for (QGraphicsItem* item : scene.items())
         if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item))
