@@ -421,28 +421,30 @@ TEST(ReviewWindow, WritingAReportLeavesTheWindowRunningAndRefusesASecondMeanwhil
     // Some hundred pages: long enough to write that the window's thread would be seen held.
     constexpr int MEASUREMENTS = 5'000;
     f.open_hourly(MEASUREMENTS);
-    const QDir out(f.backups.dir.path());
+    const QString path = QDir(f.backups.dir.path()).filePath("long.pdf");
+    // Ticks before the file is put in place: the window's thread ran while the pages were written.
     int ticks_while_writing = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks_while_writing += f.window.writing_report() ? 1 : 0; });
-    ticker.start(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks_while_writing += QFile::exists(path) ? 0 : 1; });
     QSignalSpy finished(&f.window, &ReviewWindow::reportFinished);
 
-    ASSERT_TRUE(f.window.save_report(out.filePath("long.pdf"), "Motor 4, a year"));
+    ASSERT_TRUE(f.window.save_report(path, "Motor 4, a year"));
+    ticker.start(1);
     EXPECT_EQ(f.window.cursor().shape(), Qt::WaitCursor);
-    EXPECT_FALSE(f.window.save_report(out.filePath("second.pdf"), "Second"));
+    const QString second = QDir(f.backups.dir.path()).filePath("second.pdf");
+    EXPECT_FALSE(f.window.save_report(second, "Second"));
     ASSERT_TRUE(finished.wait(REPORT_BOUND_MS));
 
     EXPECT_GT(ticks_while_writing, 0);
     EXPECT_TRUE(finished.front().front().toBool());
     EXPECT_EQ(f.window.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(QFile::exists(out.filePath("second.pdf")));
+    EXPECT_FALSE(QFile::exists(second));
     const std::vector<RecordedBox> boxes = f.notices.boxes();
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].kind, BoxKind::information);
     EXPECT_NE(boxes[0].text.find("still being written"), std::string::npos) << boxes[0].text;
     // Whole: its last page numbered, the last measurement in it.
-    const QString text = pdf_text(out.filePath("long.pdf"));
+    const QString text = pdf_text(path);
     EXPECT_TRUE(QRegularExpression("Page (\\d+) of \\1").match(text).hasMatch());
     EXPECT_TRUE(text.contains(f.cell(MEASUREMENTS - 1, ReviewTableModel::DateTime)));
 }
