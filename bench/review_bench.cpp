@@ -155,17 +155,23 @@ int main(int argc, char* argv[])
     ReportContents contents;
     contents.title = default_report_title();
     contents.program = QStringLiteral("Tesmar Connect");
-    std::vector<double> reporting;
+    std::vector<double> plotting, writing, reporting;
     for (int run = 0; run < RUNS; ++run) {
         const auto start = SteadyClock::now();
-        const QString problem = write_test_report(reported, contents, folder.filePath("report.pdf"));
+        const QImage plot = draw_report_plot(reported, contents.locale);
+        plotting.push_back(milliseconds_since(start));
+        const auto written = SteadyClock::now();
+        const QString problem = write_report_file(reported, contents, plot, folder.filePath("report.pdf"));
+        writing.push_back(milliseconds_since(written));
         reporting.push_back(milliseconds_since(start));
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(problem));
             return 1;
         }
     }
-    std::printf("report of %d measurements: %.1f ms (target under 2000 ms), %lld KiB\n", REPORTED, median(reporting),
+    std::printf("report of %d measurements: %.1f ms (target under 2000 ms; the plot drawn %.1f ms, the file written "
+                "%.1f ms), %lld KiB\n",
+        REPORTED, median(reporting), median(plotting), median(writing),
         static_cast<long long>(QFileInfo(folder.filePath("report.pdf")).size() / 1024));
 
     // A file of that size takes about 1.4 million lines.

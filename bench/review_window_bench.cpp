@@ -1,8 +1,9 @@
 // Review figures: a backup file of 100,000 measurements, written by the program's own backup
 // writer, opened into the review window until its plot has been drawn (median of several runs),
-// the process's resident memory with those measurements shown, and the time of their report. Run
-// on the offscreen platform unless told otherwise.
+// the process's resident memory with those measurements shown, and how long their report holds the
+// window's thread. Run on the offscreen platform unless told otherwise.
 
+#include "review/test_report.h"
 #include "window/backup_file.h"
 #include "window/review_window.h"
 #include "window/trend_chart_view.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,7 @@ constexpr std::size_t BLOCK = 500;
 constexpr qint64 SECONDS_APART = 120;
 constexpr int RUNS = 5;
 constexpr int READ_BOUND_MS = 60'000;
+constexpr int REPORT_BOUND_MS = 120'000;
 
 double milliseconds_since(SteadyClock::time_point start)
 {
@@ -102,6 +105,45 @@ Run open_and_draw(const QString& path, RecordingNotices& notices, bool keep_open
     return {shown, drawn};
 }
 
+// Save Report as the window did it before, all on its thread, and as it does it now: the plot drawn
+// on the window's thread, the pages written on another while the window's timers go on. The
+// longest wait between two ticks of a timer is the longest the window stood still.
+bool print_report_times(ReviewWindow& window, const QString& folder)
+{
+    const QString report = QDir(folder).filePath("report.pdf");
+    ReportContents contents;
+    contents.title = QStringLiteral("Benchmark");
+    contents.program = QStringLiteral("Tesmar Connect");
+    auto start = SteadyClock::now();
+    if (!write_test_report(window.rows().review_data(), contents, report).isEmpty())
+        return false;
+    std::printf("report of the %zu measurements written all on the window's thread (as Save Report did): %.0f ms, "
+                "%lld bytes\n",
+        MEASUREMENTS, milliseconds_since(start), static_cast<long long>(QFile(report).size()));
+
+    QFile::remove(report);
+    double longest_tick_gap = 0;
+    auto last_tick = SteadyClock::now();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest_tick_gap = std::max(longest_tick_gap, milliseconds_since(last_tick));
+        last_tick = SteadyClock::now();
+    });
+    QSignalSpy finished(&window, &ReviewWindow::reportFinished);
+    start = SteadyClock::now();
+    if (!window.save_report(report, QStringLiteral("Benchmark")))
+        return false;
+    const double call = milliseconds_since(start);
+    last_tick = SteadyClock::now();
+    ticker.start(1);
+    if (!finished.wait(REPORT_BOUND_MS) || !finished.front().front().toBool())
+        return false;
+    std::printf("Save Report of the %zu measurements: holds the window's thread %.0f ms (the plot drawn), then the "
+                "window's timers wait at most %.0f ms while the report is written; written after %.0f ms, %lld bytes\n",
+        MEASUREMENTS, call, longest_tick_gap, milliseconds_since(start), static_cast<long long>(QFile(report).size()));
+    return true;
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -139,13 +181,8 @@ int main(int argc, char* argv[])
     std::printf("resident memory: %.1f MiB before any review window, %.1f MiB with the %zu measurements shown "
                 "(%.1f MiB more)\n",
         before_kib / 1024.0, with_kib / 1024.0, MEASUREMENTS, (with_kib - before_kib) / 1024.0);
-    // The report draws its plot, so it is written on the window's thread, which it holds meanwhile.
-    start = SteadyClock::now();
-    const QString report = QDir(folder.path()).filePath("report.pdf");
-    if (!kept->save_report(report, QStringLiteral("Benchmark")))
+    if (!print_report_times(*kept, folder.path()))
         return 1;
-    std::printf("Save Report of the %zu measurements: %.0f ms on the window's thread, %lld bytes\n", MEASUREMENTS,
-        milliseconds_since(start), static_cast<long long>(QFile(report).size()));
     std::printf("boxes shown: %zu\n", notices.boxes().size());
     return 0;
 }

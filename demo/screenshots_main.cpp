@@ -224,7 +224,15 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
     // scripts/screenshots.sh turns its first page into a picture.
     const QString report = out.filePath("10-report.pdf");
-    if (!window.save_report(report, QStringLiteral("Insulation Resistance, June to November 2026")))
+    bool written = false;
+    QEventLoop finished;
+    QObject::connect(&window, &ReviewWindow::reportFinished, &finished, [&](bool outcome) {
+        written = outcome;
+        finished.quit();
+    });
+    if (window.save_report(report, QStringLiteral("Insulation Resistance, June to November 2026")))
+        finished.exec();
+    if (!written)
         throw std::runtime_error("cannot write " + report.toStdString());
     std::cout << report.toStdString() << '\n';
 }

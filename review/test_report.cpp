@@ -93,20 +93,6 @@ QString date_range(const ReviewData& data)
             QString::fromStdString(last->measurement.date_time.text()));
 }
 
-QImage plot_image(const ReviewData& data, const QLocale& locale)
-{
-    TrendChart chart;
-    chart.setLocale(locale);
-    chart.show_measurements(data);
-    QImage image(PLOT_LAYOUT * PLOT_PIXEL_RATIO, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(PLOT_PIXEL_RATIO);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw_chart(chart, painter, PLOT_LAYOUT);
-    return image;
-}
-
 // Lays the report out page by page. Run once without a painter to count the pages, then again
 // with one to paint them: the same steps break the pages at the same places.
 class ReportLayout {
@@ -296,6 +282,9 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents&
         layout.paragraph(QStringLiteral("%1 measurements %2").arg(data.measurements.size()).arg(date_range(data)), body,
             SECTION_GAP_MM);
 
+    // The plot before the descriptions, which may run to pages: the first page always shows it.
+    layout.paragraph(QStringLiteral("Resistance over Time"), heading);
+    layout.image(plot, PLOT_HEIGHT_MM);
     if (!data.blocks.empty()) {
         layout.paragraph(QStringLiteral("Descriptions"), heading);
         for (const BackupBlock& block : data.blocks)
@@ -303,8 +292,6 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents&
                                  .arg(block.recorded_on, block.file, description_or_note(block.description)),
                 body);
     }
-    layout.paragraph(QStringLiteral("Resistance over Time"), heading);
-    layout.image(plot, PLOT_HEIGHT_MM);
     if (data.measurements.empty())
         return;
     layout.table(QStringLiteral("Measurements"), data, columns_for(contents.columns));
@@ -323,10 +310,23 @@ void set_up(QPdfWriter& writer, const ReportContents& contents)
 
 QString default_report_title() { return QStringLiteral("Resistance Test Report"); }
 
-QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path)
+QImage draw_report_plot(const ReviewData& data, const QLocale& locale)
 {
-    const QImage plot = plot_image(data, contents.locale);
+    TrendChart chart;
+    chart.setLocale(locale);
+    chart.show_measurements(data);
+    QImage image(PLOT_LAYOUT * PLOT_PIXEL_RATIO, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(PLOT_PIXEL_RATIO);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw_chart(chart, painter, PLOT_LAYOUT);
+    return image;
+}
 
+QString write_report_file(
+    const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path)
+{
     // The count: a layout on a writer that writes nowhere.
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
@@ -352,4 +352,9 @@ QString write_test_report(const ReviewData& data, const ReportContents& contents
     if (!file.commit())
         return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
     return {};
+}
+
+QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path)
+{
+    return write_report_file(data, contents, draw_report_plot(data, contents.locale), path);
 }

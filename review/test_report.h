@@ -1,13 +1,15 @@
 #pragma once
 // The report of a review as a PDF file, for handing to a customer: the title, the program and
-// version, the meter's model and version when known, the measurements' date range, each header
-// block's description, the trend plot, and the measurements as a table with the columns chosen,
-// its heading repeated on every page, and "Page 2 of 5" at the foot of each. A4, or Letter where
+// version, the meter's model and version when known, the measurements' date range, the trend plot
+// (on the first page, however many descriptions follow), each header block's description, and
+// the measurements as a table with the columns chosen, its heading repeated on every page, and
+// "Page 2 of 5" at the foot of each. A4, or Letter where
 // the locale measures in US units. The file is written whole under a temporary name and then put
 // in place, so a full disk leaves no half report and an earlier file as it was.
 
 #include "review/backup_reading.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QString>
 
@@ -34,6 +36,17 @@ struct ReportContents {
 // The default title.
 QString default_report_title();
 
-// Writes the report. Empty when written, else what went wrong and what to do. Draws the plot, so
-// it runs on the thread of the QApplication.
+// The report is made in two steps, so that a window can keep its thread free for the long one:
+
+// The plot as the report shows it. Draws a chart, so it runs on the thread of the QApplication;
+// quick beside the next step.
+QImage draw_report_plot(const ReviewData& data, const QLocale& locale);
+
+// Lays the report out around that plot and writes it: empty when written, else what went wrong
+// and what to do. Paints only on a PDF writer of its own, so it may run on any thread; a few
+// seconds for 100,000 measurements.
+QString write_report_file(
+    const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path);
+
+// Both steps in a row, on the thread of the QApplication.
 QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path);

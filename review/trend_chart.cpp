@@ -59,7 +59,6 @@ TrendChart::TrendChart(QGraphicsItem* parent)
 {
     setBackgroundRoundness(0);
     legend()->setAlignment(Qt::AlignBottom);
-    time_axis_->setTickCount(MAX_TIME_TICKS);
     time_axis_->setTitleText(tr("Date and Time"));
     resistance_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     resistance_axis_->setTitleText(tr("Resistance"));
@@ -209,16 +208,33 @@ void TrendChart::fit_axes()
     for (const ScaleMark& mark : scale_.marks(locale()))
         resistance_axis_->append(mark.label, mark.at);
 
+    fit_time_axis();
+}
+
+void TrendChart::fit_time_axis() { show_time_ticks(time_ticks_at(time_labels_width_)); }
+
+// Round ends and ticks on whole units, from a little before the first measurement to a little
+// after the last, so no point sits on the axis's edge; as many as a plot this wide has room for.
+TimeTicks TrendChart::time_ticks_at(qreal width) const
+{
     const auto [earliest, latest] = std::minmax_element(times_.begin(), times_.end());
     double from = times_.empty() ? static_cast<double>(QDateTime::currentMSecsSinceEpoch()) : *earliest;
     double to = times_.empty() ? from : *latest;
     const double margin = to > from ? (to - from) * TIME_MARGIN : LONE_MOMENT_SPAN_MS / 2;
     from -= margin;
     to += margin;
-    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))));
-    time_axis_->setFormat(
-        locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale().timeFormat(QLocale::ShortFormat));
+    return round_time_ticks(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(to))),
+        [this, width](const QString& format) { return time_labels_room(format, width); }, locale());
+}
+
+void TrendChart::show_time_ticks(const TimeTicks& ticks)
+{
+    time_axis_->setRange(ticks.first, ticks.last);
+    time_axis_->setTickCount(ticks.count);
+    time_axis_->setFormat(ticks.format);
+    fitted_time_ticks_ = ticks;
 }
 
 QPointF TrendChart::point_of(std::size_t measurement) const
@@ -291,9 +307,7 @@ QString TrendChart::describe(std::size_t measurement) const
 void TrendChart::fit_labels_to_plot_area()
 {
     const QRectF area = plotArea();
-    const int ticks = time_ticks_for(area.width());
-    if (ticks != time_axis_->tickCount())
-        time_axis_->setTickCount(ticks);
+    fit_time_labels_to(area.width());
     const int step = decade_step_for(area.height());
     if (step == decade_step_)
         return;
@@ -320,9 +334,32 @@ int TrendChart::decade_step_for(qreal height) const
     return DECADE_STEPS.back();
 }
 
-int TrendChart::time_ticks_for(qreal width) const
+// The time labels laid out for a new width change the plot's width, which could take the ticks
+// back and forth for ever: finer ticks wait until the chart itself has grown wider. A zoomed view
+// keeps its range, its ticks where they fall.
+void TrendChart::fit_time_labels_to(qreal width)
 {
-    const QString widest = locale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), time_axis_->format());
-    const qreal label_width = QFontMetricsF(time_axis_->labelsFont()).horizontalAdvance(widest) + LABEL_ROOM;
-    return std::clamp(static_cast<int>(width / label_width), MIN_TIME_TICKS, MAX_TIME_TICKS);
+    const bool zoomed = time_axis_->min() != fitted_time_ticks_.first || time_axis_->max() != fitted_time_ticks_.last;
+    if (zoomed || width == time_labels_width_)
+        return;
+    const TimeTicks ticks = time_ticks_at(width);
+    if (ticks.spacing_ms() < fitted_time_ticks_.spacing_ms() && size().width() <= chart_width_at_time_fit_)
+        return;
+    time_labels_width_ = width;
+    if (ticks == fitted_time_ticks_)
+        return;
+    chart_width_at_time_fit_ = size().width();
+    show_time_ticks(ticks);
+}
+
+// No room is known before the plot is laid out: the most ticks until then.
+int TrendChart::time_labels_room(const QString& format, qreal width) const
+{
+    if (width <= 0)
+        return MAX_TIME_TICKS;
+    const QFontMetricsF metrics(time_axis_->labelsFont());
+    qreal widest = 0;
+    for (const QString& label : widest_time_labels(format, locale()))
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return std::clamp(static_cast<int>(width / (widest + LABEL_ROOM)), MIN_TIME_TICKS, MAX_TIME_TICKS);
 }

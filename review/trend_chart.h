@@ -1,11 +1,13 @@
 #pragma once
 // The plot of resistance over date and time: one series of points per test voltage (the legend
-// names them), a date-and-time axis and a logarithmic resistance axis labelled in ohms with
-// engineering prefixes (1 kΩ, 10 MΩ, 1 TΩ), with 0 Ω on a row of its own below the lowest decade.
+// names them), a date-and-time axis ticked on whole units (review/time_ticks.h) and a logarithmic
+// resistance axis labelled in ohms with engineering prefixes (1 kΩ, 10 MΩ, 1 TΩ), with 0 Ω on a
+// row of its own below the lowest decade.
 // Axis labels follow the chart's locale; the backup file's own texts are untouched.
 
 #include "review/backup_reading.h"
 #include "review/resistance_scale.h"
+#include "review/time_ticks.h"
 
 #include <QChart>
 #include <QPointF>
@@ -64,10 +66,14 @@ private:
     void take_measurements(const ReviewData& data, std::size_t from);
     void rebuild_series();
     void fit_axes();
+    void fit_time_axis();
+    TimeTicks time_ticks_at(qreal width) const;
+    void show_time_ticks(const TimeTicks& ticks);
     // As many labels as the plot area has room for: fewer decades labelled, fewer times.
     void fit_labels_to_plot_area();
     int decade_step_for(qreal height) const;
-    int time_ticks_for(qreal width) const;
+    void fit_time_labels_to(qreal width);
+    int time_labels_room(const QString& format, qreal width) const;
     QLineSeries* make_series(std::uint8_t voltage_code);
     QPointF point_of(std::size_t measurement) const;
 
@@ -83,6 +89,12 @@ private:
     std::vector<std::size_t> highlighted_;
     ResistanceExtent extent_;
     int decade_step_ = 1;
+    // The plot's width that the time labels are fitted to; none until it is laid out.
+    qreal time_labels_width_ = 0;
+    // The chart's own width when the time ticks last changed with the plot's width.
+    qreal chart_width_at_time_fit_ = 0;
+    // The ticks fit_time_axis gave; a zoom leaves them.
+    TimeTicks fitted_time_ticks_;
     // The chart's own height when the step last changed.
     qreal chart_height_at_step_ = 0;
     bool marker_images_ = true;

@@ -271,8 +271,8 @@ Commands:
   report BACKUP.csv... --output FILE [--title TEXT]
                         Write a PDF report of the measurements in the backup files
                         ("Backup YYYY-MM-DD.csv"), as the window's File > Save Report...
-                        does: the title, the date range, each header block's description,
-                        the plot of resistance over time and every measurement in a table.
+                        does: the title, the date range, the plot of resistance over time,
+                        each header block's description and every measurement in a table.
                         A4, or Letter where the locale measures in US units.
   plot BACKUP.csv... --output FILE
                         Draw the plot of resistance over time of the measurements in the

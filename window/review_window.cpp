@@ -41,6 +41,7 @@ const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
 const QString REPORT_TITLE = QStringLiteral("Save Report");
 const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
 const QString PDF_SUFFIX = QStringLiteral(".pdf");
+const QString REPORT_UNDER_WAY = QStringLiteral("A report is still being written. Save this one when it is done.");
 const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
 // How long the status bar says where a file went.
 constexpr int SAVED_MESSAGE_MS = 10'000;
@@ -110,7 +111,8 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
     write_status_line();
 }
 
-// A reader still running goes on alone and deletes itself when done; what it read goes nowhere.
+// A reader or a report's writer still running goes on alone and deletes itself when done; what
+// it read goes nowhere, and the report is still written.
 ReviewWindow::~ReviewWindow()
 {
     for (QThread* reader : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
@@ -204,6 +206,8 @@ bool ReviewWindow::save_picture(const QString& path)
 
 void ReviewWindow::ask_where_to_save_report()
 {
+    if (refused_while_writing())
+        return;
     bool asked = false;
     const QString title = QInputDialog::getText(
         this, REPORT_TITLE, QStringLiteral("Title of the report:"), QLineEdit::Normal, default_report_title(), &asked);
@@ -220,20 +224,48 @@ void ReviewWindow::ask_where_to_save_report()
     save_report(path, title);
 }
 
-// The report draws its plot, which only the window's thread may do; the pointer says it is busy.
+// Only the plot is drawn on the window's thread, as a chart must be; the table's pages, the most of
+// the time, are laid out and written on a thread of their own, from a copy of the measurements, as
+// a session's review may grow meanwhile.
 bool ReviewWindow::save_report(const QString& path, const QString& title)
 {
+    if (refused_while_writing())
+        return false;
+    auto data = std::make_shared<const ReviewData>(rows_->review_data());
+    const ReportContents contents = report_contents(title);
+    const QImage plot = draw_report_plot(*data, contents.locale);
+    auto problem = std::make_shared<QString>();
+    QThread* writer = QThread::create(
+        [data, contents, plot, path, problem] { *problem = write_report_file(*data, contents, plot, path); });
+    writer->setParent(this);
+    connect(writer, &QThread::finished, this, [this, path, problem] {
+        writing_report_ = false;
+        update_cursor();
+        show_report_outcome(path, *problem);
+    });
+    connect(writer, &QThread::finished, writer, &QObject::deleteLater);
     writing_report_ = true;
     update_cursor();
-    const QString problem = write_test_report(rows_->review_data(), report_contents(title), path);
-    writing_report_ = false;
-    update_cursor();
-    if (!problem.isEmpty()) {
-        seams_.notices->show_box(BoxKind::error, REPORT_TITLE, problem);
-        return false;
-    }
-    say_saved(path);
+    writer->start();
     return true;
+}
+
+// One report at a time: a second is refused with a word, not queued behind one the operator
+// cannot see.
+bool ReviewWindow::refused_while_writing()
+{
+    if (writing_report_)
+        seams_.notices->show_box(BoxKind::information, REPORT_TITLE, REPORT_UNDER_WAY);
+    return writing_report_;
+}
+
+void ReviewWindow::show_report_outcome(const QString& path, const QString& problem)
+{
+    if (!problem.isEmpty())
+        seams_.notices->show_box(BoxKind::error, REPORT_TITLE, problem);
+    else
+        say_saved(path);
+    emit reportFinished(problem.isEmpty());
 }
 
 ReportContents ReviewWindow::report_contents(const QString& title) const

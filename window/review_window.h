@@ -58,12 +58,17 @@ public:
     bool save_picture(const QString& path);
     // File > Save Report…: asks for the title, then where the PDF goes.
     void ask_where_to_save_report();
-    // Writes the report of what the window shows; false, after saying why, when it could not.
+    // Starts the report of what the window shows: the plot is drawn here, the PDF written on a
+    // worker thread while the window goes on; reportFinished follows. False, after saying so, while
+    // another report is being written.
     bool save_report(const QString& path, const QString& title);
+    bool writing_report() const { return writing_report_; }
 
 signals:
     // The files of an open_files call are shown, with what was left out of them said.
     void filesShown();
+    // A report that save_report started is written, or a box has said why not.
+    void reportFinished(bool written);
 
 private:
     void build_menus();
@@ -75,6 +80,8 @@ private:
     void highlight_selected_rows();
     void update_cursor();
     void say_saved(const QString& path);
+    bool refused_while_writing();
+    void show_report_outcome(const QString& path, const QString& problem);
     ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
 

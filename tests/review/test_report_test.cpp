@@ -1,5 +1,6 @@
-// The PDF report, read back with poppler's pdftotext and pdfinfo: its texts in order, its pages,
-// the table's heading and the page numbers on each, the columns chosen and the paper size.
+// The PDF report, read back with poppler's pdftotext, pdfinfo and pdfimages: its texts in order,
+// the plot on its first page, its pages, the table's heading and the page numbers on each, the
+// columns chosen and the paper size.
 
 #include "review/test_report.h"
 
@@ -97,14 +98,18 @@ TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
     contents.meter_version = "3.15";
     const QString text = pdf_text(write(data, contents));
 
-    for (const char* expected : {"Motor 4 insulation, December", "Tesmar Connect 2.0.10",
-             "Meter: KLD-540C, version 3.15", "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00"})
-        EXPECT_TRUE(text.contains(expected)) << expected;
-    for (const BackupBlock& block : data.blocks) {
-        EXPECT_TRUE(text.contains(block.description)) << block.description.toStdString();
-        EXPECT_TRUE(text.contains(block.recorded_on)) << block.recorded_on.toStdString();
-    }
+    // The title lines, the plot, then the descriptions, before the table.
+    QStringList in_order{"Motor 4 insulation, December", "Tesmar Connect 2.0.10", "Meter: KLD-540C, version 3.15",
+        "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00", "Resistance over Time", "Descriptions"};
+    for (const BackupBlock& block : data.blocks)
+        in_order << block.recorded_on << block.description;
+    in_order << "Measurements";
     qsizetype at = 0;
+    for (const QString& expected : in_order) {
+        const qsizetype found = text.indexOf(expected, at);
+        ASSERT_GE(found, 0) << expected.toStdString() << " missing or out of order";
+        at = found + expected.size();
+    }
     for (const ReviewMeasurement& m : data.measurements) {
         const MeasurementTexts t = measurement_texts(m.measurement);
         for (const std::string& field : {t.date_time, t.resistance, t.period, t.voltage}) {
@@ -145,6 +150,18 @@ TEST_F(Report, NumbersItsPagesAndRepeatsTheTableHeadingOnEachOne)
         }
         EXPECT_EQ(rows, c.measurements);
     }
+}
+
+// A hundred header blocks take pages of descriptions; the plot stays on the first page.
+TEST_F(Report, ShowsThePlotOnTheFirstPageHoweverManyDescriptions)
+{
+    const QString path = write(made_up(1000), contents_with("Many blocks"));
+    // pdfimages lists a heading line and a rule, then a line per image.
+    const QStringList first_page_images
+        = run("pdfimages", {"-list", "-f", "1", "-l", "1", path}).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(first_page_images.size(), 3) << first_page_images.join('\n').toStdString();
+    EXPECT_TRUE(page_text(path, 1).contains("Resistance over Time"));
+    EXPECT_FALSE(page_text(path, 1).contains("Bay 99"));
 }
 
 TEST_F(Report, ShowsTheColumnsChosenAndAlwaysTheResistance)

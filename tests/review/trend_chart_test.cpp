@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QSignalSpy>
@@ -162,15 +163,33 @@ TEST_F(ShownChart, ZeroOhmsHasARowOfItsOwnBelowTheLowestDecade)
     EXPECT_LT(axis->min(), 2);
 }
 
-TEST_F(ShownChart, TheTimeAxisSpansTheMeasurements)
+// The measurements and a little room on either side, out to whole units: ticks every 10, 15 or
+// 30 minutes from 10:00 to 11:00, as many as the labels have room for.
+TEST_F(ShownChart, TheTimeAxisSpansTheMeasurementsFromAndToWholeUnits)
 {
     show(data_of({taken(30, 1e6), taken(10, 1e6), taken(50, 1e6)}));
-    const QDateTime first(QDate(2026, 12, 1), QTime(10, 10));
-    const QDateTime last(QDate(2026, 12, 1), QTime(10, 50));
-    EXPECT_LT(chart->time_axis()->min(), first);
-    EXPECT_GT(chart->time_axis()->max(), last);
-    EXPECT_GT(chart->time_axis()->min(), first.addSecs(-5 * 60));
-    EXPECT_LT(chart->time_axis()->max(), last.addSecs(5 * 60));
+    EXPECT_EQ(chart->time_axis()->min(), QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    EXPECT_EQ(chart->time_axis()->max(), QDateTime(QDate(2026, 12, 1), QTime(11, 0)));
+    const int intervals = chart->time_axis()->tickCount() - 1;
+    ASSERT_GE(intervals, 2);
+    EXPECT_EQ(60 % intervals, 0);
+    EXPECT_EQ(60 / intervals % 5, 0);
+}
+
+// The labels drawn, in the chart's locale: months in German for half a year of tests.
+TEST_F(ShownChart, WritesTheTimeLabelsInItsLocale)
+{
+    chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    ReviewData data = data_of({});
+    for (int month = 6; month <= 11; ++month)
+        data.measurements.push_back({{{2026, month, 15, 10, 0, 0}, 1e9, 60, code_of("100")}, 0});
+    show(data);
+    QStringList texts;
+    for (QGraphicsItem* item : scene.items())
+        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item))
+            texts << text->toPlainText();
+    for (const char* label : {"Juni 2026", "Sept. 2026", "Dez. 2026"})
+        EXPECT_TRUE(texts.contains(label)) << label << " not in " << texts.join(", ").toStdString();
 }
 
 TEST_F(ShownChart, HasOneSeriesPerVoltageLowestFirstNamedInTheLegend)

@@ -23,17 +23,20 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,7 @@ namespace {
 
 constexpr int READ_BOUND_MS = 10'000;
 constexpr int PDF_TEXT_BOUND_MS = 60'000;
+constexpr int REPORT_BOUND_MS = 60'000;
 
 // The report's text as poppler's pdftotext reads it.
 QString pdf_text(const QString& path)
@@ -53,6 +57,15 @@ QString pdf_text(const QString& path)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Saves a report and waits for the outcome: true when it was written.
+bool report_written(ReviewWindow& window, const QString& path, const QString& title)
+{
+    QSignalSpy finished(&window, &ReviewWindow::reportFinished);
+    if (!window.save_report(path, title) || !finished.wait(REPORT_BOUND_MS))
+        return false;
+    return finished.front().front().toBool();
 }
 
 Measurement taken_on(int day, int hour, double ohms, std::uint8_t voltage_code = 7)
@@ -374,7 +387,7 @@ TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
     const QDir out(f.folder.path());
 
     ReviewWindow* session = w.review_windows().show_session();
-    ASSERT_TRUE(session->save_report(out.filePath("session.pdf"), "Motor 4 acceptance"));
+    ASSERT_TRUE(report_written(*session, out.filePath("session.pdf"), "Motor 4 acceptance"));
     const QString session_text = pdf_text(out.filePath("session.pdf"));
     EXPECT_TRUE(session_text.contains("Motor 4 acceptance")) << session_text.toStdString();
     EXPECT_TRUE(session_text.contains("Tesmar Connect " TESMAR_VERSION)) << session_text.toStdString();
@@ -385,19 +398,73 @@ TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
     ReviewWindow* backups = w.review_windows().open_backups({f.backup_path()});
     QSignalSpy shown(backups, &ReviewWindow::filesShown);
     ASSERT_TRUE(shown.wait(READ_BOUND_MS));
-    ASSERT_TRUE(backups->save_report(out.filePath("backups.pdf"), "Bay 3"));
+    ASSERT_TRUE(report_written(*backups, out.filePath("backups.pdf"), "Bay 3"));
     const QString backups_text = pdf_text(out.filePath("backups.pdf"));
     EXPECT_TRUE(backups_text.contains("Electrification Period")) << backups_text.toStdString();
     EXPECT_FALSE(backups_text.contains("Meter:")) << backups_text.toStdString();
 
     // A report that cannot be written is said, and leaves nothing behind.
     const QString nowhere = out.filePath("no such folder/report.pdf");
-    EXPECT_FALSE(backups->save_report(nowhere, "Bay 3"));
+    EXPECT_FALSE(report_written(*backups, nowhere, "Bay 3"));
     EXPECT_FALSE(QFile::exists(nowhere));
     const std::vector<RecordedBox> boxes = f.notices.boxes();
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].title, "Save Report");
     EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The report's pages are written on a thread of their own: the window's timers go on firing
+// meanwhile, under the busy pointer, and a second report is refused until the first is done.
+TEST(ReviewWindow, WritingAReportLeavesTheWindowRunningAndRefusesASecondMeanwhile)
+{
+    ReviewFixture f;
+    // Some hundred pages: long enough to write that the window's thread would be seen held.
+    constexpr int MEASUREMENTS = 5'000;
+    f.open_hourly(MEASUREMENTS);
+    const QString path = QDir(f.backups.dir.path()).filePath("long.pdf");
+    // Ticks before the file is put in place: the window's thread ran while the pages were written.
+    int ticks_while_writing = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks_while_writing += QFile::exists(path) ? 0 : 1; });
+    QSignalSpy finished(&f.window, &ReviewWindow::reportFinished);
+
+    ASSERT_TRUE(f.window.save_report(path, "Motor 4, a year"));
+    ticker.start(1);
+    EXPECT_EQ(f.window.cursor().shape(), Qt::WaitCursor);
+    const QString second = QDir(f.backups.dir.path()).filePath("second.pdf");
+    EXPECT_FALSE(f.window.save_report(second, "Second"));
+    ASSERT_TRUE(finished.wait(REPORT_BOUND_MS));
+
+    EXPECT_GT(ticks_while_writing, 0);
+    EXPECT_TRUE(finished.front().front().toBool());
+    EXPECT_EQ(f.window.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(QFile::exists(second));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].kind, BoxKind::information);
+    EXPECT_NE(boxes[0].text.find("still being written"), std::string::npos) << boxes[0].text;
+    // Whole: its last page numbered, the last measurement in it.
+    const QString text = pdf_text(path);
+    EXPECT_TRUE(QRegularExpression("Page (\\d+) of \\1").match(text).hasMatch());
+    EXPECT_TRUE(text.contains(f.cell(MEASUREMENTS - 1, ReviewTableModel::DateTime)));
+}
+
+// A window closed while its report is being written leaves the writing to end on its own.
+TEST(ReviewWindow, AReportGoesOnBeingWrittenWhenItsWindowCloses)
+{
+    QTemporaryDir folder;
+    RecordingNotices notices;
+    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices});
+    ReviewData data;
+    for (int k = 0; k < 1'000; ++k)
+        data.measurements.push_back({taken_on(1 + k / 100, k % 24, 1e9), ReviewMeasurement::NO_BLOCK});
+    window->add_measurements(std::move(data));
+    const QString path = QDir(folder.path()).filePath("report.pdf");
+    ASSERT_TRUE(window->save_report(path, "Closed early"));
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, REPORT_BOUND_MS));
+    EXPECT_TRUE(pdf_text(path).contains("Closed early"));
+    EXPECT_TRUE(notices.boxes().empty());
 }
 
 // Measurements from a short to good insulation, added in lots as a session brings them: the plot
