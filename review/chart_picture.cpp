@@ -1,6 +1,7 @@
 #include "review/chart_picture.h"
 
 #include "review/trend_chart.h"
+#include "review/whole_file.h"
 
 #include <QChart>
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 
 namespace {
@@ -98,11 +99,10 @@ QString save_chart_picture(QChart& chart, const QString& path, QSize size)
 {
     if (!is_picture_name(path))
         return QStringLiteral("%1: unknown picture type; name the file .png or .svg").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
-    const bool drawn = extension_of(path) == PNG ? write_png(chart, file, size) : write_svg(chart, file, size);
-    if (!drawn || !file.commit())
-        return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
-    return {};
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
+    const bool drawn = extension_of(path) == PNG ? write_png(chart, picture, size) : write_svg(chart, picture, size);
+    if (!drawn)
+        return QStringLiteral("%1 could not be written: the picture could not be drawn").arg(path);
+    return save_whole_file(path, picture.data());
 }

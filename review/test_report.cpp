@@ -1,5 +1,7 @@
 #include "review/test_report.h"
 
+#include "review/whole_file.h"
+
 #include "review/chart_picture.h"
 #include "review/trend_chart.h"
 
@@ -11,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -335,11 +336,10 @@ QString write_report_file(
     ReportLayout count(counter, nullptr, 0);
     lay_out(count, data, contents, plot);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         set_up(writer, contents);
         QPainter painter;
         if (!painter.begin(&writer))
@@ -349,9 +349,7 @@ QString write_report_file(
         layout.finish();
         painter.end();
     }
-    if (!file.commit())
-        return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
-    return {};
+    return save_whole_file(path, pdf.data());
 }
 
 QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path)

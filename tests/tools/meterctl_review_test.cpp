@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,32 @@ TEST_F(MeterctlReview, FailsWithAMessageAndLeavesAnEarlierOutputAsItWas)
     const Finished jpeg = run_meterctl(QStringList{"plot"} + files() + QStringList{"--output", path("trend.jpg")});
     EXPECT_EQ(jpeg.exit_code, 2) << report_of(jpeg);
     EXPECT_FALSE(QFile::exists(path("trend.jpg")));
+}
+
+// A full disk takes part of the file and refuses the rest: the earlier file stays and the run
+// fails, rather than a cut report being put in its place. The file size limit (its signal
+// ignored, as a full disk sends none) plays the full disk.
+TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
+{
+    const QString limited_run = QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"");
+    for (const char* output : {"report.pdf", "trend.png", "trend.svg"}) {
+        SCOPED_TRACE(output);
+        write(output, "earlier output");
+        const QString command = QString(output).endsWith(".pdf") ? "report" : "plot";
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.start("sh",
+            QStringList{"-c", limited_run, METERCTL_PATH, command} + files() + QStringList{"--output", path(output)});
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(path(output) + " could not be written")) << err.toStdString();
+        QFile earlier(path(output));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier output");
+    }
+    EXPECT_EQ(folder_entries(),
+        (QStringList{"Backup 2026-12-01.csv", "Backup 2026-12-02.csv", "report.pdf", "trend.png", "trend.svg"}));
 }
 
 TEST(MeterctlHelp, NamesReportAndPlot)
