@@ -1,5 +1,7 @@
 #include "window/review_window.h"
 
+#include "window/background_work.h"
+
 #include "review/chart_picture.h"
 #include "review/trend_chart.h"
 #include "window/gui_notices.h"
@@ -21,7 +23,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -111,14 +112,9 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
     write_status_line();
 }
 
-// A reader or a report's writer still running goes on alone and deletes itself when done; what
-// it read goes nowhere, and the report is still written.
-ReviewWindow::~ReviewWindow()
-{
-    for (QThread* reader : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
-        if (reader->isRunning())
-            reader->setParent(nullptr);
-}
+// A reader or a report's writer still running goes on alone: what it read goes nowhere, and the
+// report is still written.
+ReviewWindow::~ReviewWindow() = default;
 
 void ReviewWindow::build_menus()
 {
@@ -235,18 +231,15 @@ bool ReviewWindow::save_report(const QString& path, const QString& title)
     const ReportContents contents = report_contents(title);
     const QImage plot = draw_report_plot(*data, contents.locale);
     auto problem = std::make_shared<QString>();
-    QThread* writer = QThread::create(
-        [data, contents, plot, path, problem] { *problem = write_report_file(*data, contents, plot, path); });
-    writer->setParent(this);
-    connect(writer, &QThread::finished, this, [this, path, problem] {
-        writing_report_ = false;
-        update_cursor();
-        show_report_outcome(path, *problem);
-    });
-    connect(writer, &QThread::finished, writer, &QObject::deleteLater);
     writing_report_ = true;
     update_cursor();
-    writer->start();
+    run_in_background(
+        this, [data, contents, plot, path, problem] { *problem = write_report_file(*data, contents, plot, path); },
+        [this, path, problem] {
+            writing_report_ = false;
+            update_cursor();
+            show_report_outcome(path, *problem);
+        });
     return true;
 }
 
@@ -293,17 +286,15 @@ void ReviewWindow::open_files(const QStringList& paths)
     if (paths.isEmpty())
         return;
     auto read = std::make_shared<ReviewData>();
-    QThread* reader = QThread::create([paths, read] { read_each_file(paths, *read); });
-    reader->setParent(this);
-    connect(reader, &QThread::finished, this, [this, read] {
-        --reads_under_way_;
-        update_cursor();
-        show_read_files(std::move(*read));
-    });
-    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     ++reads_under_way_;
     update_cursor();
-    reader->start();
+    run_in_background(
+        this, [paths, read] { read_each_file(paths, *read); },
+        [this, read] {
+            --reads_under_way_;
+            update_cursor();
+            show_read_files(std::move(*read));
+        });
 }
 
 void ReviewWindow::show_read_files(ReviewData read)
