@@ -3,6 +3,7 @@
 // of 1,000 measurements, each the median of several runs; the resident memory with the 100,000
 // loaded; and the reading of a 50 MB file. Runs on the offscreen platform unless told otherwise.
 
+#include "testbed/bench_figures.h"
 #include "review/backup_reading.h"
 #include "review/chart_picture.h"
 #include "review/test_report.h"
@@ -26,34 +27,12 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr int MEASUREMENTS = 100'000;
 constexpr int REPORTED = 1'000;
 constexpr int PER_BLOCK = 1'000;
 constexpr int RUNS = 5;
 constexpr qint64 LARGE_FILE_BYTES = 50LL * 1024 * 1024;
 const QSize WINDOW_PLOT(900, 500);
-
-double milliseconds_since(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A measurement a minute over about ten weeks, from 1 mΩ to 10 TΩ with a short now and then.
 std::vector<Measurement> made_up_measurements(int count)

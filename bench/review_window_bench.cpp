@@ -3,6 +3,7 @@
 // the process's resident memory with those measurements shown, and how long their report holds the
 // window's thread. Run on the offscreen platform unless told otherwise.
 
+#include "testbed/bench_figures.h"
 #include "review/test_report.h"
 #include "window/backup_file.h"
 #include "window/review_window.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr std::size_t MEASUREMENTS = 100'000;
 // A header block every so many measurements, as batches of a long test would leave them.
 constexpr std::size_t BLOCK = 500;
@@ -36,26 +35,6 @@ constexpr qint64 SECONDS_APART = 120;
 constexpr int RUNS = 5;
 constexpr int READ_BOUND_MS = 60'000;
 constexpr int REPORT_BOUND_MS = 120'000;
-
-double milliseconds_since(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString write_backup_file(const QString& folder)
 {

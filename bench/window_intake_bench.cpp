@@ -2,6 +2,7 @@
 // 100,000 rows, backup lines included, and the resident memory with those rows. Run on the
 // offscreen platform unless told otherwise.
 
+#include "testbed/bench_figures.h"
 #include "window/gui_main.h"
 #include "testbed/named_control.h"
 #include "testbed/recording_notices.h"
@@ -23,25 +24,9 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr int BATCH = 999;
 constexpr int TABLE_ROWS = 100'000;
 constexpr int TIMED_BATCHES = 20;
-
-double milliseconds_since(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 // Publishes measurements first_second, first_second + 1, ... as the link does a batch.
 void publish_batch(LinkState& state, int first_second)
@@ -51,12 +36,6 @@ void publish_batch(LinkState& state, int first_second)
     for (int k = 1; k <= BATCH; ++k)
         batch.push_back({DateTime::from_qt(base.addSecs(first_second + k)), 1.0e5 * k, 60, 6});
     state.publish_batch(batch);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }
