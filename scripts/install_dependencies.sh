@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, what the named needs ask for and the machine lacks:
-#   scripts/install_dependencies.sh [demo] [package] [test]     (none named: test)
+#   scripts/install_dependencies.sh [demo] [package] [windows] [test]     (none named: test)
 #   demo      configure, build and run the demo's own target, nothing else
 #   package   build the Debian packages and check them
-#   test      build and run every test, check and benchmark; the packages too, so package as well
+#   windows   cross-build the Windows programs and tests, run them under Wine, make the installer
+#   test      build and run every test, check and benchmark; the packages and Windows too, so
+#             package and windows as well
 # A script that has checked its needs exports them in TESMAR_NEEDS_CHECKED (separated by spaces),
 # so that the scripts it runs skip the check: scripts/test.sh checks once.
 set -euo pipefail
@@ -29,6 +31,21 @@ package_packages=(
   # The UNO SDK the Calc plugin is built with (it brings the office's core, whose type library the
   # plugin's headers are generated from).
   libreoffice-dev
+)
+
+windows_packages=(
+  # The Windows build: mingw-w64 with posix threads, as Qt for Windows in ../shared/windows was
+  # built; its zlib for libxlsxwriter; Linux's Qt tools (moc, rcc, uic) generate the code.
+  cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools
+  # GoogleTest's sources, built for Windows with the tests.
+  googletest
+  # Windows programs run under Wine, with a display of their own when they need one (COM's
+  # apartment window), and fonts for the offscreen platform.
+  wine wine64 xvfb xauth fonts-liberation2
+  # The installer.
+  nsis
+  # The zip.
+  zip
 )
 
 test_packages=(
@@ -62,7 +79,7 @@ needs=("$@")
 [ ${#needs[@]} -gt 0 ] || needs=(test)
 # test installs what the other needs do.
 checked=" ${TESMAR_NEEDS_CHECKED:-} "
-[[ $checked != *" test "* ]] || checked=" demo package test "
+[[ $checked != *" test "* ]] || checked=" demo package windows test "
 unchecked=false
 packages=()
 make_test_locale=false
@@ -71,12 +88,13 @@ for need in "${needs[@]}"; do
   case "$need" in
     demo) packages+=("${demo_packages[@]}") ;;
     package) packages+=("${package_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
     test)
-      packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+      packages+=("${demo_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}" "${test_packages[@]}")
       make_test_locale=true
       ;;
     *)
-      echo "No need called '$need': name demo, package or test (none named means test)." >&2
+      echo "No need called '$need': name demo, package, windows or test (none named means test)." >&2
       exit 2
       ;;
   esac

@@ -5,6 +5,7 @@
 #include "review/trend_chart.h"
 
 #include <QCategoryAxis>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QGraphicsLayout>
@@ -12,10 +13,11 @@
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -234,11 +236,12 @@ TEST_F(ShownChart, FindsTheMeasurementUnderThePointerAndMarksChosenOnes)
     EXPECT_TRUE(chart->voltage_series(code_of("100"))->selectedPoints().isEmpty());
     EXPECT_EQ(chart->voltage_series(code_of("10"))->selectedPoints(), QList<int>{1});
 
-    QSignalSpy clicked(chart, &TrendChart::measurementClicked);
+    std::vector<std::size_t> clicked;
+    QObject::connect(chart, &TrendChart::measurementClicked, [&](std::size_t index) { clicked.push_back(index); });
     QLineSeries* series = chart->voltage_series(code_of("100"));
     emit series->clicked(series->at(0));
-    ASSERT_EQ(clicked.size(), 1);
-    EXPECT_EQ(clicked.front().front().value<std::size_t>(), 2u);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked.front(), 2u);
 }
 
 TEST_F(ShownChart, DescribesAMeasurementForThePointer)

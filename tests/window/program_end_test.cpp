@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
-#include <QtTest/QTest>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
