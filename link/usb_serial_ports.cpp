@@ -41,7 +41,7 @@ std::optional<std::uint16_t> hex_id(const QString& text)
 std::optional<QDir> usb_device_of(const QString& tty_entry)
 {
     QString folder = QFileInfo(tty_entry + QStringLiteral("/device")).canonicalFilePath();
-    while (!folder.isEmpty() && folder != QStringLiteral("/")) {
+    while (!folder.isEmpty() && !QDir(folder).isRoot()) {
         if (QFileInfo::exists(folder + QLatin1Char('/') + VENDOR_FILE))
             return QDir(folder);
         folder = QFileInfo(folder).path();

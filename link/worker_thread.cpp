@@ -21,13 +21,17 @@ void WorkerThread::join()
             return;
     }
     thread_.wait();
+#ifndef Q_OS_WIN
     std::unique_lock lock(mutex_);
     exited_signal_.wait(lock, [this] { return exited_; });
+#endif
 }
 
 void WorkerThread::Thread::run()
 {
+#ifndef Q_OS_WIN
     thread_local ExitNotice exit_notice{owner_};
+#endif
     owner_.work_();
 }
 

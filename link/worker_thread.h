@@ -3,7 +3,9 @@
 // port. QThread::wait() returns once Qt has marked the thread finished, while the ending thread
 // may still be inside Qt, waking wait()'s callers on a condition that lives in the QThread; only
 // its thread-exit handlers run after that. join() waits for those too, so the thread may be
-// destroyed as soon as join() returns.
+// destroyed as soon as join() returns. On Windows wait() waits for the system thread's handle,
+// which is signalled only once the thread has ended, so nothing more is needed there (and the
+// MinGW run-time was seen to run the thread-exit handler with another thread's owner).
 
 #include <QThread>
 
@@ -37,7 +39,7 @@ private:
         WorkerThread& owner_;
     };
 
-    // Destroyed when the thread exits, after Qt's own end-of-thread work.
+    // Destroyed when the thread exits, after Qt's own end-of-thread work (not on Windows).
     class ExitNotice {
     public:
         explicit ExitNotice(WorkerThread& owner) : owner_(owner) {}

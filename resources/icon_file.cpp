@@ -51,4 +51,6 @@ void IconFile::write_and_close(const QByteArray& bytes)
     file.close();
 }
 
-bool IconFile::remove() { return !created_path.isEmpty() && QFile::remove(created_path); }
+// Through the temporary file itself: on Windows it holds the file open until it goes, even when
+// closed, and Windows deletes no file that is open.
+bool IconFile::remove() { return !created_path.isEmpty() && file.remove(); }

@@ -31,8 +31,9 @@ inline Finished run_meterctl(
     }
     Finished finished;
     finished.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finished.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    finished.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Lines end in '\n' here whichever line end the system prints.
+    finished.out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace("\r\n", "\n");
+    finished.err = QString::fromLocal8Bit(process.readAllStandardError()).replace("\r\n", "\n");
     return finished;
 }
 

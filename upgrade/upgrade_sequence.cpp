@@ -79,7 +79,7 @@ std::optional<QString> FirmwareUpgrade::chosen_image_path()
 {
     trace_line(upgrade_trace, "os.cwd=" + QDir::toNativeSeparators(QDir::currentPath()).toStdString());
     const QString folder = devices_.firmware_folder.isEmpty() ? firmware_folder() : devices_.firmware_folder;
-    trace_line(upgrade_trace, "path: " + folder.toStdString());
+    trace_line(upgrade_trace, "path: " + QDir::toNativeSeparators(folder).toStdString());
 
     const QString current_model = state_.model();
     const auto name = image_name_for_model(current_model);

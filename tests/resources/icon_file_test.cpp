@@ -61,12 +61,19 @@ TEST(IconFile, UnusableTemporaryFolderIsReportedNotFatal)
     const QString missing = QDir(parent.path()).filePath("gone");
     const QString plain_file = QDir(parent.path()).filePath("file");
     QFile(plain_file).open(QIODevice::WriteOnly);
-    const bool was_set = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray saved = qgetenv("TMPDIR");
+    // Where the system looks for its temporary folder first.
+#ifdef Q_OS_WIN
+    const char* const variable = "TMP";
+#else
+    const char* const variable = "TMPDIR";
+#endif
+    const bool was_set = qEnvironmentVariableIsSet(variable);
+    const QByteArray saved = qgetenv(variable);
     for (const QString& folder : {missing, plain_file}) {
         SCOPED_TRACE(folder.toStdString());
-        qputenv("TMPDIR", folder.toLocal8Bit());
+        // Before the folder is changed: on Windows the capture makes its file in the same folder.
         testing::internal::CaptureStderr();
+        qputenv(variable, folder.toLocal8Bit());
         IconFile icon;
         icon.write_and_close("x");
         const bool removed = icon.remove();
@@ -77,7 +84,7 @@ TEST(IconFile, UnusableTemporaryFolderIsReportedNotFatal)
         EXPECT_NE(said.find("Cannot create the icon file"), std::string::npos) << said;
         EXPECT_NE(said.find("no icon"), std::string::npos) << said;
     }
-    was_set ? qputenv("TMPDIR", saved) : qunsetenv("TMPDIR");
+    was_set ? qputenv(variable, saved) : qunsetenv(variable);
     EXPECT_EQ(QDir(parent.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"file"});
     EXPECT_TRUE(QDir::current().entryList({"*.ico"}).isEmpty()) << "fell back to the working folder";
 }

@@ -194,9 +194,13 @@ TEST_F(BackupFiles, CountsPerFileAndNumbersBlocksAcrossFiles)
     ASSERT_EQ(data.blocks.size(), 2u);
     EXPECT_EQ(data.blocks[0].file, "Backup 2026-12-01.csv");
     EXPECT_EQ(data.blocks[1].file, "Backup 2026-12-02.csv");
-    EXPECT_EQ(reading_report(data),
-        (QStringList{"Backup 2026-12-03.csv could not be read: No such file or directory",
-            "1 line of Backup 2026-12-01.csv is not a measurement and was left out",
+    const QStringList report = reading_report(data);
+    ASSERT_EQ(report.size(), 3);
+    // The rest of the first line is the system's own words.
+    EXPECT_TRUE(report[0].startsWith("Backup 2026-12-03.csv could not be read: ")) << report[0].toStdString();
+    EXPECT_GT(report[0].size(), QString("Backup 2026-12-03.csv could not be read: ").size());
+    EXPECT_EQ(report.mid(1),
+        (QStringList{"1 line of Backup 2026-12-01.csv is not a measurement and was left out",
             "2 lines of Backup 2026-12-02.csv are not measurements and were left out"}));
 }
 
@@ -222,8 +226,15 @@ TEST_F(BackupFiles, AFolderOrAnUnreadableFileIsReportedAndTheRestRead)
 
 TEST_F(BackupFiles, ReadsBackWhatTheBackupFileWrote)
 {
-    const QString descriptions[] = {"Enter optional header information here", "",
-        QString::fromUtf8("Motor 4, after rewind \xC2\xB5\xCE\xA9 \xE2\x82\xAC"), "2026-12-01 10:14:00,1,1,1,"};
+    // Windows writes the file in the system's code page, which is Western European (1252) here and
+    // has no omega; elsewhere the file is UTF-8.
+#ifdef Q_OS_WIN
+    const QString beyond_ascii = QString::fromUtf8("Motor 4, after rewind \xC2\xB5 \xE2\x82\xAC");
+#else
+    const QString beyond_ascii = QString::fromUtf8("Motor 4, after rewind \xC2\xB5\xCE\xA9 \xE2\x82\xAC");
+#endif
+    const QString descriptions[]
+        = {"Enter optional header information here", "", beyond_ascii, "2026-12-01 10:14:00,1,1,1,"};
     std::vector<Measurement> measurements;
     for (std::size_t v = 0; v < voltages.size(); ++v)
         measurements.push_back({{2026, 12, 1, 10, 14, static_cast<int>(v)}, 0.0, 0, static_cast<std::uint8_t>(v)});

@@ -3,6 +3,7 @@
 // columns chosen and the paper size.
 
 #include "review/test_report.h"
+#include "testbed/windows_skip.h"
 
 #include <QFile>
 #include <QProcess>
@@ -92,6 +93,7 @@ protected:
 
 TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     const ReviewData data = made_up(40);
     ReportContents contents = contents_with("Motor 4 insulation, December");
     contents.meter_model = "KLD-540C";
@@ -122,6 +124,7 @@ TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
 
 TEST_F(Report, NumbersItsPagesAndRepeatsTheTableHeadingOnEachOne)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     struct Case {
         int measurements;
         int least_pages;
@@ -155,6 +158,7 @@ TEST_F(Report, NumbersItsPagesAndRepeatsTheTableHeadingOnEachOne)
 // A hundred header blocks take pages of descriptions; the plot stays on the first page.
 TEST_F(Report, ShowsThePlotOnTheFirstPageHoweverManyDescriptions)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     const QString path = write(made_up(1000), contents_with("Many blocks"));
     // pdfimages lists a heading line and a rule, then a line per image.
     const QStringList first_page_images
@@ -166,6 +170,7 @@ TEST_F(Report, ShowsThePlotOnTheFirstPageHoweverManyDescriptions)
 
 TEST_F(Report, ShowsTheColumnsChosenAndAlwaysTheResistance)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     ReportContents contents = contents_with("Columns");
     contents.columns = {true, false, false};
     const QString text = pdf_text(write(made_up(3), contents));
@@ -184,6 +189,7 @@ TEST_F(Report, ShowsTheColumnsChosenAndAlwaysTheResistance)
 
 TEST_F(Report, IsOnLetterPaperWhereTheLocaleMeasuresInUsUnitsElseOnA4)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("US", QLocale(QLocale::English, QLocale::UnitedStates))))
                     .contains("letter"));
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("UK", QLocale(QLocale::English, QLocale::UnitedKingdom))))

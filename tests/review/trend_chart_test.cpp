@@ -3,6 +3,7 @@
 
 #include "review/chart_picture.h"
 #include "review/trend_chart.h"
+#include "testbed/windows_skip.h"
 
 #include <QCategoryAxis>
 #include <QCoreApplication>
@@ -181,6 +182,8 @@ TEST_F(ShownChart, TheTimeAxisSpansTheMeasurementsFromAndToWholeUnits)
 // The labels drawn, in the chart's locale: months in German for half a year of tests.
 TEST_F(ShownChart, WritesTheTimeLabelsInItsLocale)
 {
+    SKIP_ON_WINDOWS("the step between month labels follows the widths of the font drawn with: under Wine's fonts "
+                    "every second month was labelled");
     chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
     ReviewData data = data_of({});
     for (int month = 6; month <= 11; ++month)

@@ -2,6 +2,7 @@
 // display.
 
 #include "testbed/meterctl_run.h"
+#include "testbed/windows_skip.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,7 @@ protected:
 
 TEST_F(MeterctlReview, ReportWritesThePdfAndCountsTheLinesLeftOut)
 {
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     const Finished run = run_meterctl(
         QStringList{"report"} + files() + QStringList{"--output", path("report.pdf"), "--title", "Motor 4, December"},
         headless());
@@ -117,7 +119,7 @@ TEST_F(MeterctlReview, FailsWithAMessageAndLeavesAnEarlierOutputAsItWas)
     };
     const Case cases[] = {
         {"a file that is not there", {"report", path("Backup 2026-12-03.csv"), path("Backup 2026-12-01.csv")},
-            "Backup 2026-12-03.csv could not be read: No such file or directory"},
+            "Backup 2026-12-03.csv could not be read: "},
         {"no measurement in any file", {"report", path("other.csv")}, "no measurement in "},
         {"a folder for a file", {"report", folder.path()}, "could not be read"},
     };
@@ -147,6 +149,7 @@ TEST_F(MeterctlReview, FailsWithAMessageAndLeavesAnEarlierOutputAsItWas)
 // ignored, as a full disk sends none) plays the full disk.
 TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
 {
+    SKIP_ON_WINDOWS("the full disk is played by the shell's file size limit, which Windows has not");
     const QString limited_run = QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"");
     for (const char* output : {"report.pdf", "trend.png", "trend.svg"}) {
         SCOPED_TRACE(output);

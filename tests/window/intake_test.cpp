@@ -28,7 +28,7 @@ namespace {
 
 QStringList backup_lines(const WindowFixture& f)
 {
-    return QString::fromUtf8(f.backup_bytes()).split('\n', Qt::SkipEmptyParts);
+    return f.backup_text().split('\n', Qt::SkipEmptyParts);
 }
 
 // The meter's records as backup lines, in the order it took them.
@@ -87,10 +87,10 @@ TEST(Intake, DuplicatesInsideABatchAndAgainstTheTableAreSkipped)
     EXPECT_EQ(measurement_lines(f), 4);
 
     // Nothing new: the batch is consumed, one more header block and nothing under it.
-    const QByteArray before = f.backup_bytes();
+    const QString before = f.backup_text();
     f.download();
     EXPECT_EQ(f.rows(), 4);
-    const QByteArray after = f.backup_bytes();
+    const QString after = f.backup_text();
     EXPECT_TRUE(after.startsWith(before));
     EXPECT_EQ(after.mid(before.size()).count('\n'), 3);
     EXPECT_TRUE(after.endsWith("\n\n"));
@@ -438,10 +438,12 @@ TEST(Intake, AMinuteOfStreamingWhileTheIntakeIsHeldUpArrivesWhole)
 // Qt takes the operator's locale at start; under a decimal comma the numbers must keep their point.
 class DecimalCommaLocale {
 public:
-    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr))
-    {
-        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
+#ifdef Q_OS_WIN
+    static constexpr const char* NAME = "German_Germany.1252";
+#else
+    static constexpr const char* NAME = "de_DE.UTF-8";
+#endif
+    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) { active_ = std::setlocale(LC_ALL, NAME) != nullptr; }
     ~DecimalCommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
     bool active() const { return active_; }
 
@@ -450,19 +452,37 @@ private:
     bool active_ = false;
 };
 
+TEST(Intake, TheBackupFileEndsItsLinesAsTheSystemDoes)
+{
+    WindowFixture f;
+    f.meter.add_measurement(taken_at(0));
+    f.start_program();
+    f.download();
+
+    const QByteArray written = f.backup_bytes();
+#ifdef Q_OS_WIN
+    const QByteArray line_end = "\r\n";
+#else
+    const QByteArray line_end = "\n";
+#endif
+    EXPECT_TRUE(written.endsWith("\n2024-03-01 09:00:00,1.00E+05,15,10," + line_end)) << written.toStdString();
+    EXPECT_EQ(written.count('\n'), written.count(line_end));
+}
+
 TEST(Intake, NumbersKeepTheirPointUnderADecimalCommaLocale)
 {
     WindowFixture f;
     f.meter.add_measurement(taken_at(0, 0, 1.0e5, 15, 3));
     f.start_program();
     const DecimalCommaLocale locale;
-    ASSERT_TRUE(locale.active()) << "the locale de_DE.UTF-8 is missing: run scripts/install_dependencies.sh";
+    ASSERT_TRUE(locale.active()) << "the locale " << DecimalCommaLocale::NAME
+                                 << " is missing: run scripts/install_dependencies.sh";
     f.download();
 
     ASSERT_EQ(f.rows(), 1);
     EXPECT_EQ(f.cell(0, 1), "1.00E+05");
     EXPECT_EQ(f.cell(0, 3), "0.01");
-    const QByteArray written = f.backup_bytes();
+    const QString written = f.backup_text();
     EXPECT_TRUE(written.endsWith("\n2024-03-01 09:00:00,1.00E+05,15,0.01,\n")) << written.toStdString();
 }
 

@@ -62,7 +62,7 @@ TEST(ProgramEnd, WaitsUntilTheMonitorHasStoppedWithTheLastBatchTakenIn)
     run_until(ended);
     ASSERT_TRUE(ended);
     EXPECT_EQ(rows_at_end, 3);
-    EXPECT_EQ(QString::fromUtf8(f.backup_bytes()).count(",\n"), 3);
+    EXPECT_EQ(f.backup_text().count(",\n"), 3);
 }
 
 TEST(ProgramEnd, AMonitorThatDoesNotStopInTimeIsNotWaitedFor)

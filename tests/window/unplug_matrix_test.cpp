@@ -100,7 +100,7 @@ QStringList table_lines(const WindowFixture& f)
 
 QStringList backup_measurement_lines(const WindowFixture& f)
 {
-    QStringList lines = QString::fromUtf8(f.backup_bytes()).split('\n', Qt::SkipEmptyParts);
+    QStringList lines = f.backup_text().split('\n', Qt::SkipEmptyParts);
     lines.removeIf([](const QString& line) { return !line.endsWith(','); });
     return lines;
 }

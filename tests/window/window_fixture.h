@@ -105,6 +105,12 @@ struct WindowFixture : EmulatedLink {
         QFile file(backup_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // The backup file's text with each line ended by '\n', whichever line end the system writes.
+    QString backup_text() const
+    {
+        QFile file(backup_path());
+        return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     int rows() const { return table_rows().rowCount(); }
     // The count line over the table, `labelMeas`.
     QString count_line() const { return control<QLabel>("labelMeas")->text(); }
