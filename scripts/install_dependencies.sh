@@ -55,10 +55,6 @@ test_packages=(
   fonts-urw-base35
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales
-  # The Windows side of the sources is compiled with mingw-w64 (scripts/check_windows.sh): the
-  # sources with Qt against the posix thread model, the Qt-free COM code compiled and linked with
-  # the win32 one.
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-14-dev
   # The report's tests read its text and page count back with pdftotext and pdfinfo.

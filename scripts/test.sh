@@ -4,7 +4,7 @@
 #   the test suite, built with warnings as errors in build-ci/ (benchmarks built too);
 #   the Debian packages made from that build, checked by lintian, installed, tried and removed;
 #   the suite under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer;
-#   the Windows side of the sources, compiled with mingw-w64;
+#   the Windows programs and tests, cross-built with mingw-w64 and the tests run under Wine;
 #   each fuzz target for a short time.
 # scripts/test.sh --quick builds the suite and runs it, nothing else.
 set -euo pipefail
@@ -49,5 +49,5 @@ step "Test suite" test_suite
 step "Debian packages, installed and tried" env BUILD_DIR=$suite_dir bash scripts/check_installed.sh
 step "ThreadSanitizer" bash scripts/sanitize.sh thread
 step "AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh address
-step "Windows side compiled with mingw-w64" bash scripts/check_windows.sh
+step "Windows programs built with mingw-w64, tests run under Wine" bash scripts/test_windows.sh
 step "Fuzz targets, 20 s each" bash scripts/fuzz.sh 20

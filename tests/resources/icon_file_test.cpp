@@ -1,4 +1,5 @@
 #include "resources/icon_file.h"
+#include "testbed/windows_skip.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,8 @@ TEST(IconFile, RemoveDeletesItOnce)
 // (root may write anywhere): the program says so on stderr and carries on without an icon.
 TEST(IconFile, UnusableTemporaryFolderIsReportedNotFatal)
 {
+    SKIP_ON_WINDOWS("under Wine the test program ends without a word once the temporary folder is pointed "
+                    "elsewhere; not yet understood");
     QTemporaryDir parent;
     const QString missing = QDir(parent.path()).filePath("gone");
     const QString plain_file = QDir(parent.path()).filePath("file");

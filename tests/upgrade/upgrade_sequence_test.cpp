@@ -127,7 +127,8 @@ TEST_F(Upgrade, AKld540cTakesItsImageThroughTheWholeSequence)
     EXPECT_EQ(emulated.state.model(), "KLD540CL");  // what the bootloader reported
     EXPECT_TRUE(emulated.notices.boxes().empty());
     // The folders as the operator's system writes them: "C:\\…\\firmware" on Windows.
-    EXPECT_TRUE(trace_holds("filename: " + QDir::toNativeSeparators(firmware.filePath("KLD540C_3.16.bin")).toStdString()));
+    EXPECT_TRUE(
+        trace_holds("filename: " + QDir::toNativeSeparators(firmware.filePath("KLD540C_3.16.bin")).toStdString()));
     EXPECT_TRUE(trace_holds("path: " + QDir::toNativeSeparators(firmware.path()).toStdString()));
     for (const char* line : {"upgrade_firmware: enter_bootloader", "upgrade_firmware: erase_application",
              "erase completed", "upgrade_firmware: write_application", "write application completed",

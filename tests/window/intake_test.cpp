@@ -26,10 +26,7 @@
 
 namespace {
 
-QStringList backup_lines(const WindowFixture& f)
-{
-    return f.backup_text().split('\n', Qt::SkipEmptyParts);
-}
+QStringList backup_lines(const WindowFixture& f) { return f.backup_text().split('\n', Qt::SkipEmptyParts); }
 
 // The meter's records as backup lines, in the order it took them.
 QStringList meter_lines(const WindowFixture& f)
@@ -443,7 +440,10 @@ public:
 #else
     static constexpr const char* NAME = "de_DE.UTF-8";
 #endif
-    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) { active_ = std::setlocale(LC_ALL, NAME) != nullptr; }
+    DecimalCommaLocale() : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        active_ = std::setlocale(LC_ALL, NAME) != nullptr;
+    }
     ~DecimalCommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
     bool active() const { return active_; }
 

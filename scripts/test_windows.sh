@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and tests (scripts/build_windows.sh) and runs every test as a Windows
+# program under Wine, in a Wine prefix made for the run in a temporary folder and removed after it,
+# on an X display of its own (Wine's COM makes windows; the Qt tests draw offscreen). Extra
+# arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build-windows}
+BUILD_DIR=$build_dir bash scripts/build_windows.sh
+
+run_folder=$(mktemp -d)
+export TESMAR_WINEPREFIX=$run_folder/prefix WINEPREFIX=$run_folder/prefix
+display_pid=
+finish() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
+  rm -rf "$run_folder"
+}
+trap finish EXIT
+
+# A display number no other X server holds.
+display=$((100 + RANDOM % 800))
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+display_pid=$!
+export DISPLAY=:$display
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.2
+done
+
+# The prefix is made once, before the tests start; then a server that stays up between them, with
+# Wine's own services and desktop started here: started by a test, they would hold ctest's pipe to
+# it open.
+"$build_dir/wine_run.sh" cmd /c exit 0
+wineserver --wait
+wineserver --persistent
+"$build_dir/wine_run.sh" cmd /c exit 0
+(cd "$build_dir" && ctest --output-on-failure --timeout 300 -j2 "$@")
