@@ -29,9 +29,9 @@
 //                               in place of DISP_E_EXCEPTION.
 // Cells, widths and alignments are sorted by row, then column.
 
-#include "excel_constants.h"
-#include "standin_objects.h"
-#include "standin_sheet.h"
+#include "testbed/excel_standin/excel_constants.h"
+#include "testbed/excel_standin/standin_objects.h"
+#include "testbed/excel_standin/standin_sheet.h"
 
 #include <windows.h>
 #include <objbase.h>

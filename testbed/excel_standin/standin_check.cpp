@@ -5,8 +5,8 @@
 //
 // Usage: standin_check [PATH-TO-excel_standin.exe]   (by default the one beside this program)
 
-#include "excel_constants.h"
-#include "standin_com.h"
+#include "testbed/excel_standin/excel_constants.h"
+#include "testbed/excel_standin/standin_com.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -30,17 +30,6 @@ constexpr int hold_seconds = 2;
 constexpr ULONGLONG quick_answer_ms = 1'000;
 constexpr wchar_t protected_sheet_start[] = L"The cell or chart you're trying to change is on a protected sheet";
 
-std::string narrow(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int wide_size = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 std::string hex(HRESULT code)
 {
     char text[16];
@@ -61,7 +50,7 @@ std::string describe(const VARIANT& value)
     case VT_EMPTY:
         return "VT_EMPTY";
     case VT_BSTR:
-        return "VT_BSTR \"" + narrow(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal))) + '"';
+        return "VT_BSTR \"" + utf8(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal))) + '"';
     case VT_BOOL:
         return std::string("VT_BOOL ") + (value.boolVal ? "true" : "false");
     case VT_I4:
@@ -356,7 +345,7 @@ private:
             return "success, " + describe(answer.value.get());
         std::string text = hex(answer.result);
         if (answer.result == DISP_E_EXCEPTION)
-            text += ", scode " + hex(answer.scode) + ", \"" + narrow(answer.description) + '"';
+            text += ", scode " + hex(answer.scode) + ", \"" + utf8(answer.description) + '"';
         return text;
     }
 
@@ -611,10 +600,10 @@ void protected_sheet(Session& session)
     };
     for (const Write& write : table) {
         const Answer refused = put(cell.get(), write.member, write.value);
-        const std::string what = narrow(write.member) + " on a protected sheet";
+        const std::string what = utf8(write.member) + " on a protected sheet";
         session.check.expect_excel_error(what, refused);
         session.check.expect(refused.description.rfind(protected_sheet_start, 0) == 0, what + "'s description",
-            narrow(protected_sheet_start) + "...", '"' + narrow(refused.description) + '"');
+            utf8(protected_sheet_start) + "...", '"' + utf8(refused.description) + '"');
     }
     session.check.expect_value("the cell's Value after the refusal", get(cell.get(), L"Value"), Variant());
     // Selecting locked cells stays allowed, as Excel's protection allows by default.

@@ -4,8 +4,21 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
+
+// The text as UTF-8, for the record and for messages.
+inline std::string utf8(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int wide_size = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, result.data(), size, nullptr, nullptr);
+    return result;
+}
 
 // mingw-w64 declares these functions' sources without const, though they only read them.
 inline HRESULT copy_variant(VARIANT& target, const VARIANT& source)

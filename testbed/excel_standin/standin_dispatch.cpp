@@ -1,4 +1,4 @@
-#include "standin_dispatch.h"
+#include "testbed/excel_standin/standin_dispatch.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // regard to case; Invoke's arguments are put in the member's own parameter order, and Excel's
 // run-time errors go back as DISP_E_EXCEPTION. Every call is logged and the record rewritten.
 
-#include "excel_constants.h"
-#include "standin_sheet.h"
+#include "testbed/excel_standin/excel_constants.h"
+#include "testbed/excel_standin/standin_sheet.h"
 
 #include <algorithm>
 #include <atomic>

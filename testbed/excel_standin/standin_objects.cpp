@@ -1,7 +1,7 @@
-#include "standin_objects.h"
+#include "testbed/excel_standin/standin_objects.h"
 
-#include "excel_constants.h"
-#include "standin_dispatch.h"
+#include "testbed/excel_standin/excel_constants.h"
+#include "testbed/excel_standin/standin_dispatch.h"
 
 #include <algorithm>
 #include <optional>

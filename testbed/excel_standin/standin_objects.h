@@ -1,8 +1,8 @@
 #pragma once
 // Excel's Application, Worksheet and Range, as much of them as the export drives.
 
-#include "standin_com.h"
-#include "standin_sheet.h"
+#include "testbed/excel_standin/standin_com.h"
+#include "testbed/excel_standin/standin_sheet.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "standin_sheet.h"
+#include "testbed/excel_standin/standin_sheet.h"
 
-#include "excel_constants.h"
+#include "testbed/excel_standin/excel_constants.h"
 
 #include <algorithm>
 #include <charconv>
@@ -98,17 +98,6 @@ std::string record_value(const VARIANT& value)
 }
 
 }  // namespace
-
-std::string utf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int wide_size = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 bool cell_takes(VARTYPE type) { return cell_type(type) != nullptr; }
 

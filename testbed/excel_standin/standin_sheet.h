@@ -2,8 +2,8 @@
 // The stand-in's one worksheet, and the record of it that the tests read back. The record's
 // lines are described at the top of excel_standin.cpp.
 
-#include "excel_constants.h"
-#include "standin_com.h"
+#include "testbed/excel_standin/excel_constants.h"
+#include "testbed/excel_standin/standin_com.h"
 
 #include <map>
 #include <string>
@@ -80,4 +80,3 @@ private:
 // Whether a cell takes a value of this type: a text, a number, a truth value, a date, a currency
 // or nothing.
 bool cell_takes(VARTYPE type);
-std::string utf8(std::wstring_view text);
