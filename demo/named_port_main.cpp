@@ -1,0 +1,42 @@
+// Tesmar Connect with the meter's adapter taken to be on a port named on its command line, for
+// trying the program where the system cannot tell a port's USB IDs: Wine lists its COM ports
+// without them, so the emulated meter on a pseudo-terminal linked as COM5 is reached this way.
+// Everything else is the program's own: its backup folder, its firmware folder, its ending.
+
+#include "link/qt_serial_port.h"
+#include "link/trace.h"
+#include "link/uploadData.h"
+#include "window/backup_file.h"
+#include "window/gui_main.h"
+#include "window/startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription("Tesmar Connect 2.0 with the meter's adapter on the port named by --port.");
+    options.addHelpOption();
+    const QCommandLineOption port("port", "The port the meter's adapter is taken to be on (COM5, /dev/pts/3).", "name");
+    const QCommandLineOption verbose(
+        "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
+    options.addOptions({port, verbose});
+    process_command_line(options, application);
+    if (!options.isSet(port)) {
+        std::cerr << "Name the meter's port with --port (see --help)." << std::endl;
+        return 2;
+    }
+    if (options.isSet(verbose))
+        enable_trace();
+
+    const QString name = options.value(port);
+    const PortInfo adapter{name, QStringLiteral("Named on the command line"),
+        QStringLiteral("USB %1 SER=NAMED LOCATION=%2").arg(QLatin1String(ADAPTER_ID), name)};
+    QtSerialPorts ports({adapter});
+    return run_program(ports, ProgramFolders{.backup = default_backup_folder()},
+        [](guiMain& window) { std::cout << "backup-file " + window.backup_file().name().toStdString() << std::endl; });
+}
