@@ -71,7 +71,11 @@ done
 echo "meterctl identify and download --sheet against the emulated meter"
 # The user's own office, with a spreadsheet opened through a port of the check's own; the export
 # finds the office unasked, as on a desktop. (An office without a window crashes on a document
-# named on its command line, so the spreadsheet is made through UNO.)
+# named on its command line, so the spreadsheet is made through UNO.) On a new profile the office
+# starts over once, and a client that reached the first start lost it mid-call (python3 crashed
+# in CI): the profile is made first by an office that ends once it has started.
+soffice --headless --invisible --nologo --norestore --nodefault --terminate_after_init > office.log 2>&1 \
+  || fail "the office could not make its profile: $(cat office.log)"
 office_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 setsid soffice --headless --invisible --nologo --norestore --nodefault \
   "--accept=socket,host=127.0.0.1,port=$office_port;urp;" > office.log 2>&1 &
