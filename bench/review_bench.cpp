@@ -61,7 +61,7 @@ QString write_backup(const QString& folder, QDate day, int count)
         QStringList lines;
         for (int i = first; i < std::min(count, first + PER_BLOCK); ++i)
             lines << QString::fromStdString(measurement_line(measurements[static_cast<std::size_t>(i)]));
-        backup.append_lines(lines);
+        backup.append(lines);
     }
     return backup.name();
 }

@@ -48,7 +48,8 @@ QString write_backup_file(const QString& folder)
         for (std::size_t k = start; k < std::min(start + BLOCK, MEASUREMENTS); ++k)
             lines << QString::fromStdString(measurement_line(
                 insulation_test_measurement(k, first.addSecs(static_cast<qint64>(k) * SECONDS_APART))));
-        if (!file.append(lines))
+        file.append(lines);
+        if (file.paused())
             return {};
     }
     return file.name();

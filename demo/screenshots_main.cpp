@@ -195,7 +195,8 @@ QStringList write_monthly_downloads(const QString& folder)
                 += QStringLiteral("; Motor 4 rewound on ") + english.toString(rewound, QStringLiteral("d MMMM"));
         BackupFile file(folder, day);
         const QString recorded_on = QString::fromStdString(DateTime::from_qt(QDateTime(day, QTime(8, 0))).text());
-        if (!file.append(header_block(description, recorded_on) + lines))
+        file.append(header_block(description, recorded_on) + lines);
+        if (file.paused())
             throw std::runtime_error("cannot write " + file.name().toStdString());
         paths << file.name();
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -18,19 +19,18 @@ const QString BACKUP_FOLDER_UNDER_HOME = QStringLiteral("Tesmar/KLD-540C");
 constexpr char LINE_END[] = "\n";
 #endif
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
+// Written for a character the system's code page has no form for, as Windows itself does.
+constexpr char NO_FORM = '?';
 
 bool is_ascii(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// The text in the system's 8-bit code page (UTF-8 off Windows); nothing when a character has no
-// form there. A round trip catches the characters an encoder silently replaces.
-std::optional<QByteArray> encode(const QString& text)
+// One character (or surrogate pair) in the system's code page, or nothing. A round trip catches
+// the characters an encoder silently replaces.
+std::optional<QByteArray> encode_exactly(const QString& text)
 {
-    // Plain ASCII, as every measurement line is, reads the same in every code page.
-    if (is_ascii(text))
-        return text.toLatin1();
     QStringEncoder encoder(QStringConverter::System);
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
@@ -42,31 +42,56 @@ std::optional<QByteArray> encode(const QString& text)
     return bytes;
 }
 
+// The text in the system's 8-bit code page (UTF-8 off Windows), each character that has no form
+// there written as '?': a description typed with an "Ω" must not keep the measurements under it
+// from the file.
+QByteArray encode(const QString& text)
+{
+    // Plain ASCII, as every measurement line is, reads the same in every code page.
+    if (is_ascii(text))
+        return text.toLatin1();
+    if (const std::optional<QByteArray> whole = encode_exactly(text))
+        return *whole;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const std::optional<QByteArray> one = encode_exactly(text.mid(i, length));
+        bytes += one ? *one : QByteArray(1, NO_FORM);
+        i += length - 1;
+    }
+    return bytes;
+}
+
 bool open_for_appending(QFile& file)
 {
     // Unbuffered, so a failing write shows in write() itself.
     return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
-// How much of a write that stopped after `written` bytes may stay: nothing, or up to the last line
-// end written (both line ends finish with '\n').
-qint64 whole_part(const QByteArray& bytes, qint64 written, bool keep_whole_lines)
+bool ends_in_cut_line(const QString& path)
 {
-    if (!keep_whole_lines || written <= 0)
-        return 0;
-    return bytes.lastIndexOf('\n', written - 1) + 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return false;
+    return file.read(1) != "\n";
 }
 
-// Writes the bytes at the end of the file. When the write stops part-way, cuts the file back to
-// the start of the write, or to its last whole line, and returns false.
-bool append_or_cut_back(QFile& file, const QByteArray& bytes, bool keep_whole_lines)
+// The lines' bytes one after the other, and where each line ends among them.
+struct EncodedLines {
+    QByteArray bytes;
+    std::vector<qint64> ends;
+};
+
+EncodedLines encode_lines(const QByteArray& lead, const std::deque<QString>& lines)
 {
-    const qint64 start = file.size();
-    if (file.write(bytes) == bytes.size())
-        return true;
-    const qint64 written = file.size() - start;
-    file.resize(start + whole_part(bytes, written, keep_whole_lines));
-    return false;
+    EncodedLines encoded{lead, {}};
+    encoded.ends.reserve(lines.size());
+    for (const QString& line : lines) {
+        encoded.bytes += encode(line) + LINE_END;
+        encoded.ends.push_back(encoded.bytes.size());
+    }
+    return encoded;
 }
 
 }
@@ -86,28 +111,71 @@ QString backup_file_path(const QString& folder, QDate start_date)
         QDir(folder).filePath(QStringLiteral("Backup ") + start_date.toString(DATE_FORMAT) + QStringLiteral(".csv")));
 }
 
-BackupFile::BackupFile(const QString& folder, QDate start_date) : name_(backup_file_path(folder, start_date))
+BackupFile::BackupFile(const QString& folder, QDate start_date)
+    : folder_(folder)
+    , name_(backup_file_path(folder, start_date))
 {
-    QFile file(name_);
-    exists_ = QDir().mkpath(folder) && open_for_appending(file);
+    write_held();
+    needs_line_end_ = ends_in_cut_line(name_);
 }
 
-bool BackupFile::append(const QStringList& lines) { return write(lines, PartialWrite::take_back_all); }
-
-bool BackupFile::append_lines(const QStringList& lines) { return write(lines, PartialWrite::keep_whole_lines); }
-
-bool BackupFile::write(const QStringList& lines, PartialWrite partial)
+BackupChange BackupFile::append(const QStringList& lines)
 {
-    if (!exists_)
-        return false;
-    QString text;
-    for (const QString& line : lines)
-        text += line + QLatin1String(LINE_END);
-    const std::optional<QByteArray> bytes = encode(text);
+    hold(lines);
+    return write_held();
+}
+
+BackupChange BackupFile::retry() { return paused() || !held_.empty() ? write_held() : BackupChange{}; }
+
+void BackupFile::hold(const QStringList& lines)
+{
+    held_.insert(held_.end(), lines.begin(), lines.end());
+    if (paused())
+        held_in_pause_ += lines.size();
+    while (held_lines() > MAX_HELD_LINES) {
+        held_.pop_front();
+        ++dropped_;
+    }
+}
+
+// Writes every held line it can; the whole lines written leave the hold. With nothing held this
+// still opens the file, as the first opening at start does.
+BackupChange BackupFile::write_held()
+{
+    const bool was_paused = paused();
+    const EncodedLines encoded = encode_lines(needs_line_end_ ? QByteArray(LINE_END) : QByteArray(), held_);
     QFile file(name_);
-    exists_ = bytes && open_for_appending(file)
-        && append_or_cut_back(file, *bytes, partial == PartialWrite::keep_whole_lines);
-    return exists_;
+    qsizetype lines_written = 0;
+    if (!QDir().mkpath(folder_)) {
+        paused_reason_ = QStringLiteral("The folder cannot be made");
+    } else if (!open_for_appending(file)) {
+        paused_reason_ = file.errorString();
+    } else {
+        const qint64 start = file.size();
+        const qint64 written = std::max<qint64>(file.write(encoded.bytes), 0);
+        if (written == encoded.bytes.size()) {
+            lines_written = held_lines();
+            paused_reason_.clear();
+        } else {
+            paused_reason_ = file.errorString();
+            lines_written = std::upper_bound(encoded.ends.begin(), encoded.ends.end(), written) - encoded.ends.begin();
+            file.resize(start + (lines_written == 0 ? 0 : encoded.ends[static_cast<std::size_t>(lines_written) - 1]));
+        }
+        if (lines_written > 0 || written == encoded.bytes.size())
+            needs_line_end_ = false;
+    }
+    held_.erase(held_.begin(), held_.begin() + lines_written);
+
+    if (paused() == was_paused)
+        return {};
+    if (paused()) {
+        held_in_pause_ = held_lines();
+        return {BackupChange::paused};
+    }
+    const BackupChange resumed{BackupChange::resumed, held_in_pause_ - static_cast<qsizetype>(dropped_), dropped_};
+    held_in_pause_ = 0;
+    dropped_ = 0;
+    return resumed;
 }
 
 QStringList header_block(const QString& description, const QString& recorded_on)

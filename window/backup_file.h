@@ -1,18 +1,28 @@
 #pragma once
 // The day's backup file: comma-separated text that is only ever appended to. Every write opens
 // the file, writes and closes it again, so the operator may open it elsewhere between writes.
-// After the first failure backups stay off for the rest of the process. A write that stops
-// part-way (a full disk) is cut back, so no cut-off line stays for a later append to join onto.
+//
+// A write that fails loses nothing: its lines are held in memory, after any held before, and
+// every later write or retry tries them again, making the folder again if it went. Of a write
+// that stops part-way (a full disk) the whole lines stay and the rest is cut back and held, so no
+// cut-off line stays for a later append to join onto. Past MAX_HELD_LINES the oldest held lines
+// are dropped, and counted.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-// What the operator is told when backups stop.
+#include <deque>
+
+// What the operator is told when backups pause.
 inline const QString BACKUP_CREATE_FAILED = QStringLiteral("Failed to Create a Backup File");
 inline const QString BACKUP_WRITE_FAILED = QStringLiteral("Failed to Write to the Backup File");
-inline const QString NO_BACKUPS = QStringLiteral("No Backups will be Performed");
 inline const QString FILE_MAY_BE_OPEN = QStringLiteral("Ensure File is not Already Open");
+inline const QString HELD_UNTIL_WRITABLE
+    = QStringLiteral("Measurements are held and written as soon as the backup file can be written again.");
+
+// A day of streaming every second is about 86,400 lines.
+inline constexpr qsizetype MAX_HELD_LINES = 100'000;
 
 // The fixed folder: c:\Tesmar\KLD-540C on Windows, Tesmar/KLD-540C under the home folder elsewhere.
 QString default_backup_folder();
@@ -20,29 +30,46 @@ QString default_backup_folder();
 // "Backup 2023-09-14.csv" inside the folder, with the platform's separators.
 QString backup_file_path(const QString& folder, QDate start_date);
 
+// What a write changed: backups paused by it, or resumed with the lines held meanwhile written.
+struct BackupChange {
+    enum Kind { none, paused, resumed };
+    Kind kind = none;
+    // For resumed: the lines held during the pause that are now written, and those dropped.
+    qsizetype held_written = 0;
+    qint64 dropped = 0;
+};
+
 class BackupFile {
 public:
     // Creates the folder when missing and opens the file once for appending, creating it empty.
-    // When either fails, backups are off from the start.
+    // When either fails, backups start paused. A file whose last line was cut (the program killed
+    // mid-write) gets a line end before the first new line.
     BackupFile(const QString& folder, QDate start_date);
 
     const QString& name() const { return name_; }
-    bool exists() const { return exists_; }
+    bool paused() const { return !paused_reason_.isEmpty(); }
+    // Why the lines do not reach the file, while paused.
+    const QString& paused_reason() const { return paused_reason_; }
+    qsizetype held_lines() const { return static_cast<qsizetype>(held_.size()); }
+    qint64 dropped_lines() const { return dropped_; }
 
-    // Appends the lines, each with the platform's line end, as one block in one write. Returns
-    // false, and turns backups off, when the text cannot be encoded or the file cannot be opened
-    // or written; a block written in part is taken back whole.
-    bool append(const QStringList& lines);
-    // As append, but each line stands on its own: of a write that stops part-way, the lines
-    // written whole stay.
-    bool append_lines(const QStringList& lines);
+    // Appends the lines, each with the platform's line end, after any held ones, in one write.
+    BackupChange append(const QStringList& lines);
+    // Tries the held lines, or the opening that failed, again.
+    BackupChange retry();
 
 private:
-    enum class PartialWrite { take_back_all, keep_whole_lines };
-    bool write(const QStringList& lines, PartialWrite partial);
+    BackupChange write_held();
+    void hold(const QStringList& lines);
 
+    QString folder_;
     QString name_;
-    bool exists_ = true;
+    std::deque<QString> held_;
+    QString paused_reason_;
+    qint64 dropped_ = 0;
+    // Lines held when the pause began, and taken in since.
+    qsizetype held_in_pause_ = 0;
+    bool needs_line_end_ = false;
 };
 
 // The three lines written before each batch: the description, "Recorded on: " with the time, and

@@ -48,12 +48,22 @@ constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
 // The right frame's width, so that the line wraps inside it.
 constexpr int STREAMED_EXPORT_LINE_WIDTH = 175;
-constexpr int STREAMED_EXPORT_LINE_POINTS = 9;
+// The lines that say why something is paused.
+constexpr int NOTE_LINE_POINTS = 9;
+// Between the backup frame's title and the line that says how backups stand.
+constexpr int BACKUP_STATE_GAP = 16;
 // Room the line edit keeps between its frame and its text.
 constexpr int ENTRY_TEXT_MARGIN = 2;
 const QString DESCRIPTION_PROMPT = QStringLiteral("Enter optional header information here");
 
 QFont window_font() { return QFont(FONT_FAMILY, FONT_POINTS); }
+
+QFont smaller_font()
+{
+    QFont smaller = window_font();
+    smaller.setPointSize(NOTE_LINE_POINTS);
+    return smaller;
+}
 
 // Left clicks into the description entry, which is disabled until the first of them.
 class LeftClickFilter final : public QObject {
@@ -188,8 +198,9 @@ void guiMain::set_up_top_level_window()
 void guiMain::open_backup_file()
 {
     backup_ = std::make_unique<BackupFile>(seams_.backup_folder, seams_.clock->local_now().date());
-    if (!backup_->exists())
-        seams_.notices->show_box(BoxKind::error, BACKUP_CREATE_FAILED, NO_BACKUPS);
+    if (backup_->paused())
+        seams_.notices->show_box(BoxKind::error, BACKUP_CREATE_FAILED,
+            backup_->paused_reason() + QStringLiteral(".\n") + HELD_UNTIL_WRITABLE);
 }
 
 void guiMain::build_menus()
@@ -363,10 +374,8 @@ void guiMain::build_right_frame()
     labelStreamedExport = new QLabel(master->centralWidget());
     labelStreamedExport->setWordWrap(true);
     labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);
-    labelStreamedExport->setStyleSheet(QStringLiteral("color: #a00000"));
-    QFont smaller = window_font();
-    smaller.setPointSize(STREAMED_EXPORT_LINE_POINTS);
-    labelStreamedExport->setFont(smaller);
+    labelStreamedExport->setStyleSheet(PAUSED_LINE_STYLE);
+    labelStreamedExport->setFont(smaller_font());
     labelStreamedExport->hide();
 
     for (QWidget* control : {static_cast<QWidget*>(checkboxTimestamp), static_cast<QWidget*>(checkboxEp),
@@ -392,6 +401,12 @@ void guiMain::build_lower_frame()
         build_description_entry(contents, grid);
     contents->adjustSize();
     contents->move(FrameLower->contentsRect().topLeft());
+    // On the title's line, which has room to its right.
+    labelBackupState = new QLabel(FrameLower);
+    labelBackupState->setFont(smaller_font());
+    labelBackupState->move(FrameLower->fontMetrics().horizontalAdvance(FrameLower->title()) + BACKUP_STATE_GAP, 0);
+    labelBackupState->setFixedWidth(FrameLower->width() - labelBackupState->x());
+    write_backup_state();
 }
 
 void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
@@ -449,6 +464,7 @@ void guiMain::name_controls()
     NAME_AS_MEMBER(labelStatus);
     NAME_AS_MEMBER(label_connection);
     NAME_AS_MEMBER(labelStreamedExport);
+    NAME_AS_MEMBER(labelBackupState);
     NAME_AS_MEMBER(labelFileName);
     NAME_AS_MEMBER(labelDescription);
     NAME_AS_MEMBER(enterDescription);

@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+// The lines that say why streaming to the spreadsheet or the backup is paused.
+inline const QString PAUSED_LINE_STYLE = QStringLiteral("color: #a00000");
+
 struct AddedMeasurement;
 class LinkClock;
 class ReviewWindows;
@@ -160,6 +163,8 @@ private:
     // Says why streamed measurements are not going to the spreadsheet; hidden while they are.
     QLabel* labelStreamedExport = nullptr;
     QLabel* labelFileName = nullptr;
+    // Beside the backup frame's title: why backups are paused, or that they resumed.
+    QLabel* labelBackupState = nullptr;
     QLabel* labelDescription = nullptr;
     QLineEdit* enterDescription = nullptr;  // only when `enable` is normal
     QAction* exitEntry = nullptr;
@@ -211,6 +216,8 @@ private:
     void take_export_outcome(const ExportOutcome& outcome);
     void finish_copy(const QString& problem);
     void show_streamed_export_paused(const QString& reason);
+    void take_backup_change(const BackupChange& change);
+    void write_backup_state();
     void update_cursor();
     void queue_box(BoxKind kind, const QString& title, const QString& text);
     void show_queued_boxes();

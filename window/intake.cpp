@@ -142,10 +142,14 @@ void guiMain::insert_data()
     intake_timer_.start(INTAKE_PERIOD);
     write_status_line();
     // Only the intake lowers the flag, so a batch seen waiting here is still there to take.
-    if (link_state_.data_available_flag.load())
+    const bool batch_waiting = link_state_.data_available_flag.load();
+    if (batch_waiting)
         take_in_batch();
     else if (link_state_.kld540c_not_responding.load())
         show_normal_cursor();
+    // Held backup lines are tried again on every run, not only when a measurement comes.
+    if (!batch_waiting)
+        take_backup_change(backup_->retry());
     // A download that brought no good measurement is answered too; the link has said why.
     if (link_state_.no_good_records_flag.exchange(false))
         show_normal_cursor();
@@ -197,8 +201,7 @@ void guiMain::take_in_batch()
 
     const QString description = description_text();
     const QString recorded_on = QString::fromStdString(DateTime::from_qt(seams_.clock->local_now()).text());
-    if (backup_->exists() && !backup_->append(header_block(description, recorded_on)))
-        queue_box(BoxKind::error, BACKUP_WRITE_FAILED, NO_BACKUPS);
+    take_backup_change(backup_->append(header_block(description, recorded_on)));
 
     // The table follows new rows while it is scrolled to its end, and otherwise stays where the
     // operator scrolled it.
@@ -210,8 +213,7 @@ void guiMain::take_in_batch()
         datatree->scrollToBottom();
     datapoints += static_cast<int>(added.size());
     labelMeas->setText(measurement_count_text(datapoints));
-    if (backup_->exists() && !backup_->append_lines(backup_lines(added)))
-        queue_box(BoxKind::error, BACKUP_WRITE_FAILED, FILE_MAY_BE_OPEN);
+    take_backup_change(backup_->append(backup_lines(added)));
     reviews_->take_in_batch(description, recorded_on, measurements_of(added));
     export_new_measurements(added);
 }
@@ -252,6 +254,42 @@ void guiMain::show_streamed_export_paused(const QString& reason)
     labelStreamedExport->move(
         label_connection->mapTo(master->centralWidget(), QPoint(0, label_connection->height() + STATUS_GAP)));
     labelStreamedExport->show();
+}
+
+void guiMain::take_backup_change(const BackupChange& change)
+{
+    if (change.kind == BackupChange::paused)
+        queue_box(BoxKind::error, BACKUP_WRITE_FAILED,
+            FILE_MAY_BE_OPEN + QStringLiteral("\n") + backup_->paused_reason() + QStringLiteral(".\n")
+                + HELD_UNTIL_WRITABLE);
+    if (change.kind == BackupChange::resumed) {
+        QString resumed = change.held_written == 0
+            ? QStringLiteral("Backup resumed")
+            : QStringLiteral("Backup resumed: %1 held lines written").arg(change.held_written);
+        if (change.dropped > 0)
+            resumed += QStringLiteral(", the %1 oldest dropped").arg(change.dropped);
+        trace_line(window_trace, resumed.toStdString());
+        labelBackupState->setText(resumed);
+        labelBackupState->setStyleSheet(QString());
+        labelBackupState->setToolTip(QString());
+    }
+    if (change.kind != BackupChange::none || backup_->paused())
+        write_backup_state();
+}
+
+// While paused the line says why and how many lines wait; once resumed it says so until the next
+// pause.
+void guiMain::write_backup_state()
+{
+    if (!backup_->paused())
+        return;
+    QString paused = QStringLiteral("Backup paused: ") + backup_->paused_reason()
+        + QStringLiteral(", %1 lines held").arg(backup_->held_lines());
+    if (backup_->dropped_lines() > 0)
+        paused += QStringLiteral(", the %1 oldest dropped").arg(backup_->dropped_lines());
+    labelBackupState->setText(paused);
+    labelBackupState->setToolTip(paused + QStringLiteral(". ") + HELD_UNTIL_WRITABLE);
+    labelBackupState->setStyleSheet(PAUSED_LINE_STYLE);
 }
 
 void guiMain::report_clock_read()

@@ -243,18 +243,19 @@ TEST_F(BackupFiles, ReadsBackWhatTheBackupFileWrote)
     measurements.push_back({{2026, 12, 31, 0, 0, 1}, 123456.0, 60, 5});
 
     BackupFile backup(folder.path(), QDate(2026, 12, 1));
-    ASSERT_TRUE(backup.exists());
+    ASSERT_FALSE(backup.paused());
     std::vector<std::string> written;
     int recorded = 0;
     for (const QString& description : descriptions) {
-        ASSERT_TRUE(backup.append(
-            header_block(description, QStringLiteral("2026-12-01 11:00:%1").arg(recorded, 2, 10, QChar('0')))));
+        backup.append(
+            header_block(description, QStringLiteral("2026-12-01 11:00:%1").arg(recorded, 2, 10, QChar('0'))));
         QStringList lines;
         for (const Measurement& m : measurements) {
             lines << QString::fromStdString(measurement_line(m));
             written.push_back(std::to_string(recorded) + ' ' + measurement_line(m));
         }
-        ASSERT_TRUE(backup.append_lines(lines));
+        backup.append(lines);
+        ASSERT_FALSE(backup.paused());
         ++recorded;
     }
     ReviewData data;

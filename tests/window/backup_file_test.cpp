@@ -95,55 +95,80 @@ TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
     }
 }
 
-// Backups are off: later batches still reach the table, and nothing more is written or reported.
-void expect_backups_stay_off(WindowFixture& f, const QByteArray& file_bytes)
+// The line beside the backup frame's title.
+QString backup_state(const WindowFixture& f) { return f.control<QLabel>("labelBackupState")->text(); }
+
+QString held_box_text(const QString& first_line, const QString& reason)
 {
-    const std::size_t boxes = f.notices.boxes().size();
-    f.meter.add_measurement(taken_at(40));
-    f.download();
-    EXPECT_FALSE(f.window->backup_file().exists());
-    EXPECT_TRUE(f.table_rows().holds_date_time("2024-03-01 09:40:00"));
-    EXPECT_EQ(f.backup_bytes(), file_bytes);
-    EXPECT_EQ(f.notices.boxes().size(), boxes);
+    return first_line + reason
+        + ".\nMeasurements are held and written as soon as the backup file can be written again.";
 }
 
-TEST(BackupFile, AFolderOrFileThatCannotBeMadeTurnsBackupsOffAtStart)
+TEST(BackupFile, AFolderOrFileThatCannotBeMadePausesBackupsUntilItCan)
 {
     struct Case {
         const char* name;
-        void (*spoil)(const QTemporaryDir& folder);
+        const char* in_the_way;  // under the test's folder
+        bool is_folder;
+        const char* reason;
     };
     const Case cases[] = {
-        {"a file where the folder belongs",
-            [](const QTemporaryDir& folder) {
-                QFile blocker(folder.filePath("Tesmar"));
-                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-            }},
-        {"a folder where the file belongs",
-            [](const QTemporaryDir& folder) {
-                ASSERT_TRUE(QDir(folder.path()).mkpath("Tesmar/KLD-540C/Backup 2024-03-09.csv"));
-            }},
+        {"a file where the folder belongs", "Tesmar", false, "The folder cannot be made"},
+        {"a folder where the file belongs", "Tesmar/KLD-540C/Backup 2024-03-09.csv", true, "Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowFixture f;
         f.meter.add_measurement(taken_at(0));
-        c.spoil(f.folder);
-        guiMain& w = f.start_program(f.folder.filePath("Tesmar/KLD-540C"));
+        const QString in_the_way = f.folder.filePath(c.in_the_way);
+        if (c.is_folder) {
+            ASSERT_TRUE(QDir().mkpath(in_the_way));
+        } else {
+            QFile blocker(in_the_way);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString backup_folder = f.folder.filePath("Tesmar/KLD-540C");
+        guiMain& w = f.start_program(backup_folder);
+        const QString reason = c.reason;
 
         EXPECT_EQ(f.notices.boxes(),
             (std::vector<RecordedBox>{
-                {BoxKind::error, "Failed to Create a Backup File", "No Backups will be Performed"}}));
-        EXPECT_FALSE(w.backup_file().exists());
+                {BoxKind::error, "Failed to Create a Backup File", held_box_text("", reason).toStdString()}}));
+        EXPECT_TRUE(w.backup_file().paused());
         EXPECT_TRUE(f.control<QLabel>("labelFileName")->text().endsWith("Backup 2024-03-09.csv"));
         f.download();
         EXPECT_EQ(f.rows(), 1);
         EXPECT_EQ(f.notices.boxes().size(), 1u);
-        expect_backups_stay_off(f, {});
+        EXPECT_EQ(backup_state(f), "Backup paused: " + reason + ", 4 lines held");
+
+        // Once the way is clear, the next run of the intake writes what was held.
+        ASSERT_TRUE(c.is_folder ? QDir(in_the_way).removeRecursively() : QFile::remove(in_the_way));
+        w.insert_data();
+        EXPECT_FALSE(w.backup_file().paused());
+        EXPECT_EQ(backup_state(f), "Backup resumed: 4 held lines written");
+        EXPECT_EQ(
+            f.backup_text(), "\nRecorded on: " + recorded_on(f.clock) + "\n\n2024-03-01 09:00:00,1.00E+05,15,10,\n");
+        EXPECT_EQ(f.notices.boxes().size(), 1u);
     }
 }
 
-TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
+TEST(BackupFile, ABackupFolderDeletedWhileStreamingIsMadeAgain)
+{
+    WindowFixture f;
+    f.meter.add_measurement(taken_at(0));
+    guiMain& w = f.start_program(f.folder.filePath("Tesmar/KLD-540C"));
+    f.download();
+    ASSERT_TRUE(QDir(f.folder.filePath("Tesmar")).removeRecursively());
+
+    f.meter.add_measurement(taken_at(1));
+    f.download();
+
+    EXPECT_FALSE(w.backup_file().paused());
+    EXPECT_EQ(f.backup_text(), "\nRecorded on: " + recorded_on(f.clock) + "\n\n2024-03-01 09:01:00,1.00E+05,15,10,\n");
+    EXPECT_TRUE(f.notices.boxes().empty());
+}
+
+TEST(BackupFile, CharactersWithoutAFormInTheCodePageAreWrittenAsQuestionMarks)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1)});
@@ -151,16 +176,55 @@ TEST(BackupFile, AHeaderThatCannotBeWrittenTurnsBackupsOff)
     QLineEdit* entry = f.control<QLineEdit>("enterDescription");
     QTest::mouseClick(entry, Qt::LeftButton);
     // A lone surrogate has no form in any code page.
-    entry->setText(QString("Bay ") + QChar(0xD800));
+    entry->setText(QString("Bay ") + QChar(0xD800) + " 4");
     f.download();
 
-    EXPECT_EQ(f.notices.boxes(),
-        (std::vector<RecordedBox>{
-            {BoxKind::error, "Failed to Write to the Backup File", "No Backups will be Performed"}}));
-    EXPECT_EQ(f.rows(), 2);
-    EXPECT_EQ(f.count_line(), "2 Measurements Received");
-    EXPECT_EQ(f.backup_bytes(), QByteArray());
-    expect_backups_stay_off(f, {});
+    EXPECT_TRUE(f.notices.boxes().empty());
+    EXPECT_EQ(f.backup_text(),
+        "Bay ? 4\nRecorded on: " + recorded_on(f.clock)
+            + "\n\n2024-03-01 09:00:00,1.00E+05,15,10,\n2024-03-01 09:01:00,1.00E+05,15,10,\n");
+}
+
+TEST(BackupFile, TheHeldLinesAreBoundedAndTheOldestDroppedAreCounted)
+{
+    QTemporaryDir folder;
+    QFile blocker(folder.filePath("Tesmar"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    BackupFile backup(folder.filePath("Tesmar/KLD-540C"), QDate(2024, 3, 9));
+    ASSERT_TRUE(backup.paused());
+    QStringList lines;
+    for (qsizetype k = 0; k < MAX_HELD_LINES + 5; ++k)
+        lines << QString::number(k);
+    EXPECT_EQ(backup.append(lines).kind, BackupChange::none);
+    EXPECT_EQ(backup.held_lines(), MAX_HELD_LINES);
+    EXPECT_EQ(backup.dropped_lines(), 5);
+
+    ASSERT_TRUE(blocker.remove());
+    const BackupChange resumed = backup.retry();
+    EXPECT_EQ(resumed.kind, BackupChange::resumed);
+    EXPECT_EQ(resumed.held_written, MAX_HELD_LINES);
+    EXPECT_EQ(resumed.dropped, 5);
+    EXPECT_EQ(backup.held_lines(), 0);
+    const QByteArray written = file_bytes(backup.name());
+    EXPECT_TRUE(written.startsWith("5\n6\n")) << written.left(20).toStdString();
+    EXPECT_TRUE(written.endsWith("100004\n"));
+}
+
+TEST(BackupFile, ALastLineCutByAnEarlierRunIsEndedBeforeTheNextBlock)
+{
+    QTemporaryDir folder;
+    {
+        QFile earlier(backup_file_path(folder.path(), QDate(2024, 3, 9)));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("2024-03-09 10:19:07,1.");
+    }
+    BackupFile backup(folder.path(), QDate(2024, 3, 9));
+    backup.append(header_block("Bay 4", "2024-03-09 10:30:00"));
+    backup.append(header_block("Bay 5", "2024-03-09 10:31:00"));
+
+    EXPECT_EQ(file_bytes(backup.name()).toStdString(),
+        "2024-03-09 10:19:07,1.\nBay 4\nRecorded on: 2024-03-09 10:30:00\n\n"
+        "Bay 5\nRecorded on: 2024-03-09 10:31:00\n\n");
 }
 
 // Regular files may grow only to the given size while it lives: a write past it stops part-way,
@@ -187,45 +251,59 @@ private:
     void (*previous_handler_)(int) = nullptr;
 };
 
-TEST(BackupFile, AHeaderBlockCutShortIsTakenBack)
+TEST(BackupFile, AWriteCutShortKeepsItsWholeLinesAndHoldsTheRest)
 {
     QTemporaryDir folder;
     BackupFile backup(folder.path(), QDate(2024, 3, 9));
-    ASSERT_TRUE(backup.append({"2024-03-01 09:00:00,1.00E+05,15,10,"}));
+    backup.append({"2024-03-01 09:00:00,1.00E+05,15,10,"});
     const QByteArray before = file_bytes(backup.name());
     {
-        const FileSizeLimit full(before.size() + 20);
-        EXPECT_FALSE(backup.append(header_block("Bay 4", "2024-03-09 10:00:00")));
+        // Room for the description's line and part of the next.
+        const FileSizeLimit full(before.size() + 10);
+        EXPECT_EQ(backup.append(header_block("Bay 4", "2024-03-09 10:00:00")).kind, BackupChange::paused);
     }
-    EXPECT_FALSE(backup.exists());
-    EXPECT_EQ(file_bytes(backup.name()).toStdString(), before.toStdString());
+    EXPECT_EQ(file_bytes(backup.name()).toStdString(), before.toStdString() + "Bay 4\n");
+    EXPECT_EQ(backup.held_lines(), 2);
+
+    const BackupChange resumed = backup.retry();
+    EXPECT_EQ(resumed.kind, BackupChange::resumed);
+    EXPECT_EQ(resumed.held_written, 2);
+    EXPECT_EQ(
+        file_bytes(backup.name()).toStdString(), before.toStdString() + "Bay 4\nRecorded on: 2024-03-09 10:00:00\n\n");
 }
 
-TEST(BackupFile, ALineThatCannotBeWrittenTurnsBackupsOffAndKeepsTheBatch)
+TEST(BackupFile, ADiskThatFillsMidBatchLosesNoLineOnceItHasRoomAgain)
 {
     WindowFixture f;
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     f.start_program();
     QCheckBox* auto_connect = f.control<QCheckBox>("chkAuto");
     auto_connect->click();
-    const QByteArray header = "\nRecorded on: 2024-03-09 00:00:00\n\n";
-    const QByteArray first_line = "2024-03-01 09:00:00,1.00E+05,15,10,\n";
+    const std::size_t header_size = std::string("\nRecorded on: 2024-03-09 10:00:00\n\n").size();
+    const std::string first_line = "2024-03-01 09:00:00,1.00E+05,15,10,\n";
     {
         // The disk fills up in the middle of the second measurement line.
-        const FileSizeLimit full(header.size() + first_line.size() + 10);
+        const FileSizeLimit full(static_cast<qint64>(header_size + first_line.size() + 10));
         f.download();
     }
+    const std::string header = "\nRecorded on: " + recorded_on(f.clock).toStdString() + "\n\n";
 
-    EXPECT_EQ(f.notices.boxes(),
-        (std::vector<RecordedBox>{
-            {BoxKind::error, "Failed to Write to the Backup File", "Ensure File is not Already Open"}}));
+    ASSERT_EQ(f.notices.boxes().size(), 1u);
+    EXPECT_EQ(f.notices.boxes()[0].title, "Failed to Write to the Backup File");
+    EXPECT_TRUE(f.notices.boxes()[0].text.starts_with("Ensure File is not Already Open\n"))
+        << f.notices.boxes()[0].text;
     EXPECT_EQ(f.rows(), 3);
     EXPECT_EQ(f.exported.size(), 3u);
     auto_connect->click();
-    const QByteArray written = f.backup_bytes();
-    EXPECT_EQ(written.size(), header.size() + first_line.size()) << written.toStdString();
-    EXPECT_TRUE(written.endsWith("\n\n" + first_line)) << written.toStdString();
-    expect_backups_stay_off(f, written);
+    EXPECT_EQ(f.backup_bytes().toStdString(), header + first_line);
+    EXPECT_TRUE(backup_state(f).startsWith("Backup paused: ")) << backup_state(f).toStdString();
+    EXPECT_TRUE(backup_state(f).endsWith(", 2 lines held")) << backup_state(f).toStdString();
+
+    f.window->insert_data();
+    EXPECT_EQ(f.backup_bytes().toStdString(),
+        header + first_line + "2024-03-01 09:01:00,1.00E+05,15,10,\n2024-03-01 09:02:00,1.00E+05,15,10,\n");
+    EXPECT_EQ(backup_state(f), "Backup resumed: 2 held lines written");
+    EXPECT_EQ(f.notices.boxes().size(), 1u);
 }
 
 }

@@ -89,8 +89,9 @@ struct BackupFolder {
     {
         BackupFile file(dir.path(), day);
         for (const auto& [description, measurements] : blocks) {
-            EXPECT_TRUE(file.append(header_block(description, day.toString(Qt::ISODate) + " 08:00:00")));
-            EXPECT_TRUE(file.append_lines(lines_of(measurements)));
+            file.append(header_block(description, day.toString(Qt::ISODate) + " 08:00:00"));
+            file.append(lines_of(measurements));
+            EXPECT_FALSE(file.paused()) << file.paused_reason().toStdString();
         }
         return file.name();
     }
