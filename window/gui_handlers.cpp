@@ -14,16 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <chrono>
-
 namespace {
 // Our own address: the meter maker's is not ours to give.
 const QString WEB_ADDRESS = QStringLiteral("www.tesmar.example");
 // The version and release date come from the build (project() in CMakeLists.txt).
 const QString ABOUT_TEXT = QStringLiteral("Version " TESMAR_VERSION "  " TESMAR_RELEASE_DATE_US);
 const QString CLOCK_QUESTION_TITLE = QStringLiteral("KLD-540C Clock");
-// Time the next tick needs to see the exit flag and close the port.
-constexpr std::chrono::seconds EXIT_GRACE{2};
 }
 
 void guiMain::click_acquire_data()
@@ -91,9 +87,13 @@ void guiMain::updateDataTree()
     set_displayed_columns(datatree, displayed_columns(checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal));
 }
 
+// The window goes at once; the process stays until the link's last tick has brought what it held
+// into the table and the backup file.
 void guiMain::close()
 {
-    link_state_.exit = true;
-    seams_.clock->sleep_for(EXIT_GRACE);
-    on_closing();
+    master->hide();
+    if (seams_.end_in_order)
+        seams_.end_in_order();
+    else
+        on_closing();
 }

@@ -69,6 +69,9 @@ struct WindowSeams {
     std::chrono::milliseconds export_bound = ExportQueue::ANSWER_BOUND;
     // The review windows' boxes; none: each review window shows its own over itself.
     Notices* review_notices = nullptr;
+    // Ends the program for File > Exit and the close button once the link has stopped and its last
+    // batch is taken in; empty to end at once (on_closing).
+    std::function<void()> end_in_order;
 };
 
 // The creation state of the controls that depend on a meter being there.

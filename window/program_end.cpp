@@ -29,7 +29,8 @@ void LastTickWatch::arm_next_tick(std::function<void()> tick)
 void end_after_last_tick(guiMain& window, LinkState& link, const LastTickWatch& ticks, std::chrono::milliseconds bound,
     std::function<void()> finish)
 {
-    link.exit = true;
+    if (link.exit.exchange(true))
+        return;
     auto* check = new QTimer(&window);
     const QDeadlineTimer give_up(bound);
     QObject::connect(check, &QTimer::timeout, &window, [&window, &ticks, check, give_up, finish = std::move(finish)] {

@@ -41,5 +41,7 @@ extern const std::chrono::milliseconds LAST_TICK_BOUND;
 
 // Raises the link's exit flag, waits on the event loop until the monitor has stopped (the port
 // closed) or `bound` has passed, takes in a batch the last tick published, then calls `finish`.
+// Once an end is under way (the flag raised), a second does nothing: Exit and then a signal end
+// the program once.
 void end_after_last_tick(guiMain& window, LinkState& link, const LastTickWatch& ticks, std::chrono::milliseconds bound,
     std::function<void()> finish);

@@ -38,15 +38,22 @@ QMainWindow* root = nullptr;
 
 class CloseButtonFilter final : public QObject {
 public:
-    using QObject::QObject;
+    CloseButtonFilter(QWidget* window, guiMain& main_window) : QObject(window), main_window_(main_window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close)
-            on_closing();
-        return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        // The window is hidden by the ending, not closed by Qt, which would end the event loop
+        // that takes in the last batch.
+        event->ignore();
+        main_window_.close();
+        return true;
     }
+
+private:
+    guiMain& main_window_;
 };
 
 #ifdef Q_OS_WIN
@@ -100,9 +107,15 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     // The first tick runs here, on this thread, before any window is visible.
     link.emplace(link_state, devices);
     font_list.wait();
-    guiMain window(top_level, link_state, WindowSeams(&notices, &clock, folders.backup));
+    WindowSeams seams(&notices, &clock, folders.backup);
+    guiMain* shown = nullptr;
+    seams.end_in_order = [&shown, &link_state, &watched_ticks] {
+        end_after_last_tick(*shown, link_state, watched_ticks, LAST_TICK_BOUND, on_closing);
+    };
+    guiMain window(top_level, link_state, std::move(seams));
+    shown = &window;
     center(top_level);
-    bind_close_button(top_level);
+    bind_close_button(top_level, window);
     on_end_signals(&window, [&window, &link_state, &watched_ticks] {
         end_after_last_tick(window, link_state, watched_ticks, LAST_TICK_BOUND, end_after_signal);
     });
@@ -129,7 +142,10 @@ void center(QWidget* window)
     window->show();
 }
 
-void bind_close_button(QWidget* window) { window->installEventFilter(new CloseButtonFilter(window)); }
+void bind_close_button(QWidget* window, guiMain& main_window)
+{
+    window->installEventFilter(new CloseButtonFilter(window, main_window));
+}
 
 void on_closing()
 {

@@ -37,8 +37,8 @@ QMainWindow* create_root();
 // places it.
 void center(QWidget* window);
 
-// Makes the window's close button end the process through on_closing.
-void bind_close_button(QWidget* window);
+// Makes the window's close button end the program as File > Exit does.
+void bind_close_button(QWidget* window, guiMain& main_window);
 
 // Removes the icon file, ends the event loop, destroys `root` and kills the process itself (exit
 // code 9 on Windows, signal 9 elsewhere). Nothing of the link is closed: the kill ends every thread.

@@ -2,10 +2,13 @@
 // so a batch the last ticks brought is in the table and the backup file before the end.
 
 #include "window/program_end.h"
+#include "window/startup.h"
 #include "tests/window/window_fixture.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QtCore/qtestsupport_core.h>
 
@@ -28,11 +31,11 @@ struct WatchedWindow : WindowFixture {
     }
 };
 
-// Runs the event loop until `ended` or a minute has passed.
-void run_until(const bool& ended)
+// Runs the event loop until `done` says so or a minute has passed.
+void run_until(const std::function<bool()>& done)
 {
     const QDeadlineTimer give_up(std::chrono::minutes(1));
-    while (!ended && !give_up.hasExpired())
+    while (!done() && !give_up.hasExpired())
         QTest::qWait(10);
 }
 
@@ -59,7 +62,7 @@ TEST(ProgramEnd, WaitsUntilTheMonitorHasStoppedWithTheLastBatchTakenIn)
     f.tick();  // sees the exit flag, closes the port and arms nothing
     EXPECT_FALSE(f.ticks.armed());
     EXPECT_TRUE(f.watch.stopped());
-    run_until(ended);
+    run_until([&] { return ended; });
     ASSERT_TRUE(ended);
     EXPECT_EQ(rows_at_end, 3);
     EXPECT_EQ(f.backup_text().count(",\n"), 3);
@@ -72,9 +75,57 @@ TEST(ProgramEnd, AMonitorThatDoesNotStopInTimeIsNotWaitedFor)
     bool ended = false;
     end_after_last_tick(w, f.state, f.watch, std::chrono::milliseconds(200), [&] { ended = true; });
 
-    run_until(ended);
+    run_until([&] { return ended; });
     EXPECT_TRUE(ended);
     EXPECT_FALSE(f.watch.stopped());
+}
+
+// File > Exit and the close button hide the window at once and end the program as a signal does,
+// once the last tick's batch is in the table and the backup file.
+TEST(ProgramEnd, ExitAndTheCloseButtonEndOnceTheLastBatchIsTakenIn)
+{
+    struct Case {
+        const char* name;
+        void (*end)(WatchedWindow& f);
+    };
+    const Case cases[] = {
+        {"File > Exit", [](WatchedWindow& f) { f.control<QAction>("exitEntry")->trigger(); }},
+        {"the close button",
+            [](WatchedWindow& f) {
+                bind_close_button(&f.root, *f.window);
+                f.root.close();
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedWindow f;
+        f.meter.add_measurements({taken_at(0), taken_at(1)});
+        f.start_watched();
+        f.root.show();
+        int ends = 0;
+        int rows_at_end = -1;
+        f.end_in_order = [&] {
+            end_after_last_tick(*f.window, f.state, f.watch, NO_BOUND, [&] {
+                ++ends;
+                rows_at_end = f.rows();
+            });
+        };
+        f.control<QPushButton>("buttonAcquire")->click();
+        f.tick();  // the download, whose batch waits for the intake
+
+        c.end(f);
+        EXPECT_FALSE(f.root.isVisible());
+        QTest::qWait(200);
+        EXPECT_EQ(ends, 0);
+        f.tick();  // sees the exit flag and closes the port
+        run_until([&] { return ends == 1; });
+        // A second end while the first is under way changes nothing.
+        f.end_in_order();
+        QTest::qWait(200);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(rows_at_end, 2);
+        EXPECT_EQ(f.backup_text().count(",\n"), 2);
+    }
 }
 
 }

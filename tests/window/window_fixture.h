@@ -46,6 +46,9 @@ struct WindowFixture : EmulatedLink {
     // sheet of its own (copies_go_to).
     SheetConnection::Obtain reach_copy_sheet;
     SheetConnection copy_sheet{[this] { return reach_copy_sheet ? reach_copy_sheet() : obtain_spreadsheet(); }};
+    // How File > Exit and the close button end the program; a test that uses them sets it, since
+    // the program's own end kills the process.
+    std::function<void()> end_in_order;
     // Last, so that it ends first: its export thread records into the members above.
     std::unique_ptr<guiMain> window;
 
@@ -61,6 +64,11 @@ struct WindowFixture : EmulatedLink {
     {
         WindowSeams seams(&notices, &clock, backup_folder.isEmpty() ? folder.path() : backup_folder);
         seams.review_notices = &notices;
+        seams.end_in_order = [this] {
+            if (!end_in_order)
+                throw std::logic_error("the test ended the program without setting end_in_order");
+            end_in_order();
+        };
         seams.run_export = [this](const ExportJob& job) {
             if (job.kind == ExportKind::copy)
                 return run_transfer(copy_sheet, job);
