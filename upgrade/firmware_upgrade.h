@@ -36,13 +36,16 @@ public:
     // The next word of an open image, and true when the file gave fewer than eight bytes.
     std::pair<std::uint64_t, bool> read_value(QIODevice& f);
     void write_application_data(const ImageBlock& data_to_write);
-    Outcome write_application(const QString& filename);
+    // Sends the image's bytes, as read and checked before the meter was touched.
+    Outcome write_application(const QByteArray& image);
 
 private:
     // Tells the operator why the upgrade ended early and raises firmware_update_stopped.
     void end_upgrade_early(const QString& title, const QString& text);
     // The image for the meter's model; none, after telling the operator, when there is none.
     std::optional<QString> chosen_image_path();
+    // The chosen image, read and checked; none, after telling the operator, when it cannot be sent.
+    std::optional<QByteArray> checked_image();
     void report_transfer_progress(std::size_t bytes_sent, qint64 image_size);
     // A bootloader exchange: true when the meter acknowledged it.
     bool exchange_acknowledged(ByteView frame);

@@ -1,12 +1,14 @@
 #include "upgrade/image_choice.h"
 
 #include "link/model_info.h"
+#include "upgrade/bootloader_frames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 
 namespace {
 struct ImageForModel {
@@ -25,6 +27,31 @@ constexpr std::array<ImageForModel, 4> IMAGES_BY_MODEL{{
 
 // The image is sent in 4-byte units; a tail of another length would never reach the meter.
 constexpr qint64 IMAGE_UNIT = 4;
+
+std::optional<QString> size_problem(const QString& path, qint64 size)
+{
+    if (size == 0)
+        return QStringLiteral("The firmware image %1 is empty.").arg(path);
+    if (size < static_cast<qint64>(BLOCK_SIZE))
+        return QStringLiteral("The firmware image %1 is %2 bytes long, less than one %3-byte block: it is not an "
+                              "image for this meter.")
+            .arg(path)
+            .arg(size)
+            .arg(BLOCK_SIZE);
+    if (size > MAX_IMAGE_BYTES)
+        return QStringLiteral("The firmware image %1 is %2 bytes long, more than the %3 bytes an image for these "
+                              "meters can be: it is not an image for this meter.")
+            .arg(path)
+            .arg(size)
+            .arg(MAX_IMAGE_BYTES);
+    if (size % IMAGE_UNIT != 0)
+        return QStringLiteral("The firmware image %1 is %2 bytes long, not a whole number of %3-byte units: it is "
+                              "damaged or not an image for this meter.")
+            .arg(path)
+            .arg(size)
+            .arg(IMAGE_UNIT);
+    return std::nullopt;
+}
 }
 
 std::optional<QString> image_name_for_model(const QString& model)
@@ -40,23 +67,27 @@ QString image_path(const QString& folder, const QString& name)
     return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
-std::optional<QString> image_problem(const QString& path)
+FirmwareImage read_image(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("The firmware image %1 does not exist.").arg(path);
+        return {{}, QStringLiteral("The firmware image %1 does not exist.").arg(path)};
     if (!info.isFile())
-        return QStringLiteral("The firmware image %1 is not a file.").arg(path);
+        return {{}, QStringLiteral("The firmware image %1 is not a file.").arg(path)};
+    const qint64 size = info.size();
+    if (const std::optional<QString> problem = size_problem(path, size))
+        return {{}, *problem};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The firmware image %1 cannot be read: %2.").arg(path, file.errorString());
-    if (info.size() == 0)
-        return QStringLiteral("The firmware image %1 is empty.").arg(path);
-    if (info.size() % IMAGE_UNIT != 0)
-        return QStringLiteral("The firmware image %1 is %2 bytes long, not a whole number of %3-byte units: it is "
-                              "damaged or not an image for this meter.")
-            .arg(path)
-            .arg(info.size())
-            .arg(IMAGE_UNIT);
-    return std::nullopt;
+        return {{}, QStringLiteral("The firmware image %1 cannot be read: %2.").arg(path, file.errorString())};
+    // One byte more than checked shows a file that grew meanwhile.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() != size)
+        return {{},
+            QStringLiteral("The firmware image %1 changed while it was read (%2 bytes, then %3): read it again once "
+                           "nothing writes it.")
+                .arg(path)
+                .arg(size)
+                .arg(bytes.size())};
+    return {std::move(bytes), {}};
 }

@@ -9,7 +9,7 @@
 #include "upgrade/bootloader_frames.h"
 #include "upgrade/scramble_pair.h"
 
-#include <QFile>
+#include <QBuffer>
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,7 @@ void FirmwareUpgrade::write_application_data(const ImageBlock& data_to_write)
         ++unacknowledged_blocks_;
 }
 
-Outcome FirmwareUpgrade::write_application(const QString& filename)
+Outcome FirmwareUpgrade::write_application(const QByteArray& image_bytes)
 {
     trace_line(upgrade_trace, "write_application");
     last_acknowledgement_ = devices_.clock->elapsed();
@@ -83,7 +83,8 @@ Outcome FirmwareUpgrade::write_application(const QString& filename)
     scrambleXor = INITIAL_SCRAMBLE_VALUE;
     scrambleIncrement = SCRAMBLE_STEP;
 
-    QFile image(filename);
+    QByteArray bytes = image_bytes;
+    QBuffer image(&bytes);
     try {
         if (!image.open(QIODevice::ReadOnly))
             throw ImageReadError(image.errorString().toStdString());

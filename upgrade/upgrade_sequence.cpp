@@ -94,6 +94,23 @@ std::optional<QString> FirmwareUpgrade::chosen_image_path()
                                              : QDir::toNativeSeparators(devices_.firmware_image);
 }
 
+std::optional<QByteArray> FirmwareUpgrade::checked_image()
+{
+    const std::optional<QString> path = chosen_image_path();
+    if (!path)
+        return std::nullopt;
+    trace_line(upgrade_trace, "filename: " + path->toStdString());
+    FirmwareImage image = read_image(*path);
+    if (!image.problem.isEmpty()) {
+        end_upgrade_early(FAILED_TITLE,
+            image.problem
+                + QStringLiteral("\nNothing was sent to the meter: put the right image in place and run "
+                                 "Firmware Upgrade again."));
+        return std::nullopt;
+    }
+    return std::move(image.bytes);
+}
+
 void FirmwareUpgrade::upgrade_firmware()
 {
     unacknowledged_blocks_ = 0;
@@ -102,17 +119,9 @@ void FirmwareUpgrade::upgrade_firmware()
         end_upgrade_early(NOTICE_TITLE, NOT_UPGRADE_CAPABLE);
         return;
     }
-    const auto image = chosen_image_path();
+    const std::optional<QByteArray> image = checked_image();
     if (!image)
         return;
-    trace_line(upgrade_trace, "filename: " + image->toStdString());
-    if (const auto problem = image_problem(*image)) {
-        end_upgrade_early(FAILED_TITLE,
-            *problem
-                + QStringLiteral("\nNothing was sent to the meter: put the right image in place and run "
-                                 "Firmware Upgrade again."));
-        return;
-    }
     // About 3,400 short acknowledgements: the adapter must not hold each one back.
     const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, link_.port_name());
 
@@ -130,8 +139,8 @@ void FirmwareUpgrade::upgrade_firmware()
     trace_line(upgrade_trace, "upgrade_firmware: write_application");
     if (write_application(*image) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
-            QStringLiteral("The firmware image %1 could not be read: %2\n%3")
-                .arg(*image, image_read_error_, advice_after(step::ERASED)));
+            QStringLiteral("The firmware image could not be sent: %1\n%2")
+                .arg(image_read_error_, advice_after(step::ERASED)));
         return;
     }
     state_.firmware_update_progress = step::TRANSFERRED;

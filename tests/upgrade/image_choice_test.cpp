@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -38,7 +43,7 @@ TEST(ImageChoice, ByTheStartOfTheModel)
     }
 }
 
-TEST(ImageProblem, OnlyAReadableNonEmptyImageOfWholeFourByteUnitsPasses)
+TEST(ReadImage, OnlyARegularFileOfWholeFourByteUnitsFromOneBlockToTheBoundIsSent)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -49,26 +54,54 @@ TEST(ImageProblem, OnlyAReadableNonEmptyImageOfWholeFourByteUnitsPasses)
     };
     const Case cases[] = {
         {"good.bin", 8192, nullptr},
-        {"half-word.bin", 12, nullptr},
+        {"one-block.bin", 32, nullptr},
+        {"largest.bin", MAX_IMAGE_BYTES, nullptr},
         {"missing.bin", -1, "does not exist"},
         {"empty.bin", 0, "is empty"},
-        {"odd.bin", 10, "is 10 bytes long, not a whole number of 4-byte units"},
+        {"half-block.bin", 12, "is 12 bytes long, less than one 32-byte block"},
+        {"too-large.bin", MAX_IMAGE_BYTES + 4, "is 262148 bytes long, more than the 262144 bytes"},
+        {"odd.bin", 8190, "is 8190 bytes long, not a whole number of 4-byte units"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.name);
+        const Bytes written = c.size >= 0 ? made_up_image(static_cast<std::size_t>(c.size)) : Bytes();
         if (c.size >= 0)
-            write_image_file(path, made_up_image(static_cast<std::size_t>(c.size)));
-        const auto problem = image_problem(path);
+            write_image_file(path, written);
+        const FirmwareImage image = read_image(path);
         if (!c.problem) {
-            EXPECT_FALSE(problem) << problem->toStdString();
+            EXPECT_TRUE(image.problem.isEmpty()) << image.problem.toStdString();
+            EXPECT_EQ(image.bytes, QByteArray(reinterpret_cast<const char*>(written.data()), c.size));
             continue;
         }
-        ASSERT_TRUE(problem);
-        EXPECT_TRUE(problem->contains(path));
-        EXPECT_TRUE(problem->contains(c.problem)) << problem->toStdString();
+        EXPECT_TRUE(image.bytes.isEmpty());
+        EXPECT_TRUE(image.problem.contains(path));
+        EXPECT_TRUE(image.problem.contains(c.problem)) << image.problem.toStdString();
     }
-    EXPECT_TRUE(image_problem(folder.path()).value_or("").contains("is not a file"));
+}
+
+// A link to a file too large is refused by the size its target has, before any of it is read; a
+// folder, or a pipe that would never end, is no file.
+TEST(ReadImage, RefusesWhatIsNoImageFileBeforeReadingIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString large = folder.filePath("large.bin");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{2} << 30));
+    }
+    const QString link = folder.filePath("KLD540C_3.16.bin");
+    ASSERT_TRUE(QFile::link(large, link));
+    EXPECT_TRUE(read_image(link).problem.contains("is 2147483648 bytes long, more than"))
+        << read_image(link).problem.toStdString();
+    EXPECT_TRUE(read_image(folder.path()).problem.contains("is not a file"));
+#ifndef Q_OS_WIN
+    const QString pipe = folder.filePath("pipe.bin");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(read_image(pipe).problem.contains("is not a file"));
+#endif
 }
 
 }

@@ -58,11 +58,9 @@ struct Transfer : testing::Test {
     }
     void TearDown() override { set_trace_sink({}); }
 
-    QString image_file(const Bytes& image)
+    static QByteArray image_bytes(const Bytes& image)
     {
-        const QString path = folder.filePath("image.bin");
-        write_image_file(path, image);
-        return path;
+        return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
     }
     std::vector<std::string> progress_lines() const
     {
@@ -106,11 +104,11 @@ TEST_F(Transfer, EveryWordIsXoredWithARunningValueThatRestartsForEachTransfer)
 {
     // Nine words: two whole blocks, then one word and three zero words in the last block.
     const Bytes image = made_up_image(72);
-    const QString path = image_file(image);
+    const QByteArray bytes = image_bytes(image);
     for (int transfer = 1; transfer <= 2; ++transfer) {
         SCOPED_TRACE("transfer " + std::to_string(transfer));
         emulated.ports.clear_written();
-        ASSERT_EQ(upgrade->write_application(path), Outcome::pass);
+        ASSERT_EQ(upgrade->write_application(bytes), Outcome::pass);
 
         const auto blocks = frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID);
         ASSERT_EQ(blocks.size(), 3u);
@@ -127,7 +125,7 @@ TEST_F(Transfer, EveryWordIsXoredWithARunningValueThatRestartsForEachTransfer)
 TEST_F(Transfer, ProgressIsReportedEvery1024BytesOnTheDisplayAndClampedForTheWindow)
 {
     trace.clear();
-    ASSERT_EQ(upgrade->write_application(image_file(made_up_image(8192))), Outcome::pass);
+    ASSERT_EQ(upgrade->write_application(image_bytes(made_up_image(8192))), Outcome::pass);
 
     EXPECT_EQ(frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID).size(), 257u);
     EXPECT_EQ(display_texts(emulated.ports.writes()),
@@ -154,7 +152,7 @@ TEST_F(Transfer, BothImageSizesGoOutWhole)
         emulated.ports.clear_written();
         trace.clear();
         const Bytes image = made_up_image(c.size);
-        ASSERT_EQ(upgrade->write_application(image_file(image)), Outcome::pass);
+        ASSERT_EQ(upgrade->write_application(image_bytes(image)), Outcome::pass);
 
         EXPECT_EQ(frames_with_id(emulated.ports.writes(), WRITE_APPLICATION_ID).size(), c.blocks);
         const auto texts = display_texts(emulated.ports.writes());
