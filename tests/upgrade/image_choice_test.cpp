@@ -80,9 +80,19 @@ TEST(ReadImage, OnlyARegularFileOfWholeFourByteUnitsFromOneBlockToTheBoundIsSent
     }
 }
 
-// A link to a file too large is refused by the size its target has, before any of it is read; a
-// folder, or a pipe that would never end, is no file.
-TEST(ReadImage, RefusesWhatIsNoImageFileBeforeReadingIt)
+// A folder is no file.
+TEST(ReadImage, RefusesAFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(read_image(folder.path()).problem.contains("is not a file"));
+}
+
+#ifndef Q_OS_WIN
+// A link to a file too large is refused by the size of its target, before any of it is read, and
+// a pipe that would never end is no file. (A Windows link is a shortcut file; Windows has no such
+// pipe in a folder.)
+TEST(ReadImage, RefusesALinkToAHugeFileAndAPipeBeforeReadingThem)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -90,18 +100,18 @@ TEST(ReadImage, RefusesWhatIsNoImageFileBeforeReadingIt)
     {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Sparse: no disk space is taken.
         ASSERT_TRUE(file.resize(qint64{2} << 30));
     }
     const QString link = folder.filePath("KLD540C_3.16.bin");
     ASSERT_TRUE(QFile::link(large, link));
-    EXPECT_TRUE(read_image(link).problem.contains("is 2147483648 bytes long, more than"))
-        << read_image(link).problem.toStdString();
-    EXPECT_TRUE(read_image(folder.path()).problem.contains("is not a file"));
-#ifndef Q_OS_WIN
+    const FirmwareImage linked = read_image(link);
+    EXPECT_TRUE(linked.problem.contains("is 2147483648 bytes long, more than")) << linked.problem.toStdString();
+
     const QString pipe = folder.filePath("pipe.bin");
     ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
     EXPECT_TRUE(read_image(pipe).problem.contains("is not a file"));
-#endif
 }
+#endif
 
 }
