@@ -6,7 +6,7 @@
 #include <QString>
 
 // `text` with every control character escaped: \n, \r and \t by name, other C0 controls and DEL
-// as \xHH, C1 controls as \u00HH, and the backslash itself as \\ so that an escape in the
-// result always stands for a control character. Everything else, "Ω" and "ü" included, stays as
-// it is.
+// as \xHH, C1 controls and the marks that change the text's direction as \uHHHH, and the
+// backslash itself as \\ so that an escape in the result always stands for a control character. Everything else, "Ω"
+// and "ü" included, stays as it is.
 QString printable_text(const QString& text);

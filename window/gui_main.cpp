@@ -366,12 +366,15 @@ void guiMain::build_right_frame()
     labelStatus = new QLabel(QStringLiteral("Communication Status:"), FrameRight);
     place(grid, labelStatus, {4, 0}, N | W, {0, 0, 80, 0});
     label_connection = new QLabel(QStringLiteral("Not Connected"), FrameRight);
+    // What the meter, the files and the spreadsheet say shows as it is, never as markup.
+    label_connection->setTextFormat(Qt::PlainText);
     place(grid, label_connection, {5, 0}, N | W);
     hold_to_twin_line_height(
         {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
     // Outside the frame's grid, which has no row to spare in the window's fixed height: it is
     // placed under the status when shown.
     labelStreamedExport = new QLabel(master->centralWidget());
+    labelStreamedExport->setTextFormat(Qt::PlainText);
     labelStreamedExport->setWordWrap(true);
     labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);
     labelStreamedExport->setStyleSheet(PAUSED_LINE_STYLE);
@@ -392,6 +395,7 @@ void guiMain::build_lower_frame()
     auto* contents = new QWidget(FrameLower);
     QGridLayout* grid = bare_grid(contents);
     labelFileName = new QLabel(backup_->name(), contents);
+    labelFileName->setTextFormat(Qt::PlainText);
     labelFileName->setEnabled(enabled_at_creation());
     place(grid, labelFileName, {1, 0}, S | W | N, {10, 240, 5, 0});
     labelDescription = new QLabel(QStringLiteral("Measurement Description:"), contents);
@@ -403,6 +407,7 @@ void guiMain::build_lower_frame()
     contents->move(FrameLower->contentsRect().topLeft());
     // On the title's line, which has room to its right.
     labelBackupState = new QLabel(FrameLower);
+    labelBackupState->setTextFormat(Qt::PlainText);
     labelBackupState->setFont(smaller_font());
     labelBackupState->move(FrameLower->fontMetrics().horizontalAdvance(FrameLower->title()) + BACKUP_STATE_GAP, 0);
     labelBackupState->setFixedWidth(FrameLower->width() - labelBackupState->x());

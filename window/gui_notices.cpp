@@ -44,6 +44,8 @@ void widen_for_title(QMessageBox& box)
 std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(icon_for(kind), title, text, QMessageBox::Ok, parent);
+    // Texts carry what the meter and files said: "<h1>" must show as typed, not as a heading.
+    box->setTextFormat(Qt::PlainText);
     widen_for_title(*box);
     return box;
 }
@@ -53,6 +55,7 @@ std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& t
     auto box
         = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
+    box->setTextFormat(Qt::PlainText);
     widen_for_title(*box);
     return box;
 }

@@ -21,6 +21,8 @@ TEST(PrintableText, EscapesControlCharactersAndKeepsPrintableText)
         {QStringLiteral("\x1f\x7f"), QStringLiteral("\\x1f\\x7f")},
         {QStringLiteral("\u0080\u009b31m\u009f\u00a0"), QStringLiteral("\\u0080\\u009b31m\\u009f\u00a0")},
         {QStringLiteral("C:\\x1b"), QStringLiteral("C:\\\\x1b")},
+        {QStringLiteral("\u202eC045-DLK\u202c"), QStringLiteral("\\u202eC045-DLK\\u202c")},
+        {QStringLiteral("\u200e\u200f\u061c\u2066\u2069"), QStringLiteral("\\u200e\\u200f\\u061c\\u2066\\u2069")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

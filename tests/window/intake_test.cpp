@@ -176,6 +176,19 @@ TEST(Intake, StatusLineShowsControlCharactersFromTheMeterEscaped)
         QStringLiteral("Connected KLD\\x1b[2J\\n540C 3.15\\r"));
 }
 
+// A meter's texts show as they are: markup in them is no heading that would make the line tall.
+TEST(Intake, TheStatusLineShowsMarkupFromTheMeterAsText)
+{
+    WindowFixture f;
+    f.meter.set_identity(MeterMode::application, ModelFields::text("KLD-540C", "<h1>3.15"));
+    f.start_program();
+    f.window->insert_data();
+
+    auto* status = f.control<QLabel>("label_connection");
+    EXPECT_EQ(status->text(), "Connected KLD-540C <h1>3.15");
+    EXPECT_LE(status->sizeHint().height(), status->fontMetrics().height() + 2 * status->margin() + 2);
+}
+
 TEST(Intake, NotConnectedWritesItsDiagnosticLines)
 {
     WindowFixture f;
