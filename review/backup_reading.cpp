@@ -189,7 +189,14 @@ void read_backup(QIODevice& device, const QString& file, ReviewData& into)
 void read_backup_files(const QStringList& paths, ReviewData& into)
 {
     for (const QString& path : paths) {
-        const QString name = QFileInfo(path).fileName();
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        // A pipe would hold the open for ever and a device such as /dev/zero never end.
+        if (!info.isFile()) {
+            into.unreadable.push_back(
+                {name, info.exists() ? QStringLiteral("it is not a file") : QStringLiteral("it does not exist")});
+            continue;
+        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             into.unreadable.push_back({name, file.errorString()});

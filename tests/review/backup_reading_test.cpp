@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const char* const FILE_NAME = "Backup 2026-12-01.csv";
@@ -223,6 +227,23 @@ TEST_F(BackupFiles, AFolderOrAnUnreadableFileIsReportedAndTheRestRead)
         EXPECT_EQ(data.unreadable[1].reason, "Permission denied");
     }
 }
+
+#ifndef Q_OS_WIN
+// Only regular files are opened: a pipe would hold the reading in its open for ever, and /dev/zero
+// would never end.
+TEST_F(BackupFiles, APipeOrADeviceIsReportedWithoutBeingOpened)
+{
+    const QString good = write_file("Backup 2026-12-01.csv", "2026-12-01 10:14:00,1.23E+05,10,100,\n");
+    const QString pipe = folder.filePath("pipe.csv");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    ReviewData data;
+    read_backup_files({pipe, "/dev/zero", good}, data);
+
+    EXPECT_EQ(data.measurements.size(), 1u);
+    EXPECT_EQ(reading_report(data),
+        (QStringList{"pipe.csv could not be read: it is not a file", "zero could not be read: it is not a file"}));
+}
+#endif
 
 TEST_F(BackupFiles, ReadsBackWhatTheBackupFileWrote)
 {
