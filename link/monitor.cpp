@@ -21,10 +21,24 @@ const char* const UPGRADE_ONLY = "Tesmar Connect can be used to perform firmware
 // Causes for attempt_problem().
 const char* const CORRUPTED_HANDSHAKE = "the meter's handshake reply was corrupted";
 const char* const NO_HANDSHAKE_REPLY = "nothing answered the handshake requests; check that the meter is switched on";
+// A device that keeps sending is not waited on for longer than this many bytes to fall silent.
+constexpr std::size_t MOST_BYTES_DRAINED = 1024;
 const char* const FOREIGN_DEVICE = "the device is not compatible: it answered neither handshake request";
 const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model request";
 const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a firmware upgrade that did not finish "
                                        "left it. Run Help > Firmware Upgrade again to finish the upgrade.";
+
+// Where a frame starts in `bytes` that do not start with one: the first start bytes further on
+// (or a first start byte in the last place); 0 when they start with a frame or hold none.
+std::size_t frame_start_after_a_tail(ByteView bytes)
+{
+    if (bytes.empty() || bytes[0] == START_1)
+        return 0;
+    for (std::size_t at = 1; at < bytes.size(); ++at)
+        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
+            return at;
+    return 0;
+}
 }
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
@@ -120,7 +134,8 @@ void Connect::connection_attempt(const PortInfo& port_info)
             close_port_quietly();
             return;
         }
-        if (request_model_info() == Outcome::fail) {
+        // A device that never answered is not asked twice.
+        if (request_model_info() == Outcome::fail && !(handshake_heard_ && model_given_once_silent())) {
             trace_line(link_trace, "Meter is not responding to model info request");
             note_attempt_problem(NO_MODEL_REPLY);
         }
@@ -136,6 +151,19 @@ void Connect::connection_attempt(const PortInfo& port_info)
         trace_line(link_trace, "Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
         close_port_quietly();
     }
+}
+
+// Frames the meter was still sending from before the port was opened, such as the
+// acknowledgements of an upgrade that was interrupted, put every reply a frame behind its request:
+// once nothing more comes, the model is asked again.
+bool Connect::model_given_once_silent()
+{
+    std::size_t drained = 0;
+    for (Bytes late = port().read_continued(SIZE_OF_REQ_MODEL_MSG); !late.empty() && drained < MOST_BYTES_DRAINED;
+         late = port().read_continued(SIZE_OF_REQ_MODEL_MSG))
+        drained += late.size();
+    trace_line(link_trace, "Asking for the model again after " + std::to_string(drained) + " late bytes");
+    return request_model_info() == Outcome::pass;
 }
 
 void Connect::confirm_identity()
@@ -210,12 +238,21 @@ void Connect::refuse_requests_in_bootloader()
         start_upgrade_worker();
 }
 
+// The first exchange on a port may find the tail of a frame the meter was still sending when the
+// line was cleared, such as the acknowledgement of the last block of an upgrade that was
+// interrupted: the reply then starts at the start bytes further on, and its rest is read.
 Bytes Connect::read_handshake_reply(ByteView request)
 {
     clear_line();
     port().write_all(request);
     Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
-    const Bytes received = read_reply(SIZE_OF_REQ_ACK_MSG);
+    Bytes received = read_reply(SIZE_OF_REQ_ACK_MSG);
+    const std::size_t reply_start = frame_start_after_a_tail(received);
+    if (reply_start > 0) {
+        received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(reply_start));
+        const Bytes rest = port().read_continued(reply_start);
+        received.insert(received.end(), rest.begin(), rest.end());
+    }
     handshake_heard_ = handshake_heard_ || !received.empty();
     std::copy(received.begin(), received.end(), reply.begin());
     trace_line(link_trace, "Handshake reply: " + hex_list(reply));

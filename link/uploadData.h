@@ -156,6 +156,8 @@ private:
     // A failed reply may have been a stray byte or a meter switched off and on: the next tick asks
     // for the model again, so the status does not stay at "Not Connected" while the meter answers.
     void confirm_identity();
+    // Lets the line fall silent and asks for the model again; true when the meter then answered.
+    bool model_given_once_silent();
     void refuse_requests_in_bootloader();
     Bytes read_handshake_reply(ByteView request);
     void trace_handshake(ByteView reply);

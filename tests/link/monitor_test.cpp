@@ -330,6 +330,31 @@ TEST(FramedExchange, SilentMeterFailsTheStartByteTestAfterThreeSeconds)
     EXPECT_TRUE(emulated.state.kld540c_mismatch);
 }
 
+// What an interrupted upgrade leaves: the tail of the meter's last acknowledgement, still on its way
+// when the next program cleared the line, ahead of the handshake's reply.
+TEST(Handshake, TheTailOfAnEarlierFrameAheadOfTheReplyIsSkipped)
+{
+    struct Case {
+        const char* name;
+        std::size_t tail;
+    };
+    const Case cases[] = {{"no tail", 0}, {"three bytes", 3}, {"five bytes", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatedLink emulated;
+        Connect& link = emulated.start();
+        MeterFaults tail;
+        tail.stray_bytes_before = c.tail;
+        emulated.meter.set_faults(tail);
+        emulated.notices.clear();
+
+        EXPECT_EQ(link.request_ack(), Outcome::pass);
+        EXPECT_TRUE(emulated.state.kld540c_connected);
+        EXPECT_FALSE(emulated.state.kld540c_mismatch);
+        EXPECT_TRUE(emulated.notices.boxes().empty());
+    }
+}
+
 TEST(FramedExchange, StrayByteShiftsTheReplyAndLeavesItsLastByteQueued)
 {
     EmulatedLink emulated;
