@@ -67,20 +67,22 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TesmarCo
 # window, checks the trace lines for its firmware folder and the folder Qt's plugins came from, and
 # ends it as a user would, by closing its window.
 wine_window() {
-  local folder=$1 windows_folder=$2 log=$3
+  local folder=$1 windows_folder=$2 log=$3 started
+  started=$(date +%s%N)
   (cd "$scratch" && WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 WINEQT_DEBUG_PLUGINS=1 \
     exec wine "$folder/tesmar-connect.exe" --verbose > "$log.out" 2> "$log.err") &
   window_pid=$!
   local shown=false
-  for _ in $(seq 120); do
-    if xdotool search --name "^Tesmar Connect" > /dev/null 2>&1; then
+  for _ in $(seq 600); do
+    if xdotool search --onlyvisible --name "^Tesmar Connect" > /dev/null 2>&1; then
       shown=true
       break
     fi
     kill -0 "$window_pid" 2>/dev/null || break
-    sleep 0.5
+    sleep 0.1
   done
   $shown || fail "the window of $folder/tesmar-connect.exe did not show: $(grep -v '^qt\.core' "$log.err")"
+  echo "  its window showed $((($(date +%s%N) - started) / 1000000)) ms after wine started it"
   grep -qF "Firmware images are looked for in $windows_folder\\firmware (installed)" "$log.err" \
     || fail "$folder/tesmar-connect.exe looked for firmware elsewhere: $(grep 'Firmware' "$log.err")"
   # Qt says which plugin file it loaded; each must be the program's own.
