@@ -113,9 +113,14 @@ echo "wine $(basename "$setup_file") /S"
 wine "$setup_file" /S || fail "the silent install failed"
 wineserver --wait
 [ -d "$installed" ] || fail "nothing was installed in $installed"
-diff -r "$stage" "$installed" | grep -v "^Only in $installed: uninstall.exe" \
-  && fail "the installed folder differs from what was packaged (above)"
+diff -r "$stage" "$installed" > "$scratch/installed.diff" || true
+if grep -v "^Only in $installed: uninstall.exe" "$scratch/installed.diff"; then
+  fail "the installed folder differs from what was packaged (above)"
+fi
 [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
+x86_64-w64-mingw32-objdump -p "$installed/tesmar-connect.exe" > "$scratch/headers.txt"
+grep -q "^Subsystem.*(Windows GUI)" "$scratch/headers.txt" \
+  || fail "tesmar-connect.exe is a console program: started from the Start menu it opens a console window too"
 [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
 wine reg query "$uninstall_key" /v UninstallString > "$scratch/uninstall_key.txt" 2>&1 \
   || fail "no entry in Add/Remove Programs: $(cat "$scratch/uninstall_key.txt")"
