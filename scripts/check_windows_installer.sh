@@ -63,7 +63,8 @@ installed_windows='C:\Program Files\Tesmar Connect'
 shortcut=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tesmar\ Connect.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TesmarConnect'
 
-# wine_window FOLDER LOG: starts FOLDER's tesmar-connect.exe from the scratch folder, waits for its
+# wine_window FOLDER WINDOWS_FOLDER LOG: starts FOLDER's tesmar-connect.exe (WINDOWS_FOLDER, as the
+# program names it) from the scratch folder, with its output in LOG.out and LOG.err, waits for its
 # window, checks the trace lines for its firmware folder and the folder Qt's plugins came from, and
 # ends it as a user would, by closing its window.
 wine_window() {
@@ -92,6 +93,8 @@ wine_window() {
   if grep -vF "\"$plugin_folder/" "$log.plugins"; then
     fail "Qt loaded the plugins above from outside $windows_folder"
   fi
+  # The program ends itself as its window closes, with the status of a kill (9), so only its end
+  # is checked.
   wine taskkill /im tesmar-connect.exe > /dev/null 2>&1 || fail "taskkill found no tesmar-connect.exe"
   for _ in $(seq 60); do
     kill -0 "$window_pid" 2>/dev/null || break
