@@ -5,8 +5,9 @@
 #   the installer, silently (/S): the files under Program Files, the Start-menu entry, the entry in
 #   Add/Remove Programs; the installed window started from elsewhere, looking for firmware in its
 #   installed folder and loading Qt's plugins from there; the installed meterctl.exe --help; the
-#   silent uninstall, after which nothing of the installation is left and a backup in
-#   c:\Tesmar\KLD-540C is as it was;
+#   silent uninstall, after which nothing of the installation is left but an image the user put
+#   into the firmware folder, and a backup in c:\Tesmar\KLD-540C is as it was; installed again
+#   and uninstalled with no image of the user's, not even the folder is left;
 #   the zip, unpacked into a folder: the same two programs, with no path to Qt's or the compiler's
 #   DLLs, so the zip must hold every DLL they load.
 set -euo pipefail
@@ -112,39 +113,59 @@ mkdir -p "$(dirname "$backup")"
 printf 'Measurement Description: Motor 7\r\n2026-12-01 10:15:00,1.23E+05,10,100,\r\n' > "$backup"
 backup_sum=$(sha256sum "$backup")
 
-echo "wine $(basename "$setup_file") /S"
-wine "$setup_file" /S || fail "the silent install failed"
-wineserver --wait
-[ -d "$installed" ] || fail "nothing was installed in $installed"
-diff -r "$stage" "$installed" > "$scratch/installed.diff" || true
-if grep -v "^Only in $installed: uninstall.exe" "$scratch/installed.diff"; then
-  fail "the installed folder differs from what was packaged (above)"
-fi
-[ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
+# install: the silent install, and what it must have made.
+install() {
+  echo "wine $(basename "$setup_file") /S"
+  wine "$setup_file" /S || fail "the silent install failed"
+  wineserver --wait
+  [ -d "$installed" ] || fail "nothing was installed in $installed"
+  diff -r "$stage" "$installed" > "$scratch/installed.diff" || true
+  if grep -v "^Only in $installed: uninstall.exe" "$scratch/installed.diff"; then
+    fail "the installed folder differs from what was packaged (above)"
+  fi
+  [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
+  [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
+  wine reg query "$uninstall_key" /v UninstallString > "$scratch/uninstall_key.txt" 2>&1 \
+    || fail "no entry in Add/Remove Programs: $(cat "$scratch/uninstall_key.txt")"
+  grep -qF "\"$installed_windows\\uninstall.exe\"" "$scratch/uninstall_key.txt" \
+    || fail "Add/Remove Programs names another uninstaller: $(cat "$scratch/uninstall_key.txt")"
+}
+
+# uninstall: the silent uninstall, after which the Start-menu entry, the uninstall entry and every
+# installed file are gone and the user's backup is as it was.
+uninstall() {
+  echo "wine uninstall.exe /S"
+  wine "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
+  # The uninstaller runs as a copy of itself in the temporary folder, so that it can delete itself.
+  wineserver --wait
+  [ ! -e "$shortcut" ] || fail "the Start-menu entry is left after the uninstall"
+  if wine reg query "$uninstall_key" > /dev/null 2>&1; then
+    fail "the entry in Add/Remove Programs is left after the uninstall"
+  fi
+  [ "$(sha256sum "$backup")" = "$backup_sum" ] || fail "the user's backup changed"
+}
+
+install
 x86_64-w64-mingw32-objdump -p "$installed/tesmar-connect.exe" > "$scratch/headers.txt"
 grep -q "^Subsystem.*(Windows GUI)" "$scratch/headers.txt" \
   || fail "tesmar-connect.exe is a console program: started from the Start menu it opens a console window too"
-[ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
-wine reg query "$uninstall_key" /v UninstallString > "$scratch/uninstall_key.txt" 2>&1 \
-  || fail "no entry in Add/Remove Programs: $(cat "$scratch/uninstall_key.txt")"
-grep -qF "\"$installed_windows\\uninstall.exe\"" "$scratch/uninstall_key.txt" \
-  || fail "Add/Remove Programs names another uninstaller: $(cat "$scratch/uninstall_key.txt")"
 
 echo "The installed tesmar-connect.exe and meterctl.exe --help"
 wine_window "$installed" "$installed_windows" "$scratch/installed"
 wine "$installed/meterctl.exe" --help > "$scratch/help.txt" || fail "the installed meterctl.exe --help failed"
 grep -q "^Usage: meterctl" "$scratch/help.txt" || fail "meterctl.exe --help printed: $(cat "$scratch/help.txt")"
 
-echo "wine uninstall.exe /S"
-wine "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
-# The uninstaller runs as a copy of itself in the temporary folder, so that it can delete itself.
-wineserver --wait
+# An image the user put into the firmware folder stays, with its folder, and nothing else.
+image="$installed/firmware/KLD540C_3.16.bin"
+printf 'the image of the user' > "$image"
+uninstall
+left=$(cd "$installed" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./firmware ./firmware/KLD540C_3.16.bin " ] || fail "left after the uninstall, beside the user's image: $left"
+# Once the user has taken the image, installed again and uninstalled, nothing is left.
+rm "$image"
+install
+uninstall
 [ ! -e "$installed" ] || fail "left after the uninstall: $(find "$installed")"
-[ ! -e "$shortcut" ] || fail "the Start-menu entry is left after the uninstall"
-if wine reg query "$uninstall_key" > /dev/null 2>&1; then
-  fail "the entry in Add/Remove Programs is left after the uninstall"
-fi
-[ "$(sha256sum "$backup")" = "$backup_sum" ] || fail "the user's backup changed"
 
 echo "The unzipped tesmar-connect.exe and meterctl.exe --help"
 unzipped=$scratch/unzipped
@@ -155,4 +176,4 @@ grep -q "^Usage: meterctl" "$scratch/help.txt" || fail "meterctl.exe --help prin
 
 echo "The Windows installer and zip passed: installed under Program Files with its Start-menu entry and its" \
   "uninstaller, the window found its firmware folder and plugins in its own folder, uninstalled leaving" \
-  "nothing but the user's backup; the unzipped programs ran with the DLLs in the zip alone."
+  "nothing but the user's backup and firmware image; the unzipped programs ran with the DLLs in the zip alone."
