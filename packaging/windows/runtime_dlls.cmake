@@ -18,7 +18,6 @@ foreach(program IN LISTS tesmar_programs)
 endforeach()
 
 # The DLLs on offer, by their names in lower case: Windows matches names in any case.
-set(offered "")
 foreach(folder IN LISTS tesmar_dll_folders)
   file(GLOB dlls "${folder}/*.dll")
   foreach(dll IN LISTS dlls)
