@@ -32,8 +32,9 @@ bool lies_inside(const QString& path, const QString& folder)
 
 ProgramLayout program_layout(const QString& program_folder, const QString& build_root)
 {
-    // A prefix inside the build tree (cmake --install build --prefix build/stage) is installed.
-    if (QFileInfo::exists(beside_program(program_folder, TESMAR_DATA_FROM_PROGRAM)))
+    // A prefix inside the build tree (cmake --install build --prefix build/stage) is installed. The
+    // firmware folder marks it: on Windows the data folder is the program's own.
+    if (QFileInfo::exists(beside_program(program_folder, TESMAR_FIRMWARE_FROM_PROGRAM)))
         return ProgramLayout::installed;
     return lies_inside(program_folder, build_root) ? ProgramLayout::build_tree : ProgramLayout::installed;
 }
@@ -42,10 +43,10 @@ ProgramLayout this_program_layout() { return program_layout(program_folder(), QS
 
 QString firmware_folder()
 {
-    const QDir base = this_program_layout() == ProgramLayout::installed
-        ? QDir(beside_program(program_folder(), TESMAR_DATA_FROM_PROGRAM))
-        : QDir::current();
-    return QDir::toNativeSeparators(base.absoluteFilePath(QLatin1String(FIRMWARE_FOLDER_NAME)));
+    const QString folder = this_program_layout() == ProgramLayout::installed
+        ? beside_program(program_folder(), TESMAR_FIRMWARE_FROM_PROGRAM)
+        : QDir::current().absoluteFilePath(QLatin1String(FIRMWARE_FOLDER_NAME));
+    return QDir::toNativeSeparators(folder);
 }
 
 QStringList plugin_folders()

@@ -9,14 +9,15 @@
 enum class ProgramLayout { installed, build_tree };
 
 // The layout of a program in `program_folder` built in `build_root`: the build tree when the
-// program lies inside the build root and has no installed data folder beside it.
+// program lies inside the build root and has no installed firmware folder beside it.
 ProgramLayout program_layout(const QString& program_folder, const QString& build_root);
 
 // The layout of this process's program.
 ProgramLayout this_program_layout();
 
-// The firmware image folder: <program>/../share/tesmar-connect/firmware when installed, "firmware"
-// in the current working directory when run from the build tree.
+// The firmware image folder: <program>/../share/tesmar-connect/firmware when installed
+// (<program>\firmware on Windows), "firmware" in the current working directory when run from the
+// build tree.
 QString firmware_folder();
 
 // The folders searched for the Calc plugin, in order: the installed plugin folder only, or, from

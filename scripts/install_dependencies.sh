@@ -46,6 +46,8 @@ windows_packages=(
   nsis
   # The zip.
   zip
+  # Its check unzips it, and waits for the window by its title.
+  unzip xdotool
 )
 
 test_packages=(

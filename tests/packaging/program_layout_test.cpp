@@ -11,31 +11,33 @@
 
 namespace {
 
-TEST(ProgramLayout, InstalledWhenOutsideTheBuildTreeOrWithItsDataBesideIt)
+TEST(ProgramLayout, InstalledWhenOutsideTheBuildTreeOrWithItsFirmwareFolderBesideIt)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QDir top(root.path());
-    for (const char* folder : {"build/window", "build/stage/bin", "build/stage/share/tesmar-connect", "opt/x/bin",
-             "usr/bin", "build-other/window"})
-        ASSERT_TRUE(top.mkpath(QString::fromLatin1(folder)));
+    // cmake --install build --prefix build/stage, in this platform's layout
+    const QString staged = QDir::cleanPath(QStringLiteral("build/stage/" TESMAR_INSTALL_BIN_DIR));
+    for (const QString& folder :
+        {QStringLiteral("build/window"), QDir::cleanPath(staged + "/" TESMAR_FIRMWARE_FROM_PROGRAM),
+            QStringLiteral("opt/x/bin"), QStringLiteral("usr/bin"), QStringLiteral("build-other/window")})
+        ASSERT_TRUE(top.mkpath(folder));
     struct Case {
-        const char* program_folder;
+        QString program_folder;
         ProgramLayout layout;
     };
     const Case cases[] = {
         {"build/window", ProgramLayout::build_tree},
-        // cmake --install build --prefix build/stage
-        {"build/stage/bin", ProgramLayout::installed},
-        // installed without its data folder: still never the build tree or the working folder
+        {staged, ProgramLayout::installed},
+        // installed without its firmware folder: still never the build tree or the working folder
         {"opt/x/bin", ProgramLayout::installed},
         {"usr/bin", ProgramLayout::installed},
         // a folder whose name only starts like the build root's
         {"build-other/window", ProgramLayout::installed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program_folder);
-        EXPECT_EQ(program_layout(top.filePath(QString::fromLatin1(c.program_folder)), top.filePath("build")), c.layout);
+        SCOPED_TRACE(c.program_folder.toStdString());
+        EXPECT_EQ(program_layout(top.filePath(c.program_folder), top.filePath("build")), c.layout);
     }
 }
 
@@ -46,7 +48,7 @@ TEST(ProgramLayout, FromTheBuildTreeTheWorkingFolderAndTheBuildPluginsComeFirst)
     const QStringList folders = plugin_folders();
     ASSERT_EQ(folders.size(), 2);
     EXPECT_TRUE(folders.front().endsWith("/plugins")) << folders.front().toStdString();
-    EXPECT_EQ(folders.back(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../lib/tesmar-connect"));
+    EXPECT_EQ(folders.back(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" TESMAR_PLUGIN_FROM_PROGRAM));
 }
 
 }
