@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs and tests (scripts/build_windows.sh) and runs every test as a Windows
 # program under Wine, in a Wine prefix made for the run in a temporary folder and removed after it,
-# on an X display of its own (Wine's COM makes windows; the Qt tests draw offscreen). Extra
-# arguments go to ctest.
+# on an X display of its own (Wine's COM makes windows; the Qt tests draw offscreen); then
+# meterctl.exe and the window against the Linux build's emulated meter (scripts/check_windows_meter.sh,
+# which needs build-ci). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-windows}
@@ -39,3 +40,5 @@ wineserver --wait
 wineserver --persistent
 "$build_dir/wine_run.sh" cmd /c exit 0
 (cd "$build_dir" && ctest --output-on-failure --timeout 300 -j2 "$@")
+# Then meterctl.exe and the window against the Linux emulated meter, in the same prefix.
+BUILD_DIR=$build_dir bash scripts/check_windows_meter.sh
