@@ -37,7 +37,9 @@ done
 # it open.
 "$build_dir/wine_run.sh" cmd /c exit 0
 wineserver --wait
-wineserver --persistent
+# Its standard error gets a dump of all its objects each time a pseudo-terminal that it held as a
+# COM port hangs up, thousands of lines: kept out of the log.
+wineserver --persistent 2> "$run_folder/wineserver.err"
 "$build_dir/wine_run.sh" cmd /c exit 0
 (cd "$build_dir" && ctest --output-on-failure --timeout 300 -j2 "$@")
 # Then meterctl.exe and the window against the Linux emulated meter, in the same prefix.
