@@ -7,7 +7,9 @@
 #   (the clocks' times, and which progress values the upgrade shows);
 # - the window (demo/tesmar-connect-on-port.exe --port COM5), driven by key presses as an operator
 #   would, downloads the meter's measurements, streams more, keeps them all in its backup file
-#   with CR LF, and ends on Alt+F4 with status 9 and no icon file left behind.
+#   with CR LF, and ends on Alt+F4 with status 9 and no icon file left behind;
+# - with the meter ended while the window streams, the window still ends on Alt+F4 with status 9
+#   and its backup file keeps what it held.
 # Runs in the Wine prefix and on the X display its caller set up (WINEPREFIX, DISPLAY; see
 # scripts/test_windows.sh). The emulated meter and the Linux meterctl come from the Linux build in
 # LINUX_BUILD_DIR (default build-ci). SCREENSHOT=FILE.png also keeps a picture of the window with
@@ -68,12 +70,14 @@ finish() {
 trap finish EXIT
 
 # start_meter NAME: starts an emulated meter with its own firmware folder (NAME/firmware, where
-# meterctl run in NAME finds the image) and sets meter_port and meter_started (seconds since 1970).
+# meterctl run in NAME finds the image) and sets meter_pid, meter_port and meter_started (seconds
+# since 1970).
 start_meter() {
   mkdir -p "$scratch/$1"
   meter_started=$(date +%s)
   "$emulator" "${METER_SWITCHES[@]}" --firmware-folder "$scratch/$1/firmware" > "$scratch/$1.meter.out" 2> "$scratch/$1.meter.err" &
-  meter_pids+=($!)
+  meter_pid=$!
+  meter_pids+=("$meter_pid")
   for _ in $(seq 50); do
     [ -s "$scratch/$1.meter.out" ] && break
     sleep 0.1
@@ -227,7 +231,7 @@ find_window() {
   [ -n "$window_id" ]
 }
 
-printed_backup_name() { grep -q '^backup-file ' "$scratch/window.out"; }
+printed_backup_name() { grep -q '^backup-file ' "$1"; }
 
 appended() { tail -c +$((backup_offset + 1)) "$backup"; }
 
@@ -241,45 +245,74 @@ press() {
   xdotool key --clearmodifiers "$@"
 }
 
-check_window() {
-  echo "The window under Wine against the emulated meter on COM5, driven by key presses"
-  openbox > "$scratch/openbox.log" 2>&1 &
-  window_manager_pid=$!
-  start_meter window
+# start_window NAME: an emulated meter named NAME on COM5 and the window on it; sets window_pid,
+# window_id, backup and backup_offset.
+start_window() {
+  start_meter "$1"
   ln -sf "$meter_port" "$com5"
-  local icons_before launched
   icons_before=$(icon_files)
+  local launched
   launched=$(date +%s.%N)
-  "$wine_run" "$windows_window" --port COM5 > "$scratch/window.out" 2> "$scratch/window.err" &
+  "$wine_run" "$windows_window" --port COM5 > "$scratch/$1.window.out" 2> "$scratch/$1.window.err" &
   window_pid=$!
   wait_for "the window did not appear" find_window
   echo "  the window appeared $(seconds_since "$launched") s after its start"
 
-  wait_for "the window named no backup file" printed_backup_name
+  wait_for "the window named no backup file" printed_backup_name "$scratch/$1.window.out"
   local named
-  named=$(sed -n 's/^backup-file //p' "$scratch/window.out" | tr -d '\r')
+  named=$(sed -n 's/^backup-file //p' "$scratch/$1.window.out" | tr -d '\r')
   [[ $named =~ ^'c:\Tesmar\KLD-540C\Backup '[0-9]{4}-[0-9]{2}-[0-9]{2}'.csv'$ ]] || fail "the window's backup file is $named"
   backup="$WINEPREFIX/drive_c/Tesmar/KLD-540C/${named##*\\}"
   # Only what this run appends is looked at: a prefix tried by hand may hold a backup of today.
   backup_offset=0
   [ ! -f "$backup" ] || backup_offset=$(stat -c %s "$backup")
+}
 
+window_running() { kill -0 "$window_pid" 2> /dev/null; }
+window_ended() { ! window_running; }
+
+# Alt+F4 must end the window, which answers it at once, with status 9 and its icon file removed.
+end_window() {
+  press alt+F4
+  wait_for "the window did not end on Alt+F4" window_ended
+  local status=0
+  wait "$window_pid" || status=$?
+  window_pid=
+  [ "$status" -eq 9 ] || fail "the window ended on Alt+F4 with status $status, not 9"
+  [ "$(icon_files)" = "$icons_before" ] || fail "the window left its icon file: $(icon_files)"
+}
+
+check_window() {
+  echo "The window under Wine against the emulated meter on COM5, driven by key presses"
+  openbox > "$scratch/openbox.log" 2>&1 &
+  window_manager_pid=$!
+  start_window window
   # The keyboard focus starts on "Auto Connect"; "Acquire All Data" is next.
   press Tab space
   wait_for "\"Acquire All Data\" brought no $STORED measurements into $backup" backup_holds "$STORED"
   press shift+Tab space
   wait_for "\"Auto Connect\" streamed no $STREAMED measurements into $backup" backup_holds $((STORED + STREAMED))
   [ -z "${SCREENSHOT:-}" ] || import -window "$window_id" "$SCREENSHOT"
-
-  press alt+F4
-  local status=0
-  wait "$window_pid" || status=$?
-  window_pid=
-  [ "$status" -eq 9 ] || fail "the window ended on Alt+F4 with status $status, not 9: $(cat "$scratch/window.err")"
-  [ "$(icon_files)" = "$icons_before" ] || fail "the window left its icon file: $(icon_files)"
-
+  end_window
   check_backup
   echo "  connected, downloaded $STORED measurements, streamed more, kept them all in its backup file, ended with status 9"
+}
+
+# The meter gone while "Auto Connect" streams: the window goes on answering, and what it had is kept.
+check_meter_pulled() {
+  echo "The window under Wine with the emulated meter ended while it streams"
+  start_window pulled
+  press space
+  wait_for "\"Auto Connect\" streamed nothing into $backup" backup_holds 1
+  appended > "$scratch/before-pull.csv"
+  kill "$meter_pid"
+  # A few of the monitor's ticks on the port with nothing behind it.
+  sleep 3
+  window_running || fail "the window ended when the meter went"
+  end_window
+  appended | head -c "$(stat -c %s "$scratch/before-pull.csv")" | cmp -s - "$scratch/before-pull.csv" \
+    || fail "the backup file lost what it held when the meter went"
+  echo "  the window still ended on Alt+F4 with status 9, and the backup file kept what it held"
 }
 
 # The backup holds, in order, every measurement the meter took up to its last line: the stored
@@ -304,4 +337,5 @@ $(diff "$scratch/window/held.txt" "$scratch/backup-measurements.txt" | head -n 2
 started=$(date +%s.%N)
 check_meterctl
 check_window
+check_meter_pulled
 echo "The Windows programs passed against the emulated meter in $(seconds_since "$started") s."
