@@ -42,6 +42,9 @@ windows_packages=(
   # Windows programs run under Wine, with a display of their own when they need one (COM's
   # apartment window), and fonts for the offscreen platform.
   wine wine64 xvfb xauth fonts-liberation2
+  # The window tried under Wine: a window manager to give it the keyboard focus, key presses, and
+  # its picture.
+  openbox xdotool imagemagick
   # The installer.
   nsis
   # The zip.
