@@ -1,5 +1,6 @@
 #include "window/startup.h"
 
+#include "window/backup_folder_claim.h"
 #include "window/end_signals.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
@@ -90,6 +91,15 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     QMainWindow* top_level = create_root();
     SystemClock clock;
     GuiNotices notices(top_level);
+    // Before the link's first tick, which opens the meter's port.
+    const BackupFolderClaim claim(folders.backup);
+    if (!claim.held()) {
+        notices.show_box(BoxKind::warning, ALREADY_RUNNING_TITLE, claim.refusal());
+        program_icon_file().remove();
+        delete root;
+        root = nullptr;
+        return EXIT_FAILURE;
+    }
     // Every tick runs on the link and arms the next through the watch, so the scheduler must go
     // first when this scope unwinds, before the watch and the link: its destructor waits for a
     // running tick, after which nothing touches either.
