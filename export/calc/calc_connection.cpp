@@ -80,8 +80,8 @@ std::string pipe_socket_path(const std::string& name)
 }
 
 // Another user could place a socket of theirs under our pipe's name and receive the measurements:
-// only a socket of ours is connected to. The folder's sticky bit keeps it ours until the office
-// that made it removes it.
+// only a socket of ours, which no one else can write, is connected to. The folder's sticky bit keeps it ours until the
+// office that made it removes it.
 bool pipe_is_ours(const std::string& path)
 {
     struct stat status {};
@@ -90,6 +90,11 @@ bool pipe_is_ours(const std::string& path)
     if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
         throw SpreadsheetError("LibreOffice's connection point " + path + " is not a socket of yours: another user "
             + "may have placed it there. Have it removed, then try again.");
+    // Whoever can write to the socket can have the office run commands as us.
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw SpreadsheetError("LibreOffice's connection point " + path + " can be written by other users, who could "
+            + "have your office run commands: LibreOffice was started with a umask that lets them. Close LibreOffice, "
+            + "start it again with umask 022 or stricter (umask 022; libreoffice --calc), then try again.");
     return true;
 }
 

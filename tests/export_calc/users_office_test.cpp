@@ -216,6 +216,41 @@ TEST(UsersOfficeElsewhere, AnOfficeOfAnotherProfileIsNotTheUsersAndNoneIsStarted
 }
 
 // Killed, as a crash would end it: the pipe it opened is left behind and refuses.
+// The sockets of this user's pipes that the program asks the office to open.
+std::vector<std::filesystem::path> program_pipe_sockets()
+{
+    const std::string prefix = "OSL_PIPE_" + std::to_string(::getuid()) + "_tesmar-connect-";
+    std::vector<std::filesystem::path> sockets;
+    for (const char* folder : {"/tmp", "/var/tmp"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(prefix))
+                sockets.push_back(entry.path());
+    return sockets;
+}
+
+// Whoever can write to the pipe's socket can have the office run commands: the program does not
+// connect to it and says how to start the office so that it is safe.
+TEST_F(UsersOffice, APipeOtherUsersCanWriteIsRefusedWithWhatToDo)
+{
+    ASSERT_EQ(why_exporting_fails(), "");
+    // The socket is judged when a connection is made, as by the next run of meterctl.
+    drop_spreadsheet_connection();
+    std::vector<std::filesystem::path> sockets = program_pipe_sockets();
+    ASSERT_FALSE(sockets.empty());
+    namespace fs = std::filesystem;
+    for (const fs::path& socket : sockets)
+        fs::permissions(socket, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+
+    const std::string refused = why_exporting_fails();
+    EXPECT_NE(refused.find("can be written by other users"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("umask 022"), std::string::npos) << refused;
+
+    for (const fs::path& socket : sockets)
+        fs::permissions(socket, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    EXPECT_EQ(why_exporting_fails(), "");
+    drop_spreadsheet_connection();
+}
+
 TEST_F(UsersOffice, AnOfficeClosedAndStartedAgainBetweenTwoExportsGetsTheSecond)
 {
     ASSERT_EQ(why_exporting_fails(), "");
