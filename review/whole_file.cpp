@@ -1,9 +1,32 @@
 #include "review/whole_file.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+QString planted_link_problem(const QString& path)
+{
+#ifndef Q_OS_WIN
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)
+        && status.st_uid != ::geteuid())
+        return QStringLiteral("%1 is a link that another user made, and it would lead the file elsewhere: name "
+                              "another file, or have the link removed")
+            .arg(path);
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
 
 QString save_whole_file(const QString& path, const QByteArray& bytes)
 {
+    if (const QString planted = planted_link_problem(path); !planted.isEmpty())
+        return QStringLiteral("%1 could not be written: %2").arg(path, planted);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());

@@ -9,3 +9,7 @@
 
 // Empty when written; otherwise "PATH could not be written: REASON", and the target is as it was.
 QString save_whole_file(const QString& path, const QByteArray& bytes);
+
+// Why nothing may be written at `path`, or empty: a link there that another user made (in a shared
+// folder such as /tmp) would lead the write into a file of their choosing.
+QString planted_link_problem(const QString& path);

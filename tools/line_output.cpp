@@ -1,5 +1,7 @@
 #include "tools/line_output.h"
 
+#include "review/whole_file.h"
+
 #include <QSaveFile>
 
 #include <iostream>
@@ -17,6 +19,8 @@ std::string LineOutput::check_file() const
 {
     if (!file_name_)
         return {};
+    if (const QString planted = planted_link_problem(*file_name_); !planted.isEmpty())
+        return "cannot write " + planted.toStdString();
     // Opening makes the temporary file beside the target; not committing it removes it again.
     QSaveFile file(*file_name_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -39,6 +43,8 @@ std::string LineOutput::finish()
 {
     if (!file_name_)
         return {};
+    if (const QString planted = planted_link_problem(*file_name_); !planted.isEmpty())
+        return "cannot write " + planted.toStdString();
     QSaveFile file(*file_name_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(file_lines_) != file_lines_.size()
         || !file.commit())

@@ -3,6 +3,9 @@
 
 #include "testbed/meterctl_run.h"
 #include "testbed/windows_skip.h"
+#ifndef Q_OS_WIN
+#include "testbed/planted_link.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +173,30 @@ TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
     EXPECT_EQ(folder_entries(),
         (QStringList{"Backup 2026-12-01.csv", "Backup 2026-12-02.csv", "report.pdf", "trend.png", "trend.svg"}));
 }
+
+#ifndef Q_OS_WIN
+// A link another user planted where the output is to go would lead the file into theirs: refused,
+// and the file it leads to stays as it was.
+TEST_F(MeterctlReview, AnOutputThroughAnotherUsersLinkIsRefused)
+{
+    write("theirs.txt", "their file");
+    for (const char* output : {"report.pdf", "trend.png"}) {
+        SCOPED_TRACE(output);
+        if (!plant_others_link(path("theirs.txt"), path(output)))
+            GTEST_SKIP() << "only root can give a link to another user";
+        const QString command = QString(output).endsWith(".pdf") ? "report" : "plot";
+
+        const Finished run
+            = run_meterctl(QStringList{command} + files() + QStringList{"--output", path(output)}, headless());
+
+        EXPECT_EQ(run.exit_code, 1) << report_of(run);
+        EXPECT_TRUE(run.err.contains(path(output) + " is a link that another user made")) << report_of(run);
+        QFile theirs(path("theirs.txt"));
+        ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(theirs.readAll(), "their file");
+    }
+}
+#endif
 
 TEST(MeterctlHelp, NamesReportAndPlot)
 {

@@ -7,6 +7,7 @@
 #include "testbed/firmware_image.h"
 #include "testbed/free_local_port.h"
 #include "testbed/meterctl_run.h"
+#include "testbed/planted_link.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,31 @@ TEST_F(MeterctlTest, download_writes_the_good_records_and_reports_the_corrupted_
     for (const std::size_t k : {0, 1, 3, 4})
         expected += measurement_line(stored[k]) + '\n';
     EXPECT_EQ(file.readAll().toStdString(), expected);
+}
+
+// A link another user planted where the measurements are to go is refused, not followed.
+TEST_F(MeterctlTest, download_refuses_a_csv_through_another_users_link)
+{
+    meter.add_measurements(insulation_test_measurements(2, HOST_TIME.addDays(-1)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString theirs = folder.filePath("theirs.txt");
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("their file");
+    }
+    const QString csv = folder.filePath("measurements.csv");
+    if (!plant_others_link(theirs, csv))
+        GTEST_SKIP() << "only root can give a link to another user";
+
+    const Finished run = run_on_meter({"download", "--csv", csv});
+
+    EXPECT_NE(run.exit_code, 0) << report_of(run);
+    EXPECT_TRUE(run.err.contains(csv + " is a link that another user made")) << report_of(run);
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "their file");
 }
 
 // With no office to reach, the download still prints every line, then says why the spreadsheet
