@@ -25,14 +25,20 @@ inline std::wstring folder_of_this_program()
 
 class StandIn {
 public:
-    StandIn(const std::wstring& program, const std::vector<std::wstring>& options)
+    // Without a record, for figures: the stand-in rewrites its record after every call.
+    enum class Recording { on, off };
+
+    StandIn(const std::wstring& program, const std::vector<std::wstring>& options, Recording recording = Recording::on)
     {
-        wchar_t folder[MAX_PATH];
-        wchar_t file[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        GetTempFileNameW(folder, L"xsr", 0, file);
-        record_path_ = file;
-        std::wstring command = quoted(program) + L" --record " + quoted(record_path_);
+        std::wstring command = quoted(program);
+        if (recording == Recording::on) {
+            wchar_t folder[MAX_PATH];
+            wchar_t file[MAX_PATH];
+            GetTempPathW(MAX_PATH, folder);
+            GetTempFileNameW(folder, L"xsr", 0, file);
+            record_path_ = file;
+            command += L" --record " + quoted(record_path_);
+        }
         for (const std::wstring& option : options)
             command += L' ' + quoted(option);
         start(command);
@@ -46,7 +52,8 @@ public:
         for (const HANDLE handle : {input_, output_, process_.hProcess, process_.hThread})
             if (handle)
                 CloseHandle(handle);
-        DeleteFileW(record_path_.c_str());
+        if (!record_path_.empty())
+            DeleteFileW(record_path_.c_str());
     }
 
     bool started() const { return process_.hProcess != nullptr; }
