@@ -1,9 +1,10 @@
 #pragma once
 // Excel's calls made on a thread of their own, which attaches to the running Excel and holds its
-// objects, so that a call Excel does not answer can be given up: COM cannot cut short a call that
-// waits on another process (Wine cannot cancel one at all), but the caller can stop waiting for
-// the thread. A thread given up makes no further call; it lets go of Excel and ends once Excel
-// answers, or with the process. No Qt here. Windows only.
+// objects, so that a call Excel does not answer can be given up: a call waiting on another process
+// cannot be relied on to end when cancelled (under Wine a message filter's cancel still waits for
+// the answer), but the caller can stop waiting for the thread. A thread given up makes no further
+// call; it lets go of Excel and ends once Excel answers, or with the process. No Qt here. Windows
+// only.
 
 #include "export/excel/excel_automation.h"
 
