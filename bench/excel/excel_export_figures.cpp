@@ -1,6 +1,7 @@
 // "Copy to Excel" as the program runs it (the export queue, `transfer`, the Excel backend) into
-// the stand-in for Excel under Wine: the median of 20 copies of 100 and of 999 records, and this
-// process's working set and private bytes after 200 copies against after the first. The stand-in
+// the stand-in for Excel under Wine: the median of 5 copies of 100 and of 999 records, and this
+// process's working set and private bytes after 200 copies (the rest of 10 records each, since a
+// call to Excel under Wine is slow) against after the first. The stand-in
 // keeps no record here, so the times are the export's and COM's, not the record file's. Every
 // copy must succeed for the figures to count.
 //
@@ -27,9 +28,18 @@
 namespace {
 constexpr int SMALL = 100;
 constexpr int LARGE = 999;
-constexpr int TIMED_COPIES = 20;
+constexpr int FEW = 10;
+constexpr int TIMED_COPIES = 5;
 constexpr int COPIES_FOR_MEMORY = 200;
 constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
+
+// Each line as soon as it is known: the figures take minutes.
+template <typename... Values>
+void say(const char* format, Values... values)
+{
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
 
 QVariantList records(int count)
 {
@@ -59,7 +69,7 @@ public:
         told_.wait(lock, [this] { return outcome_.has_value(); });
         const double took = milliseconds_since(start);
         if (!outcome_->problem.empty()) {
-            std::printf("a copy failed: %s\n", outcome_->problem.c_str());
+            say("a copy failed: %s\n", outcome_->problem.c_str());
             landed = false;
         }
         outcome_.reset();
@@ -117,22 +127,19 @@ int main()
         const QVariantList large = records(LARGE);
         const double first = copies.copy(small, landed);
         const Memory after_first = memory_now();
-        std::printf("first copy, %d records, attaching to Excel: %.1f ms\n", SMALL, first);
-        std::printf(
-            "%d records: median of %d copies %.1f ms\n", SMALL, TIMED_COPIES, median_copy(copies, small, landed));
-        std::printf(
-            "%d records: median of %d copies %.1f ms\n", LARGE, TIMED_COPIES, median_copy(copies, large, landed));
+        say("first copy, %d records, attaching to Excel: %.1f ms\n", SMALL, first);
+        say("%d records: median of %d copies %.1f ms\n", SMALL, TIMED_COPIES, median_copy(copies, small, landed));
+        say("%d records: median of %d copies %.1f ms\n", LARGE, TIMED_COPIES, median_copy(copies, large, landed));
+        const QVariantList few = records(FEW);
         for (int copied = 1 + 2 * TIMED_COPIES; copied < COPIES_FOR_MEMORY; ++copied)
-            copies.copy(small, landed);
+            copies.copy(few, landed);
         const Memory after_last = memory_now();
-        std::printf("working set: %.1f MB after the first copy, %.1f MB after %d (%+.1f MB)\n",
-            after_first.working_set_mb, after_last.working_set_mb, COPIES_FOR_MEMORY,
-            after_last.working_set_mb - after_first.working_set_mb);
-        std::printf("private bytes: %.1f MB after the first copy, %.1f MB after %d (%+.1f MB)\n",
-            after_first.private_mb, after_last.private_mb, COPIES_FOR_MEMORY,
-            after_last.private_mb - after_first.private_mb);
+        say("working set: %.1f MB after the first copy, %.1f MB after %d (%+.1f MB)\n", after_first.working_set_mb,
+            after_last.working_set_mb, COPIES_FOR_MEMORY, after_last.working_set_mb - after_first.working_set_mb);
+        say("private bytes: %.1f MB after the first copy, %.1f MB after %d (%+.1f MB)\n", after_first.private_mb,
+            after_last.private_mb, COPIES_FOR_MEMORY, after_last.private_mb - after_first.private_mb);
     }
     excel.close_input();
-    std::printf(landed ? "every copy was written\n" : "some copies failed: the figures do not count\n");
+    say(landed ? "every copy was written\n" : "some copies failed: the figures do not count\n");
     return landed ? 0 : 1;
 }
