@@ -1,6 +1,6 @@
 // "Copy to Excel" as the program runs it (the export queue, `transfer`, the Excel backend) into
-// the stand-in for Excel under Wine, each copy allowed 10 minutes: the median of 5 copies of 100
-// and of 999 records, and this process's working set and private bytes after 200 copies (the rest
+// the stand-in for Excel under Wine, with the program's bound: the median of 5 copies of 100 and
+// of 999 records, and this process's working set and private bytes after 200 copies (the rest
 // of 10 records each, since a call to Excel under Wine is slow) against after the first. The
 // stand-in keeps no record here, so the times are the export's and COM's, not the record file's.
 // Every copy must succeed for the figures to count.
@@ -32,7 +32,6 @@ constexpr int FEW = 10;
 constexpr int TIMED_COPIES = 5;
 constexpr int COPIES_FOR_MEMORY = 200;
 constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
-constexpr std::chrono::minutes FIGURES_BOUND{10};
 
 // Each line as soon as it is known: the figures take minutes.
 template <typename... Values>
@@ -55,11 +54,9 @@ QVariantList records(int count)
 // The program's queue, one copy at a time, waited for.
 class Copies {
 public:
-    // The program gives an export ANSWER_BOUND; under Wine a large copy takes longer, and its time
-    // is the figure wanted.
     Copies()
         : queue_([this](const ExportJob& job) { run_transfer(connection_, job); }, drop_spreadsheet_connection,
-            [this](const ExportOutcome& outcome) { told(outcome); }, FIGURES_BOUND)
+            [this](const ExportOutcome& outcome) { told(outcome); })
     {
     }
 
