@@ -7,6 +7,9 @@
 #include <utility>
 
 namespace {
+// The queue whose export runs on this thread, for spreadsheet_answered().
+thread_local ExportQueue* queue_of_this_thread = nullptr;
+
 std::string not_answered(std::chrono::milliseconds bound)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
@@ -22,6 +25,12 @@ void trace_export(const ExportJob& job, const std::string& problem, std::chrono:
             + std::to_string(job.record_count) + " record(s) ended after " + std::to_string(milliseconds)
             + " ms: " + (problem.empty() ? std::string("written") : problem));
 }
+}
+
+void spreadsheet_answered()
+{
+    if (queue_of_this_thread)
+        queue_of_this_thread->answered();
 }
 
 void run_transfer(SheetConnection& connection, const ExportJob& job)
@@ -87,6 +96,13 @@ void ExportQueue::wait_until_idle()
     idle_.wait(lock, [this] { return jobs_.empty() && !running_ && reports_under_way_ == 0 && !dropping_; });
 }
 
+void ExportQueue::answered()
+{
+    std::lock_guard lock(mutex_);
+    if (running_ && !running_->given_up)
+        running_->deadline = std::chrono::steady_clock::now() + bound_;
+}
+
 void ExportQueue::enqueue(ExportJob job)
 {
     std::lock_guard lock(mutex_);
@@ -96,6 +112,7 @@ void ExportQueue::enqueue(ExportJob job)
 
 void ExportQueue::work()
 {
+    queue_of_this_thread = this;
     std::unique_lock lock(mutex_);
     for (;;) {
         // The next export waits for the drop of a given-up one, or the drop would end it too.

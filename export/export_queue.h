@@ -2,8 +2,8 @@
 // Exports run here, off the window's thread: one at a time, in the order asked for, each with the
 // values and the layout as they stood when it was asked for, so the window goes on taking in
 // measurements while the spreadsheet program works or hangs. A spreadsheet program that does not
-// answer within the bound is given up: the export ends with that reason, the connection is
-// dropped (so the call waiting on it returns) and the next export connects afresh.
+// answer a call within the bound (counted from its last answer) is given up: the export ends with that reason, the
+// connection is dropped (so the call waiting on it returns) and the next export connects afresh.
 //
 // A streamed export that fails pauses the streamed exports: those waiting are let go and later
 // ones are refused, since the spreadsheet's active cell is no longer where the next record
@@ -53,6 +53,10 @@ struct ExportOutcome {
 // The program's export: `transfer` with the job's values, layout and count.
 void run_transfer(SheetConnection& connection, const ExportJob& job);
 
+// Told on a queue's thread each time the spreadsheet program has answered a call of the export under
+// way: its bound starts again. Does nothing on any other thread.
+void spreadsheet_answered();
+
 class ExportQueue {
 public:
     // Performs one export; a failure is thrown as std::exception.
@@ -62,7 +66,7 @@ public:
     // Told each export's outcome, in order, on a thread of the queue.
     using Report = std::function<void(const ExportOutcome& outcome)>;
 
-    // How long the spreadsheet program may take over one export.
+    // How long the spreadsheet program may take to answer, from the export's start or its last answer.
     static constexpr std::chrono::milliseconds ANSWER_BOUND{10'000};
 
     ExportQueue(Run run, Drop drop, Report report, std::chrono::milliseconds bound = ANSWER_BOUND);
@@ -77,6 +81,8 @@ public:
     bool streaming_paused() const;
     // Waits until every export asked for has ended and its outcome has been reported.
     void wait_until_idle();
+    // The export under way was answered (spreadsheet_answered).
+    void answered();
 
 private:
     struct Running {

@@ -24,9 +24,11 @@ const char* const NOT_RUNNING = "Excel is not running: start Excel, open a workb
                                 "measurements should start, and try again";
 const char* const NO_ACTIVE_CELL = "Excel has no active cell: open a workbook in Excel, click the cell where the "
                                    "measurements should start, and try again";
-const char* const BUSY = "Excel is busy: finish editing the cell or close Excel's dialog, then try again";
-const char* const GONE = "Excel was closed: start Excel, open a workbook, click the cell where the measurements "
-                         "should start, and try again";
+const char* const BUSY = "finish editing the cell or close Excel's dialog, then try again";
+const char* const GONE = "start Excel, open a workbook, click the cell where the measurements should start, and try "
+                         "again";
+const char* const CHECK_EXCEL = "check in Excel that no dialog is open and that the active sheet can be written, "
+                                "then try again";
 
 std::string utf8(const wchar_t* text, int length)
 {
@@ -70,13 +72,27 @@ std::string reason(HRESULT result, EXCEPINFO& exception)
     return failure_text(exception.scode != 0 ? exception.scode : result);
 }
 
+// Whether the failure says that Excel's process is no longer there.
+bool excel_gone(HRESULT result)
+{
+    return result == RPC_E_DISCONNECTED || result == RPC_E_SERVER_DIED || result == RPC_E_SERVER_DIED_DNE
+        || result == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) || result == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+}
+
+// Excel busy or closed: no more is to be read into the call that failed.
+class ExcelUnavailable : public SpreadsheetError {
+public:
+    using SpreadsheetError::SpreadsheetError;
+};
+
+// Says what the program was doing and what the operator can do, never a code alone.
 [[noreturn]] void call_failed(const std::string& action, HRESULT result, EXCEPINFO& exception)
 {
     if (result == RPC_E_CALL_REJECTED || result == RPC_E_SERVERCALL_RETRYLATER)
-        throw SpreadsheetError(BUSY);
-    if (result == RPC_E_DISCONNECTED || result == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE))
-        throw SpreadsheetError(GONE);
-    throw SpreadsheetError("Excel failed at " + action + ": " + reason(result, exception));
+        throw ExcelUnavailable("Excel was busy when " + action + ": " + BUSY);
+    if (excel_gone(result))
+        throw ExcelUnavailable("Excel was closed while " + action + ": " + GONE);
+    throw SpreadsheetError("Excel failed at " + action + ": " + reason(result, exception) + "; " + CHECK_EXCEL);
 }
 
 // A VARIANT that clears itself.
@@ -192,7 +208,7 @@ Dispatch get_object(IDispatch* object, const wchar_t* name, const std::string& a
 {
     Dispatch found(get(object, name, action));
     if (!found)
-        throw SpreadsheetError("Excel gave no object when " + action);
+        throw SpreadsheetError("Excel gave no object when " + action + "; " + CHECK_EXCEL);
     return found;
 }
 
@@ -200,7 +216,8 @@ long whole_number(Variant value, const std::string& action)
 {
     const HRESULT result = VariantChangeType(&value.value, &value.value, 0, VT_I4);
     if (FAILED(result))
-        throw SpreadsheetError("Excel gave no number when " + action + ": " + failure_text(result));
+        throw SpreadsheetError(
+            "Excel gave no number when " + action + " (" + failure_text(result) + "); " + CHECK_EXCEL);
     return value.value.lVal;
 }
 
@@ -208,7 +225,8 @@ bool truth(Variant value, const std::string& action)
 {
     const HRESULT result = VariantChangeType(&value.value, &value.value, 0, VT_BOOL);
     if (FAILED(result))
-        throw SpreadsheetError("Excel gave no yes or no when " + action + ": " + failure_text(result));
+        throw SpreadsheetError(
+            "Excel gave no yes or no when " + action + " (" + failure_text(result) + "); " + CHECK_EXCEL);
     return value.value.boolVal != VARIANT_FALSE;
 }
 
@@ -240,6 +258,8 @@ struct ExcelApplication::Com {
         Dispatch cell;
         try {
             cell = Dispatch(get(application.get(), L"ActiveCell", "reading its active cell"));
+        } catch (const ExcelUnavailable&) {
+            throw;
         } catch (const SpreadsheetError& error) {
             throw SpreadsheetError(std::string(NO_ACTIVE_CELL) + " (" + error.what() + ")");
         }
@@ -265,7 +285,8 @@ ExcelApplication::ExcelApplication() : com_(std::make_unique<Com>())
     const HRESULT result = running->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(com_->application.put()));
     running->Release();
     if (FAILED(result) || !com_->application)
-        throw SpreadsheetError("Excel does not offer its automation interface: " + failure_text(result));
+        throw SpreadsheetError("Excel does not offer its automation interface (" + failure_text(result)
+            + "): repair or reinstall Excel, then try again");
 }
 
 ExcelApplication::~ExcelApplication() = default;
@@ -308,7 +329,8 @@ double ExcelApplication::active_column_width()
     Variant width = get(com_->active_column().get(), L"ColumnWidth", "reading the active column's width");
     const HRESULT result = VariantChangeType(&width.value, &width.value, 0, VT_R8);
     if (FAILED(result))
-        throw SpreadsheetError("Excel gave no width for the active column: " + failure_text(result));
+        throw SpreadsheetError(
+            "Excel gave no width for the active column (" + failure_text(result) + "); " + CHECK_EXCEL);
     return width.value.dblVal;
 }
 
@@ -327,7 +349,7 @@ void ExcelApplication::select_offset(int rows, int columns)
     const Dispatch target(
         invoke(com_->active_cell().get(), L"Offset", DISPATCH_PROPERTYGET | DISPATCH_METHOD, offsets, action));
     if (!target)
-        throw SpreadsheetError("Excel gave no cell when " + action);
+        throw SpreadsheetError("Excel gave no cell when " + action + "; " + CHECK_EXCEL);
     std::vector<Variant> none;
     invoke(target.get(), L"Select", DISPATCH_METHOD, none, action);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,5 +116,48 @@ TEST(ExportQueue, AnExportThatIsNotAnsweredWithinTheBoundIsGivenUpAndTheConnecti
     EXPECT_EQ(recorder.reported[0].rfind("streamed failed: the spreadsheet program did not answer within", 0), 0u)
         << recorder.reported[0];
     EXPECT_EQ(recorder.reported[1], "copy ok");
+}
+
+// The bound is on each wait for an answer: an export that takes many times the bound, with the
+// spreadsheet program answering all along, is not given up; one that stops answering is.
+TEST(ExportQueue, AnExportThatKeepsBeingAnsweredIsNotGivenUp)
+{
+    constexpr auto BOUND = 500ms;
+    constexpr auto BETWEEN_ANSWERS = 5ms;
+    // Twice the bound in all.
+    constexpr int ANSWERS = 200;
+    Recorder recorder;
+    std::mutex mutex;
+    std::condition_variable dropped_signal;
+    int drops = 0;
+    ExportQueue queue(
+        [&](const ExportJob& job) {
+            recorder.run(job);
+            for (int answer = 0; answer < ANSWERS; ++answer) {
+                std::this_thread::sleep_for(BETWEEN_ANSWERS);
+                spreadsheet_answered();
+            }
+            if (name_of(job) != "then hangs")
+                return;
+            std::unique_lock lock(mutex);
+            dropped_signal.wait(lock, [&] { return drops > 0; });
+            throw std::runtime_error("the connection was dropped");
+        },
+        [&] {
+            std::lock_guard lock(mutex);
+            ++drops;
+            dropped_signal.notify_all();
+        },
+        [&](const ExportOutcome& outcome) { recorder.report(outcome); }, BOUND);
+
+    queue.copy(job_named("answered"));
+    queue.copy(job_named("then hangs"));
+    queue.wait_until_idle();
+
+    EXPECT_EQ(drops, 1);
+    ASSERT_EQ(recorder.reported.size(), 2u);
+    EXPECT_EQ(recorder.reported[0], "copy ok");
+    EXPECT_EQ(recorder.reported[1].rfind("copy failed: the spreadsheet program did not answer within", 0), 0u)
+        << recorder.reported[1];
 }
 }
