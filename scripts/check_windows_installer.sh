@@ -12,6 +12,8 @@
 #   DLLs, so the zip must hold every DLL they load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/x_display.sh
+source scripts/x_display.sh
 build_dir=${BUILD_DIR:-build-windows}
 BUILD_DIR=$build_dir bash scripts/package_windows.sh
 
@@ -42,19 +44,8 @@ fail() {
   exit 1
 }
 
-# A display number no other X server holds: the window runs on Qt's windows platform, the one
-# shipped.
-display=$((100 + RANDOM % 800))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-display_pid=$!
-export DISPLAY=:$display
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.2
-done
+# A display of its own: the window runs on Qt's windows platform, the one shipped.
+start_x_display
 wineboot --init >/dev/null 2>&1
 wineserver --wait
 

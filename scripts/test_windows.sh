@@ -7,6 +7,8 @@
 # (scripts/check_windows_installer.sh). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/x_display.sh
+source scripts/x_display.sh
 build_dir=${BUILD_DIR:-build-windows}
 BUILD_DIR=$build_dir bash scripts/build_windows.sh
 
@@ -20,18 +22,8 @@ finish() {
 }
 trap finish EXIT
 
-# A display number no other X server holds.
-display=$((100 + RANDOM % 800))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-display_pid=$!
-export DISPLAY=:$display
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.2
-done
+# A display of its own.
+start_x_display
 
 # The prefix is made once, before the tests start; then a server that stays up between them, with
 # Wine's own services and desktop started here: started by a test, they would hold ctest's pipe to

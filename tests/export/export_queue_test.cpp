@@ -84,33 +84,43 @@ TEST(ExportQueue, ExportsRunInOrderAndAFailedStreamedOnePausesTheStreamedOnesUnt
 
 // The program's calls into a spreadsheet program that hangs return only when the connection is
 // dropped; the export then ends with the reason, and the next one runs on a connection of its own.
-TEST(ExportQueue, AnExportThatIsNotAnsweredWithinTheBoundIsGivenUpAndTheConnectionDropped)
-{
-    Recorder recorder;
+// A spreadsheet program's call that returns only once the queue drops the connection.
+struct HangUntilDropped {
     std::mutex mutex;
     std::condition_variable dropped_signal;
     int drops = 0;
+
+    [[noreturn]] void hang()
+    {
+        std::unique_lock lock(mutex);
+        dropped_signal.wait(lock, [&] { return drops > 0; });
+        throw std::runtime_error("the connection was dropped");
+    }
+    void drop()
+    {
+        std::lock_guard lock(mutex);
+        ++drops;
+        dropped_signal.notify_all();
+    }
+};
+
+TEST(ExportQueue, AnExportThatIsNotAnsweredWithinTheBoundIsGivenUpAndTheConnectionDropped)
+{
+    Recorder recorder;
+    HangUntilDropped call;
     ExportQueue queue(
         [&](const ExportJob& job) {
             recorder.run(job);
-            if (name_of(job) != "hangs")
-                return;
-            std::unique_lock lock(mutex);
-            dropped_signal.wait(lock, [&] { return drops > 0; });
-            throw std::runtime_error("the connection was dropped");
+            if (name_of(job) == "hangs")
+                call.hang();
         },
-        [&] {
-            std::lock_guard lock(mutex);
-            ++drops;
-            dropped_signal.notify_all();
-        },
-        [&](const ExportOutcome& outcome) { recorder.report(outcome); }, 50ms);
+        [&] { call.drop(); }, [&](const ExportOutcome& outcome) { recorder.report(outcome); }, 50ms);
 
     EXPECT_TRUE(queue.stream(job_named("hangs")));
     queue.copy(job_named("next"));
     queue.wait_until_idle();
 
-    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(call.drops, 1);
     EXPECT_EQ(recorder.ran, (std::vector<std::string>{"hangs", "next"}));
     ASSERT_EQ(recorder.reported.size(), 2u);
     EXPECT_EQ(recorder.reported[0].rfind("streamed failed: the spreadsheet program did not answer within", 0), 0u)
@@ -127,9 +137,7 @@ TEST(ExportQueue, AnExportThatKeepsBeingAnsweredIsNotGivenUp)
     // Twice the bound in all.
     constexpr int ANSWERS = 200;
     Recorder recorder;
-    std::mutex mutex;
-    std::condition_variable dropped_signal;
-    int drops = 0;
+    HangUntilDropped call;
     ExportQueue queue(
         [&](const ExportJob& job) {
             recorder.run(job);
@@ -137,24 +145,16 @@ TEST(ExportQueue, AnExportThatKeepsBeingAnsweredIsNotGivenUp)
                 std::this_thread::sleep_for(BETWEEN_ANSWERS);
                 spreadsheet_answered();
             }
-            if (name_of(job) != "then hangs")
-                return;
-            std::unique_lock lock(mutex);
-            dropped_signal.wait(lock, [&] { return drops > 0; });
-            throw std::runtime_error("the connection was dropped");
+            if (name_of(job) == "then hangs")
+                call.hang();
         },
-        [&] {
-            std::lock_guard lock(mutex);
-            ++drops;
-            dropped_signal.notify_all();
-        },
-        [&](const ExportOutcome& outcome) { recorder.report(outcome); }, BOUND);
+        [&] { call.drop(); }, [&](const ExportOutcome& outcome) { recorder.report(outcome); }, BOUND);
 
     queue.copy(job_named("answered"));
     queue.copy(job_named("then hangs"));
     queue.wait_until_idle();
 
-    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(call.drops, 1);
     ASSERT_EQ(recorder.reported.size(), 2u);
     EXPECT_EQ(recorder.reported[0], "copy ok");
     EXPECT_EQ(recorder.reported[1].rfind("copy failed: the spreadsheet program did not answer within", 0), 0u)

@@ -5,6 +5,7 @@
 #include "calc_export_fixture.h"
 
 #include "export/spreadsheet.h"
+#include "testbed/export_records.h"
 
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
@@ -27,17 +28,6 @@ using namespace css;
 namespace {
 // Calc keeps widths in twips, so a width set in 1/100 mm reads back a unit off.
 constexpr double WIDTH_TOLERANCE_CHARACTERS = 0.02;
-
-const QVariantList TWO_RECORDS{
-    "2026-03-14 09:26:53",
-    "1.23E+05",
-    "60",
-    "100",
-    "2026-03-14 09:27:10",
-    "4.56E-01",
-    "15",
-    "0.0001",
-};
 
 // The export's message when the plugin cannot open a spreadsheet at `connection`; empty when it can.
 std::string why_opening_fails(const std::string& connection)

@@ -6,6 +6,7 @@
 #include "export/export_queue.h"
 #include "export/sheet_connection.h"
 #include "testbed/excel_standin/standin_process.h"
+#include "testbed/export_records.h"
 
 #include <QVariantList>
 
@@ -18,18 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Two records as the table holds them: date and time, resistance, period, voltage.
-inline const QVariantList TWO_RECORDS{
-    "2026-03-14 09:26:53",
-    "1.23E+05",
-    "60",
-    "100",
-    "2026-03-14 09:27:10",
-    "4.56E-01",
-    "15",
-    "0.0001",
-};
 
 inline ExportJob job_of(const QVariantList& values, const ExportLayout& layout = {})
 {
