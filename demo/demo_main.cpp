@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstddef>
@@ -26,17 +27,17 @@ namespace {
 
 constexpr std::size_t STORED_MEASUREMENTS = 100;
 constexpr std::chrono::milliseconds MEASUREMENT_INTERVAL{4000};
-// Its fake measurements stay out of the operator's real backup folder.
-QString demo_backup_folder() { return QDir::temp().filePath("tesmar-connect-demo/Tesmar/KLD-540C"); }
-// Its made-up image lies in a folder of its own, never among real images.
-QString demo_firmware_folder() { return QDir::temp().filePath("tesmar-connect-demo/firmware"); }
+// Its fake measurements stay out of the operator's real backup folder, and its made-up image out
+// of the real image folder: both go into a folder of this run's own, which only this user can
+// enter, so that no other user of the machine can put a link where they are written.
+QString demo_backup_folder(const QTemporaryDir& own) { return QDir(own.path()).filePath("Tesmar/KLD-540C"); }
+QString demo_firmware_folder(const QTemporaryDir& own) { return QDir(own.path()).filePath("firmware"); }
 
 // When the image cannot be written the demo goes on: the upgrade then tells what is missing.
-void write_demo_firmware(const MadeUpFirmware& firmware)
+void write_demo_firmware(const MadeUpFirmware& firmware, const QString& folder)
 {
     try {
-        std::cout << "firmware-image " + write_made_up_firmware(firmware, demo_firmware_folder()).toStdString()
-                  << std::endl;
+        std::cout << "firmware-image " + write_made_up_firmware(firmware, folder).toStdString() << std::endl;
     } catch (const std::runtime_error& error) {
         std::cerr << "The demo's firmware image: " << error.what() << '\n';
     }
@@ -51,7 +52,7 @@ int main(int argc, char* argv[])
     options.setApplicationDescription("Tesmar Connect 2.0 with an emulated KLD-540C on a pseudo-terminal.");
     options.addHelpOption();
     const QCommandLineOption backup_folder(
-        "backup-folder", "Folder for the backup file.", "folder", demo_backup_folder());
+        "backup-folder", "Folder for the backup file (default: in the folder of the demo's own).", "folder");
     const QCommandLineOption steps("do",
         "A scripted operator step, in order: \"press TEXT\", \"choose TEXT\", \"wait-rows N\", \"close-window\".",
         "step");
@@ -61,6 +62,14 @@ int main(int argc, char* argv[])
     process_command_line(options, application);
     if (options.isSet(verbose))
         enable_trace();
+
+    const QTemporaryDir own(QDir::temp().filePath(QStringLiteral("tesmar-connect-demo-XXXXXX")));
+    if (!own.isValid()) {
+        std::cerr << "The demo cannot make a folder of its own in " << QDir::tempPath().toStdString() << ": "
+                  << own.errorString().toStdString() << '\n';
+        return EXIT_FAILURE;
+    }
+    std::cout << "demo-folder " + own.path().toStdString() << std::endl;
 
     MeterEmulator meter(MeterModel::kld_540c, [] { return QDateTime::currentDateTime(); });
     const QDateTime now = QDateTime::currentDateTime();
@@ -76,9 +85,11 @@ int main(int argc, char* argv[])
     std::cout << "Emulated KLD-540C on " + line.slave_path().toStdString()
             + " (the demo holds it, so meterctl cannot open it: start tesmar-emulated-meter for meterctl)"
               << std::endl;
-    write_demo_firmware(firmware);
+    write_demo_firmware(firmware, demo_firmware_folder(own));
 
-    const ProgramFolders folders{.backup = options.value(backup_folder), .firmware = demo_firmware_folder()};
+    const ProgramFolders folders{
+        .backup = options.isSet(backup_folder) ? options.value(backup_folder) : demo_backup_folder(own),
+        .firmware = demo_firmware_folder(own)};
     return run_program(ports, folders, [&](guiMain& window) {
         std::cout << "icon-file " + guiMain::iconfile.path().toStdString() << std::endl;
         std::cout << "backup-file " + window.backup_file().name().toStdString() << std::endl;

@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -133,8 +134,9 @@ const QCommandLineOption UNPACED_OPTION("unpaced",
     "upgrade then takes seconds instead of minutes).");
 const QCommandLineOption FIRMWARE_FOLDER_OPTION("firmware-folder",
     "Where to write the made-up firmware image the meter can be upgraded with (default: a folder of its own in "
-    "the temporary folder). After an upgrade with it, the meter reports the image's newer version.",
-    "FOLDER", QDir::temp().filePath(QStringLiteral("tesmar-emulated-meter/firmware")));
+    "the temporary folder, which only this user can enter, removed when it ends). After an upgrade with it, the "
+    "meter reports the image's newer version.",
+    "FOLDER");
 
 const QCommandLineOption HELP_OPTION({"h", "help"}, "Show this text.");
 
@@ -155,7 +157,7 @@ Settings settings_from(const QCommandLineParser& parser, const QDateTime& now)
         settings.clock = clock_from(parser.value(CLOCK_OPTION), now);
     settings.paced = !parser.isSet(UNPACED_OPTION);
     settings.firmware_folder = parser.value(FIRMWARE_FOLDER_OPTION);
-    if (settings.firmware_folder.isEmpty())
+    if (parser.isSet(FIRMWARE_FOLDER_OPTION) && settings.firmware_folder.isEmpty())
         usage_error(QStringLiteral("--firmware-folder needs a folder"));
     return settings;
 }
@@ -237,9 +239,20 @@ int main(int argc, char* argv[])
 
     const MadeUpFirmware firmware = made_up_firmware(meter);
     meter.set_newer_firmware(firmware.image, firmware.version);
+    // No other user can put a link where the image is written: by default it goes into a folder of
+    // this run's own.
+    std::optional<QTemporaryDir> own;
+    QString firmware_folder = settings.firmware_folder;
     QString image;
     try {
-        image = write_made_up_firmware(firmware, settings.firmware_folder);
+        if (firmware_folder.isEmpty()) {
+            own.emplace(QDir::temp().filePath(QStringLiteral("tesmar-emulated-meter-XXXXXX")));
+            if (!own->isValid())
+                throw std::runtime_error("no folder of its own in " + QDir::tempPath().toStdString() + ": "
+                    + own->errorString().toStdString());
+            firmware_folder = QDir(own->path()).filePath(QStringLiteral("firmware"));
+        }
+        image = write_made_up_firmware(firmware, firmware_folder);
     } catch (const std::runtime_error& error) {
         std::cerr << PROGRAM << ": the made-up firmware image: " << error.what()
                   << "; the meter serves all the same, but cannot be upgraded with it.\n";
