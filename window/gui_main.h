@@ -98,12 +98,16 @@ public:
     void clickCopy();
     // Help > Firmware Upgrade: opens the progress dialog and raises the upgrade request.
     void firmware_upgrade();
-    // File > Exit: raises the link's exit flag, gives the tick 2 s to close the port, then ends
-    // the process. Never returns.
+    // File > Exit and the close button: hides the window and ends the program through
+    // WindowSeams::end_in_order, or at once without it.
     void close();
 
     // ---- Intake, every 500 ms from the end of construction.
     void insert_data();
+    // At the end of the operator's session, when the system ends the process right after: what the
+    // link has published goes into the table and the backup file, and the boxes that would say
+    // something about it are dropped, since nobody is there to answer them.
+    void take_in_last_batch();
 
     // Waits until every export asked for has ended and its outcome is shown (tests, benchmarks).
     void wait_for_exports();

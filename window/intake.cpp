@@ -317,6 +317,15 @@ void guiMain::report_clock_reset()
             QStringLiteral("Success\nKLD-540C Clock Reset to: ") + clock_text(answer->time));
 }
 
+void guiMain::take_in_last_batch()
+{
+    {
+        const QScopedValueRollback no_boxes(showing_boxes_, true);
+        insert_data();
+    }
+    queued_boxes_.clear();
+}
+
 void guiMain::queue_box(BoxKind kind, const QString& title, const QString& text)
 {
     queued_boxes_.push_back({kind, title, text});

@@ -129,6 +129,9 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     on_end_signals(&window, [&window, &link_state, &watched_ticks] {
         end_after_last_tick(window, link_state, watched_ticks, LAST_TICK_BOUND, end_after_signal);
     });
+    // Windows ends a session by telling the program it is about to quit and then ending the
+    // process; the program itself never lets its event loop return (it ends by killing itself).
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window] { window.take_in_last_batch(); });
     if (when_shown)
         when_shown(window);
     return QApplication::exec();

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QtCore/qtestsupport_core.h>
@@ -126,6 +128,28 @@ TEST(ProgramEnd, ExitAndTheCloseButtonEndOnceTheLastBatchIsTakenIn)
         EXPECT_EQ(rows_at_end, 2);
         EXPECT_EQ(f.backup_text().count(",\n"), 2);
     }
+}
+
+// At the end of a session the system ends the process right after telling it: the batch the link
+// has published is taken in, and no box waits for an answer nobody gives, not even one about the
+// backup.
+TEST(ProgramEnd, AtTheEndOfASessionThePublishedBatchIsTakenInWithoutABox)
+{
+    WatchedWindow f;
+    f.meter.add_measurements({taken_at(0), taken_at(1)});
+    f.start_watched();
+    f.control<QPushButton>("buttonAcquire")->click();
+    f.tick();  // the download, whose batch waits for the intake
+    QDir(f.folder.path()).removeRecursively();
+    QFile in_the_way(f.folder.path());
+    ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly)) << "a file where the backup folder was";
+
+    f.window->take_in_last_batch();
+
+    EXPECT_EQ(f.rows(), 2);
+    EXPECT_TRUE(f.notices.boxes().empty());
+    EXPECT_TRUE(f.window->backup_file().paused());
+    in_the_way.remove();
 }
 
 }
