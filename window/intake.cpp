@@ -319,6 +319,7 @@ void guiMain::report_clock_reset()
 
 void guiMain::take_in_last_batch()
 {
+    trace_line(window_trace, "The session ends: taking in what the link has published");
     {
         const QScopedValueRollback no_boxes(showing_boxes_, true);
         insert_data();
