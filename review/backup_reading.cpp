@@ -168,12 +168,17 @@ private:
 
 }
 
-void read_backup(QIODevice& device, const QString& file, ReviewData& into)
+void read_backup(QIODevice& device, const QString& file, ReviewData& into, const StopReading* stop)
 {
     FileLines lines(file, into);
     LineCutter cutter(lines);
     std::string chunk(CHUNK_BYTES, '\0');
     for (;;) {
+        // A line cut by the stop is no line of the file's: it is dropped, not counted as left out.
+        if (stop && stop->load()) {
+            into.stopped = true;
+            return;
+        }
         const qint64 got = device.read(chunk.data(), CHUNK_BYTES);
         if (got < 0) {
             into.unreadable.push_back({file, device.errorString()});
@@ -186,9 +191,13 @@ void read_backup(QIODevice& device, const QString& file, ReviewData& into)
     cutter.end();
 }
 
-void read_backup_files(const QStringList& paths, ReviewData& into)
+void read_backup_files(const QStringList& paths, ReviewData& into, const StopReading* stop)
 {
     for (const QString& path : paths) {
+        if (stop && stop->load())
+            into.stopped = true;
+        if (into.stopped)
+            break;
         const QFileInfo info(path);
         const QString name = info.fileName();
         // A pipe would hold the open for ever and a device such as /dev/zero never end.
@@ -202,13 +211,15 @@ void read_backup_files(const QStringList& paths, ReviewData& into)
             into.unreadable.push_back({name, file.errorString()});
             continue;
         }
-        read_backup(file, name, into);
+        read_backup(file, name, into, stop);
     }
 }
 
 QStringList reading_report(const ReviewData& data)
 {
     QStringList lines;
+    if (data.stopped)
+        lines << QStringLiteral("The reading was stopped: what was read until then is shown");
     for (const UnreadableFile& file : data.unreadable)
         lines << QStringLiteral("%1 could not be read: %2").arg(file.file, file.reason);
     for (const SkippedLines& skipped : data.skipped)

@@ -11,6 +11,7 @@
 
 class QIODevice;
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -47,13 +48,18 @@ struct ReviewData {
     std::vector<ReviewMeasurement> measurements;  // in the order of the files and their lines
     std::vector<SkippedLines> skipped;            // only files with at least one such line
     std::vector<UnreadableFile> unreadable;
+    // The reading was stopped before its end: what it holds is what was read until then.
+    bool stopped = false;
 };
+
+// Raised by whoever wants a reading under way to end early; it ends within a read of the file.
+using StopReading = std::atomic<bool>;
 
 // Reads the files in the order given and adds what they hold to `into`. Needs no GUI, so it may run
 // on a thread of its own: 100,000 lines take tens of milliseconds, a 50 MB file about half a second.
-void read_backup_files(const QStringList& paths, ReviewData& into);
+void read_backup_files(const QStringList& paths, ReviewData& into, const StopReading* stop = nullptr);
 // Reads one file's bytes from an open device to its end; `file` names it in what is reported.
-void read_backup(QIODevice& device, const QString& file, ReviewData& into);
+void read_backup(QIODevice& device, const QString& file, ReviewData& into, const StopReading* stop = nullptr);
 
 // What the operator is told about the lines left out and the files not read:
 // "12 lines of Backup 2026-12-01.csv are not measurements and were left out". Empty when none.

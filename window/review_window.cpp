@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -56,11 +57,13 @@ constexpr int ROW_MARGIN = 6;
 const QString WIDEST_DATE_TIME = QStringLiteral("0000-00-00 00:00:00");
 
 // A file that cannot be read is said as such; the other files are still read.
-void read_each_file(const QStringList& paths, ReviewData& into)
+void read_each_file(const QStringList& paths, ReviewData& into, const StopReading& stop)
 {
     for (const QString& path : paths) {
+        if (into.stopped)
+            break;
         try {
-            read_backup_files({path}, into);
+            read_backup_files({path}, into, &stop);
         } catch (const std::exception& error) {
             into.unreadable.push_back({QFileInfo(path).fileName(), QString::fromLocal8Bit(error.what())});
         }
@@ -106,6 +109,8 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
         seams_.notices = own_notices_.get();
     }
     setWindowTitle(TITLE);
+    connect(
+        new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &ReviewWindow::stop_readings);
     build_menus();
     build_body();
     resize(FIRST_SIZE);
@@ -286,15 +291,23 @@ void ReviewWindow::open_files(const QStringList& paths)
     if (paths.isEmpty())
         return;
     auto read = std::make_shared<ReviewData>();
-    ++reads_under_way_;
+    if (reads_under_way_++ == 0)
+        stop_reading_ = std::make_shared<StopReading>(false);
     update_cursor();
     run_in_background(
-        this, [paths, read] { read_each_file(paths, *read); },
+        this, [paths, read, stop = stop_reading_] { read_each_file(paths, *read, *stop); },
         [this, read] {
             --reads_under_way_;
             update_cursor();
             show_read_files(std::move(*read));
         });
+}
+
+// A reading of files too large, or the wrong ones, need not be waited out.
+void ReviewWindow::stop_readings()
+{
+    if (reads_under_way_ > 0)
+        *stop_reading_ = true;
 }
 
 void ReviewWindow::show_read_files(ReviewData read)

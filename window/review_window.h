@@ -84,6 +84,7 @@ private:
     void show_report_outcome(const QString& path, const QString& problem);
     ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
+    void stop_readings();
 
     ReviewSeams seams_;
     std::unique_ptr<Notices> own_notices_;
@@ -95,5 +96,7 @@ private:
     QAction* zoom_back_entry_ = nullptr;
     QAction* reset_zoom_entry_ = nullptr;
     int reads_under_way_ = 0;
+    // Raised by Esc for every reading under way; a reading started afterwards gets a new one.
+    std::shared_ptr<StopReading> stop_reading_;
     bool writing_report_ = false;
 };

@@ -152,6 +152,48 @@ TEST(BackupReading, TakesNoMeasurementWithAFieldOutOfRange)
     }
 }
 
+// A device that raises the stop once it has handed out its first read.
+class StoppedAfterOneRead final : public QBuffer {
+public:
+    StoppedAfterOneRead(QByteArray* bytes, StopReading& stop) : QBuffer(bytes), stop_(stop) {}
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 got = QBuffer::readData(data, most);
+        stop_ = true;
+        return got;
+    }
+
+private:
+    StopReading& stop_;
+};
+
+// A reading stopped part-way keeps the whole lines read until then, drops the line the stop cut
+// (it is no line of the file's) and says it was stopped.
+TEST(BackupReading, AStoppedReadingKeepsWhatItReadAndSaysSo)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes
+            += QByteArray::fromStdString(measurement_line({{2026, 12, 1, 10, i / 60 % 60, i % 60}, 1.0, 1, 1})) + "\n";
+    StopReading stop{false};
+    StoppedAfterOneRead device(&bytes, stop);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ReviewData data;
+    read_backup(device, "Backup 2026-12-01.csv", data, &stop);
+
+    EXPECT_TRUE(data.stopped);
+    EXPECT_GT(data.measurements.size(), 0u);
+    EXPECT_LT(data.measurements.size(), 40000u);
+    EXPECT_TRUE(data.skipped.empty());
+    EXPECT_EQ(reading_report(data), QStringList{"The reading was stopped: what was read until then is shown"});
+
+    ReviewData more;
+    read_backup_files({"/a/file/never/opened.csv"}, more, &stop);
+    EXPECT_TRUE(more.unreadable.empty()) << "a raised stop opens no further file";
+}
+
 TEST(BackupReading, LinesAcrossTheReadsOfALargeFileAreWhole)
 {
     // Lines of differing length, so that the reads' ends fall within lines and at their ends.
