@@ -77,3 +77,13 @@ HandshakeReply check_handshake_reply(ByteView reply, std::uint8_t expected_id)
         && byte_or_zero(reply, frame_offset::START_2) == START_2 && result.received_checksum == id;
     return result;
 }
+
+std::size_t frame_start_after_a_tail(ByteView bytes)
+{
+    if (bytes.empty() || bytes[0] == START_1)
+        return 0;
+    for (std::size_t at = 1; at < bytes.size(); ++at)
+        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
+            return at;
+    return 0;
+}

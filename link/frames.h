@@ -87,3 +87,8 @@ struct HandshakeReply {
 };
 
 HandshakeReply check_handshake_reply(ByteView reply, std::uint8_t expected_id);
+
+// Where a frame starts in `bytes` that do not start with one: the first start bytes further on
+// (or a first start byte in the last place); 0 when they start with a frame or hold none. The tail
+// of a frame still on its way when the line was cleared can come ahead of a reply.
+std::size_t frame_start_after_a_tail(ByteView bytes);

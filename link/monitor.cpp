@@ -28,17 +28,6 @@ const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model r
 const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a firmware upgrade that did not finish "
                                        "left it. Run Help > Firmware Upgrade again to finish the upgrade.";
 
-// Where a frame starts in `bytes` that do not start with one: the first start bytes further on
-// (or a first start byte in the last place); 0 when they start with a frame or hold none.
-std::size_t frame_start_after_a_tail(ByteView bytes)
-{
-    if (bytes.empty() || bytes[0] == START_1)
-        return 0;
-    for (std::size_t at = 1; at < bytes.size(); ++at)
-        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
-            return at;
-    return 0;
-}
 }
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }

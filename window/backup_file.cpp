@@ -138,12 +138,31 @@ void BackupFile::hold(const QStringList& lines)
     }
 }
 
+// Appends the held lines to the open file; returns how many went whole. The lines are encoded only
+// once the file is open: while it stays locked, up to MAX_HELD_LINES wait twice a second.
+qsizetype BackupFile::append_held(QFile& file)
+{
+    const EncodedLines encoded = encode_lines(needs_line_end_ ? QByteArray(LINE_END) : QByteArray(), held_);
+    const qint64 start = file.size();
+    const qint64 written = std::max<qint64>(file.write(encoded.bytes), 0);
+    qsizetype lines_written = held_lines();
+    if (written == encoded.bytes.size()) {
+        paused_reason_.clear();
+    } else {
+        paused_reason_ = file.errorString();
+        lines_written = std::upper_bound(encoded.ends.begin(), encoded.ends.end(), written) - encoded.ends.begin();
+        file.resize(start + (lines_written == 0 ? 0 : encoded.ends[static_cast<std::size_t>(lines_written) - 1]));
+    }
+    if (lines_written > 0 || written == encoded.bytes.size())
+        needs_line_end_ = false;
+    return lines_written;
+}
+
 // Writes every held line it can; the whole lines written leave the hold. With nothing held this
 // still opens the file, as the first opening at start does.
 BackupChange BackupFile::write_held()
 {
     const bool was_paused = paused();
-    const EncodedLines encoded = encode_lines(needs_line_end_ ? QByteArray(LINE_END) : QByteArray(), held_);
     QFile file(name_);
     qsizetype lines_written = 0;
     if (!QDir().mkpath(folder_)) {
@@ -151,18 +170,7 @@ BackupChange BackupFile::write_held()
     } else if (!open_for_appending(file)) {
         paused_reason_ = file.errorString();
     } else {
-        const qint64 start = file.size();
-        const qint64 written = std::max<qint64>(file.write(encoded.bytes), 0);
-        if (written == encoded.bytes.size()) {
-            lines_written = held_lines();
-            paused_reason_.clear();
-        } else {
-            paused_reason_ = file.errorString();
-            lines_written = std::upper_bound(encoded.ends.begin(), encoded.ends.end(), written) - encoded.ends.begin();
-            file.resize(start + (lines_written == 0 ? 0 : encoded.ends[static_cast<std::size_t>(lines_written) - 1]));
-        }
-        if (lines_written > 0 || written == encoded.bytes.size())
-            needs_line_end_ = false;
+        lines_written = append_held(file);
     }
     held_.erase(held_.begin(), held_.begin() + lines_written);
 

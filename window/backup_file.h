@@ -14,6 +14,8 @@
 
 #include <deque>
 
+class QFile;
+
 // What the operator is told when backups pause.
 inline const QString BACKUP_CREATE_FAILED = QStringLiteral("Failed to Create a Backup File");
 inline const QString BACKUP_WRITE_FAILED = QStringLiteral("Failed to Write to the Backup File");
@@ -60,6 +62,7 @@ public:
 
 private:
     BackupChange write_held();
+    qsizetype append_held(QFile& file);
     void hold(const QStringList& lines);
 
     QString folder_;

@@ -80,6 +80,27 @@ TEST(FramedReply, AReplyTooShortForItsFieldsFailsWithoutReadingPastItsEnd)
     EXPECT_EQ(received_checksum(Bytes{0x12}), 0);
 }
 
+TEST(FrameStart, AfterTheTailOfAnEarlierFrame)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"a whole frame", {0xAA, 0x55, 0x15, 0x00, 0x15, 0x00}, 0},
+        {"nothing", {}, 0},
+        {"three bytes of a tail", {0x00, 0x15, 0x00, 0xAA, 0x55, 0x15}, 3},
+        {"a first start byte last", {0x15, 0x00, 0x00, 0x00, 0x00, 0xAA}, 5},
+        {"a start byte not followed by the second", {0x00, 0xAA, 0x00, 0xAA, 0x55, 0x15}, 3},
+        {"no start bytes", {0x00, 0x15, 0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_start_after_a_tail(c.bytes), c.start);
+    }
+}
+
 TEST(HandshakeReply, IdAndEnvelopeAreJudgedApart)
 {
     struct Case {
