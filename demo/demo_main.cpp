@@ -16,22 +16,46 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstddef>
 #include <iostream>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t STORED_MEASUREMENTS = 100;
 constexpr std::chrono::milliseconds MEASUREMENT_INTERVAL{4000};
 // Its fake measurements stay out of the operator's real backup folder, and its made-up image out
-// of the real image folder: both go into a folder of this run's own, which only this user can
-// enter, so that no other user of the machine can put a link where they are written.
-QString demo_backup_folder(const QTemporaryDir& own) { return QDir(own.path()).filePath("Tesmar/KLD-540C"); }
-QString demo_firmware_folder(const QTemporaryDir& own) { return QDir(own.path()).filePath("firmware"); }
+// of the real image folder: both go into a folder of this user's own in the temporary folder,
+// which only this user can enter, so that no other user of the machine can put a link where they
+// are written. One folder for every run: the demo ends by killing itself, so a folder of each
+// run's own would stay behind every time.
+QString demo_backup_folder(const QString& own) { return QDir(own).filePath("Tesmar/KLD-540C"); }
+QString demo_firmware_folder(const QString& own) { return QDir(own).filePath("firmware"); }
+
+// The user's demo folder, made private if missing; an error when what stands there is not a
+// folder of this user's that only this user can enter (another user may have put it there).
+QString private_demo_folder()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("tesmar-connect-demo-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + path.toStdString() + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid()
+        || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw std::runtime_error(path.toStdString()
+            + " is not a folder of yours that only you can enter: another user may have put it there. Remove it, "
+              "then start the demo again.");
+    return path;
+}
 
 // When the image cannot be written the demo goes on: the upgrade then tells what is missing.
 void write_demo_firmware(const MadeUpFirmware& firmware, const QString& folder)
@@ -63,13 +87,15 @@ int main(int argc, char* argv[])
     if (options.isSet(verbose))
         enable_trace();
 
-    const QTemporaryDir own(QDir::temp().filePath(QStringLiteral("tesmar-connect-demo-XXXXXX")));
-    if (!own.isValid()) {
-        std::cerr << "The demo cannot make a folder of its own in " << QDir::tempPath().toStdString() << ": "
-                  << own.errorString().toStdString() << '\n';
+    QString own;
+    try {
+        own = private_demo_folder();
+    } catch (const std::runtime_error& error) {
+        std::cerr << "The demo's folder: " << error.what() << '\n';
+        program_icon_file().remove();
         return EXIT_FAILURE;
     }
-    std::cout << "demo-folder " + own.path().toStdString() << std::endl;
+    std::cout << "demo-folder " + own.toStdString() << std::endl;
 
     MeterEmulator meter(MeterModel::kld_540c, [] { return QDateTime::currentDateTime(); });
     const QDateTime now = QDateTime::currentDateTime();
