@@ -1,4 +1,4 @@
-// Tesmar Connect with the meter's adapter taken to be on a port named on its command line, for
+// Tesmar Connect with the meter's kind of adapter taken to be on the ports named on its command line, for
 // trying the program where the system cannot tell a port's USB IDs: Wine lists its COM ports
 // without them, so the emulated meter on a pseudo-terminal linked as COM5 is reached this way.
 // Everything else is the program's own: its backup folder, its firmware folder, its ending.
@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 
 #include <iostream>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +22,10 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription("Tesmar Connect 2.0 with the meter's adapter on the port named by --port.");
     options.addHelpOption();
-    const QCommandLineOption port("port", "The port the meter's adapter is taken to be on (COM5, /dev/pts/3).", "name");
+    const QCommandLineOption port("port",
+        "A port taken to be on the meter's kind of adapter (COM5, /dev/pts/3); given more than once, each is one"
+        " such adapter.",
+        "name");
     const QCommandLineOption verbose(
         "verbose", "Write the trace lines of the link, the upgrade, the export and the window to standard error.");
     options.addOptions({port, verbose});
@@ -33,10 +37,14 @@ int main(int argc, char* argv[])
     if (options.isSet(verbose))
         enable_trace();
 
-    const QString name = options.value(port);
-    const PortInfo adapter{name, QStringLiteral("Named on the command line"),
-        QStringLiteral("USB %1 SER=NAMED LOCATION=%2").arg(QLatin1String(ADAPTER_ID), name)};
-    QtSerialPorts ports({adapter});
+    std::vector<PortInfo> adapters;
+    for (const QString& name : options.values(port))
+        adapters.push_back({name, QStringLiteral("Named on the command line"),
+            QStringLiteral("USB %1 SER=NAMED%2 LOCATION=%3")
+                .arg(QLatin1String(ADAPTER_ID))
+                .arg(adapters.size() + 1)
+                .arg(name)});
+    QtSerialPorts ports(adapters);
     return run_program(ports, ProgramFolders{.backup = default_backup_folder()},
         [](guiMain& window) { std::cout << "backup-file " + window.backup_file().name().toStdString() << std::endl; });
 }

@@ -87,3 +87,11 @@ std::size_t frame_start_after_a_tail(ByteView bytes)
             return at;
     return 0;
 }
+
+bool holds_frame_start(ByteView bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
+            return true;
+    return false;
+}

@@ -92,3 +92,7 @@ HandshakeReply check_handshake_reply(ByteView reply, std::uint8_t expected_id);
 // (or a first start byte in the last place); 0 when they start with a frame or hold none. The tail
 // of a frame still on its way when the line was cleared can come ahead of a reply.
 std::size_t frame_start_after_a_tail(ByteView bytes);
+
+// Whether `bytes` hold the start of a frame anywhere: the two start bytes, or the first of them in
+// the last place. Whatever the meter sends, replies, records or the tail of either, holds one.
+bool holds_frame_start(ByteView bytes);

@@ -77,6 +77,18 @@ void LinkState::clear_identity()
     version_.clear();
 }
 
+QStringList LinkState::other_devices() const
+{
+    std::lock_guard lock(lock_);
+    return other_devices_;
+}
+
+void LinkState::set_other_devices(const QStringList& ports)
+{
+    std::lock_guard lock(lock_);
+    other_devices_ = ports;
+}
+
 std::optional<DateTime> LinkState::returned_time() const
 {
     std::lock_guard lock(lock_);

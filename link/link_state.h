@@ -16,6 +16,7 @@
 #include "link/meter_time.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -108,6 +109,9 @@ public:
     void set_model(const QString& model);
     void set_version(const QString& version);
     void clear_identity();
+    // Ports of other devices on the meter's kind of adapter that the link leaves alone, by name.
+    QStringList other_devices() const;
+    void set_other_devices(const QStringList& ports);
 
     // ---- Meter clock: the time of the last clock reply; unset when it was no real date.
     std::optional<DateTime> returned_time() const;
@@ -150,6 +154,7 @@ private:
     std::mutex exchange_;
     QString model_;
     QString version_;
+    QStringList other_devices_;
     std::optional<DateTime> returned_time_;
     std::array<DateTime, TABLE_SLOTS> date_time_list_{};
     std::array<double, TABLE_SLOTS> resistance_list_{};

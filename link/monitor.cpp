@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 const char* const NOT_RESPONDING = "KLD-540C is not responding";
@@ -24,19 +25,14 @@ const char* const NO_HANDSHAKE_REPLY = "nothing answered the handshake requests;
 // A device that keeps sending is not waited on for longer than this many bytes to fall silent.
 constexpr std::size_t MOST_BYTES_DRAINED = 1024;
 const char* const FOREIGN_DEVICE = "the device is not compatible: it answered neither handshake request";
+const std::string OTHER_DEVICE = std::string("another device on a ") + ADAPTER_VID_PID
+    + " adapter, left alone: it answered the handshakes with bytes no meter sends";
+// The KLD-540C's and the KLD-563C's.
+constexpr int HANDSHAKE_REQUESTS = 2;
 const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model request";
 const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a firmware upgrade that did not finish "
                                        "left it. Run Help > Firmware Upgrade again to finish the upgrade.";
 
-}
-
-bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
-
-std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports)
-{
-    std::erase_if(ports, [](const PortInfo& port) { return !is_meter_adapter(port); });
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
-    return ports;
 }
 
 Connect::Connect(LinkState& state, LinkDevices devices) : state_(state), devices_(devices) { startup(); }
@@ -64,35 +60,21 @@ void Connect::monitor_link()
         return;
     }
     const bool starting_status = state_.connection;
-
-    std::vector<PortInfo> adapters;
-    try {
-        adapters = meter_adapters(devices_.ports->list());
-    } catch (const std::exception& error) {
-        trace_line(link_trace, std::string("Port scan failed: ") + error.what());
-    }
+    const std::vector<PortInfo> adapters = listed_adapters();
+    other_devices_.forget_unlisted(adapters);
     state_.connection = false;
 
-    for (const PortInfo& port : adapters) {
-        state_.connection = true;
-        if (upgrade_worker_running())
-            continue;
+    const bool meter_port_listed
+        = std::any_of(adapters.begin(), adapters.end(), [this](const PortInfo& port) { return port.name == ser_name; });
+    if (upgrade_worker_running()) {
+        state_.connection = !adapters.empty();
+    } else if (starting_status && ser && meter_port_listed) {
         // An upgrade that lost its port closed it; the ticks meanwhile saw only the adapter listed.
-        if (!starting_status || !ser) {
-            connection_attempt(port);
-            continue;
-        }
-        // A port error inside a service (the adapter pulled out mid-reply) must not stop the
-        // monitor: the next ticks see the adapter gone and reconnect when it returns.
-        try {
-            if (identity_doubtful_)
-                confirm_identity();
-            serve_requests();
-        } catch (const std::exception& error) {
-            state_.connection = false;
-            trace_line(link_trace, std::string("Link lost while serving a request: ") + error.what());
-        }
+        serve_connected_meter();
+    } else {
+        find_meter(adapters_to_try(adapters, other_devices_, meter_serial_number_));
     }
+    state_.set_other_devices(other_devices_.port_names());
 
     // While the upgrade worker runs, the port is its own.
     if (!upgrade_worker_running())
@@ -100,10 +82,49 @@ void Connect::monitor_link()
     devices_.ticks->arm_next_tick([this] { monitor_link(); });
 }
 
-void Connect::connection_attempt(const PortInfo& port_info)
+std::vector<PortInfo> Connect::listed_adapters()
+{
+    try {
+        return meter_adapters(devices_.ports->list());
+    } catch (const std::exception& error) {
+        trace_line(link_trace, std::string("Port scan failed: ") + error.what());
+        return {};
+    }
+}
+
+void Connect::serve_connected_meter()
+{
+    state_.connection = true;
+    // A port error inside a service (the adapter pulled out mid-reply) must not stop the
+    // monitor: the next ticks see the adapter gone and reconnect when it returns.
+    try {
+        if (identity_doubtful_)
+            confirm_identity();
+        serve_requests();
+    } catch (const std::exception& error) {
+        state_.connection = false;
+        trace_line(link_trace, std::string("Link lost while serving a request: ") + error.what());
+    }
+}
+
+void Connect::find_meter(const std::vector<PortInfo>& adapters)
+{
+    for (std::size_t k = 0; k < adapters.size(); ++k) {
+        state_.connection = true;
+        const AttemptEnd end = connection_attempt(adapters[k], k + 1 < adapters.size());
+        if (end == AttemptEnd::meter_found)
+            meter_serial_number_ = adapter_serial_number(adapters[k]);
+        if (end != AttemptEnd::search_goes_on)
+            return;
+    }
+}
+
+Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool others_to_try)
 {
     attempt_problem_.clear();
     handshake_heard_ = false;
+    answered_neither_handshake_ = false;
+    replies_without_frame_ = 0;
     try {
         // The same device cannot be opened twice, so a port left from before an unplug goes first.
         if (ser && ser_name == port_info.name)
@@ -121,7 +142,21 @@ void Connect::connection_attempt(const PortInfo& port_info)
             state_.connection = false;
             state_.kld540c_mismatch = true;
             close_port_quietly();
-            return;
+            return AttemptEnd::search_ends;
+        }
+        if (answered_neither_handshake_) {
+            // Both requests answered with bytes that no meter sends, not even out of step.
+            if (replies_without_frame_ == HANDSHAKE_REQUESTS) {
+                leave_alone(port_info);
+                return AttemptEnd::search_goes_on;
+            }
+            if (!handshake_heard_ && others_to_try) {
+                trace_line(link_trace, port_info.name.toStdString() + " is silent; trying the next adapter");
+                state_.connection = false;
+                close_port_quietly();
+                return AttemptEnd::search_goes_on;
+            }
+            devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
         }
         // A device that never answered is not asked twice.
         if (request_model_info() == Outcome::fail && !(handshake_heard_ && model_given_once_silent())) {
@@ -134,12 +169,23 @@ void Connect::connection_attempt(const PortInfo& port_info)
         // A meter just connected, a new one or one switched off and on, has not been asked to
         // stream: the next streaming step asks it again.
         acquire_single_data_points_req_flag = false;
+        return answered_neither_handshake_ ? AttemptEnd::search_ends : AttemptEnd::meter_found;
     } catch (const std::exception& error) {
         state_.connection = false;
         note_attempt_problem(error.what());
         trace_line(link_trace, "Connection attempt on " + port_info.name.toStdString() + " failed: " + error.what());
         close_port_quietly();
+        return AttemptEnd::search_goes_on;
     }
+}
+
+void Connect::leave_alone(const PortInfo& port)
+{
+    note_attempt_problem(OTHER_DEVICE);
+    trace_line(link_trace, port.name.toStdString() + ": " + OTHER_DEVICE);
+    state_.connection = false;
+    close_port_quietly();
+    other_devices_.leave_alone(port);
 }
 
 // Frames the meter was still sending from before the port was opened, such as the
@@ -243,6 +289,8 @@ Bytes Connect::read_handshake_reply(ByteView request)
         received.insert(received.end(), rest.begin(), rest.end());
     }
     handshake_heard_ = handshake_heard_ || !received.empty();
+    if (!received.empty() && !holds_frame_start(received))
+        ++replies_without_frame_;
     std::copy(received.begin(), received.end(), reply.begin());
     trace_line(link_trace, "Handshake reply: " + hex_list(reply));
     return reply;
@@ -282,7 +330,8 @@ Outcome Connect::request_ack_563c()
         trace_handshake(reply);
         note_attempt_problem(handshake_heard_ ? FOREIGN_DEVICE : NO_HANDSHAKE_REPLY);
         state_.kld540c_mismatch = true;
-        devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
+        // The attempt says so, or passes the device over for another adapter.
+        answered_neither_handshake_ = true;
         return Outcome::pass;
     }
     state_.kld540c_mismatch = false;

@@ -5,6 +5,7 @@
 #include "link/data_point.h"
 #include "link/frames.h"
 #include "link/link_state.h"
+#include "link/meter_adapters.h"
 #include "link/meter_time.h"
 #include "link/serial_port.h"
 #include "link/silence_bound.h"
@@ -56,12 +57,6 @@ struct LinkDevices {
     // one is requested, the port its own until it returns. Without one, a request is dropped.
     std::function<void(Connect&)> firmware_upgrade;
 };
-
-// The meter's USB serial adapter, as it appears in a port's hardware-ID text.
-inline constexpr const char* ADAPTER_ID = "VID:PID=0403:6015";
-bool is_meter_adapter(const PortInfo& port);
-// The meter adapters among `ports`, in the order the link tries them: by name.
-std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports);
 
 // The largest bulk reply worth reading: a record for every slot, and one more record's worth
 // for stray bytes.
@@ -124,9 +119,19 @@ public:
     const std::string& attempt_problem() const { return attempt_problem_; }
 
 private:
+    // How a connection attempt leaves the search for the meter among the adapters.
+    enum class AttemptEnd { meter_found, search_ends, search_goes_on };
+
     // The open port; throws SerialError when there is none.
     SerialPort& port();
-    void connection_attempt(const PortInfo& port);
+    std::vector<PortInfo> listed_adapters();
+    // Serves the requests on the meter's port, which the last tick connected.
+    void serve_connected_meter();
+    // Connection attempts on the adapters in turn until one ends the search.
+    void find_meter(const std::vector<PortInfo>& adapters);
+    // A silent port is passed over while `others_to_try`: a device that answers goes first.
+    AttemptEnd connection_attempt(const PortInfo& port, bool others_to_try);
+    void leave_alone(const PortInfo& port);
     void serve_requests();
     void start_upgrade_worker();
     void run_upgrade_worker(QThread* port_home);
@@ -181,4 +186,11 @@ private:
     // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.
     std::string attempt_problem_;
     bool handshake_heard_ = false;
+    // Of the attempt: whether the device gave neither handshake's ID, and how many of its
+    // handshake replies held bytes but no frame start, which no meter sends.
+    bool answered_neither_handshake_ = false;
+    int replies_without_frame_ = 0;
+    OtherDevices other_devices_;
+    // The serial number of the adapter the meter last answered on; empty before it has.
+    QString meter_serial_number_;
 };

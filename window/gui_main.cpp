@@ -46,6 +46,8 @@ constexpr int LOWER_FRAME_HEIGHT = 90;
 constexpr int TABLE_ROWS = 9;
 constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
+// The status line's width holds this one; longer ones are cut short.
+const QString WIDEST_USUAL_STATUS = QStringLiteral("Connected KLD-540C 3.15.10");
 // The right frame's width, so that the line wraps inside it.
 constexpr int STREAMED_EXPORT_LINE_WIDTH = 175;
 // The lines that say why something is paused.
@@ -368,7 +370,12 @@ void guiMain::build_right_frame()
     label_connection = new QLabel(QStringLiteral("Not Connected"), FrameRight);
     // What the meter, the files and the spreadsheet say shows as it is, never as markup.
     label_connection->setTextFormat(Qt::PlainText);
-    place(grid, label_connection, {5, 0}, N | W);
+    // A long status (other devices left alone, a meter in its bootloader) is cut short at the
+    // frame's width rather than widening the frame over the table: the window has no room for it.
+    // The frame keeps one width whatever the status says, wide enough for a connected meter's.
+    label_connection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_connection->setMinimumWidth(label_connection->fontMetrics().horizontalAdvance(WIDEST_USUAL_STATUS));
+    place(grid, label_connection, {5, 0}, N | E | W);
     hold_to_twin_line_height(
         {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
     // Outside the frame's grid, which has no row to spare in the window's fixed height: it is

@@ -215,6 +215,7 @@ private:
     };
 
     void write_status_line();
+    void show_status(const QString& status);
     void write_count_line();
     void take_in_batch();
     void export_new_measurements(const std::vector<AddedMeasurement>& added);

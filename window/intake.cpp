@@ -17,6 +17,7 @@
 #include "link/printable_text.h"
 #include "link/trace.h"
 #include "link/link_state.h"
+#include "link/meter_adapters.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,16 @@ std::vector<Measurement> measurements_of(const std::vector<AddedMeasurement>& ad
     return measurements;
 }
 
+QString other_devices_text(const QStringList& ports)
+{
+    QStringList names;
+    for (const QString& port : ports)
+        names << printable_text(port);
+    const QString on_adapters = ports.size() == 1 ? QStringLiteral(": another device on a %1 adapter, left alone")
+                                                  : QStringLiteral(": other devices on %1 adapters, left alone");
+    return names.join(QStringLiteral(", ")) + on_adapters.arg(QLatin1String(ADAPTER_VID_PID));
+}
+
 QStringList backup_lines(const std::vector<AddedMeasurement>& added)
 {
     QStringList lines;
@@ -119,13 +130,15 @@ bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item)
     return treeview.holds_date_time(item[MeasurementTableModel::Time]);
 }
 
-QString status_text(
-    int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model, const QString& version)
+QString status_text(int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model,
+    const QString& version, const QStringList& other_devices)
 {
     if (firmware_update_progress == UPGRADE_ENDED)
         return QStringLiteral("Restart  ");
     if (firmware_update_progress != 0)
         return QStringLiteral("Connected  ");
+    if ((!connection || kld540c_mismatch) && !other_devices.isEmpty())
+        return other_devices_text(other_devices);
     if (!connection || kld540c_mismatch)
         return NOT_CONNECTED;
     const QString connected
@@ -184,12 +197,23 @@ void guiMain::write_status_line()
     const bool connection = link_state_.connection.load();
     const bool mismatch = link_state_.kld540c_mismatch.load();
     const MeterIdentity identity = connection && !mismatch ? link_state_.identity() : MeterIdentity{};
-    const QString status = status_text(progress, connection, mismatch, identity.model, identity.version);
-    label_connection->setText(status);
-    if (status == NOT_CONNECTED) {
+    const QString status
+        = status_text(progress, connection, mismatch, identity.model, identity.version, link_state_.other_devices());
+    show_status(status);
+    if (progress == 0 && (!connection || mismatch)) {
         trace_line(window_trace, std::string("Connect.connection=") + true_false(connection));
         trace_line(window_trace, std::string("Connect.kld540c_mismatch=") + true_false(mismatch));
     }
+}
+
+// The whole status is the line's tooltip where the line cuts it short; a tooltip takes what looks
+// like markup as markup, so the text is escaped.
+void guiMain::show_status(const QString& status)
+{
+    const QString shown = label_connection->fontMetrics().elidedText(status, Qt::ElideRight, label_connection->width());
+    label_connection->setText(shown);
+    label_connection->setToolTip(
+        shown == status ? QString() : QStringLiteral("<qt>%1</qt>").arg(status.toHtmlEscaped()));
 }
 
 // The rows, the count and the backup lines of a batch each change once per batch, not once per

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,25 @@ TEST(Intake, StatusLine)
             << c.progress << c.connection << c.mismatch;
 }
 
+TEST(Intake, StatusLineNamesTheOtherDevicesLeftAloneWhileNoMeterIsConnected)
+{
+    struct Case {
+        bool connection, mismatch;
+        QStringList others;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, true, {"ttyUSB1"}, "ttyUSB1: another device on a 0403:6015 adapter, left alone"},
+        {true, true, {"COM3", "COM4"}, "COM3, COM4: other devices on 0403:6015 adapters, left alone"},
+        {false, true, {"tty\x1b[2J"}, "tty\\x1b[2J: another device on a 0403:6015 adapter, left alone"},
+        {true, false, {"ttyUSB1"}, "Connected KLD-540C 3.15"},
+        {false, true, {}, "Not Connected  "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(status_text(0, c.connection, c.mismatch, "KLD-540C", "3.15", c.others).toStdString(), c.expected)
+            << c.others.join(',').toStdString();
+}
+
 TEST(Intake, StatusLineNamesAMeterInItsBootloader)
 {
     EXPECT_EQ(status_text(0, true, false, QStringLiteral("KLD540CL"), QStringLiteral("1.0")),
@@ -184,8 +204,10 @@ TEST(Intake, TheStatusLineShowsMarkupFromTheMeterAsText)
     f.start_program();
     f.window->insert_data();
 
+    // Too long for the line, it is cut short there and whole in the tooltip.
     auto* status = f.control<QLabel>("label_connection");
-    EXPECT_EQ(status->text(), "Connected KLD-540C <h1>3.15");
+    EXPECT_TRUE(status->text().startsWith("Connected KLD-540C <h1>")) << status->text().toStdString();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(status->toolTip()).toPlainText(), "Connected KLD-540C <h1>3.15");
     EXPECT_LE(status->sizeHint().height(), status->fontMetrics().height() + 2 * status->margin() + 2);
 }
 
