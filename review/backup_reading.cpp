@@ -16,6 +16,22 @@ namespace {
 // each), so only a file that is no backup reaches it; a file without line ends stops growing here.
 constexpr std::size_t MAX_LINE_BYTES = 128 * 1024;
 constexpr qint64 CHUNK_BYTES = 256 * 1024;
+// The shortest measurement line with its line end: "2026-12-01 10:15:00,1.23E+05,0,0,\n".
+constexpr qint64 SHORTEST_MEASUREMENT_LINE = 34;
+
+// Room for as many measurements as the files could hold, taken at once: a list that grows by
+// copying itself holds twice its size while it copies. Room left unused is never touched, and
+// the system gives untouched room no memory.
+void reserve_for(const QStringList& paths, ReviewData& into)
+{
+    qint64 bytes = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            bytes += info.size();
+    }
+    into.measurements.reserve(into.measurements.size() + static_cast<std::size_t>(bytes / SHORTEST_MEASUREMENT_LINE));
+}
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // A description in the file's own encoding: UTF-8 where the program wrote it, the system's code
@@ -193,6 +209,7 @@ void read_backup(QIODevice& device, const QString& file, ReviewData& into, const
 
 void read_backup_files(const QStringList& paths, ReviewData& into, const StopReading* stop)
 {
+    reserve_for(paths, into);
     for (const QString& path : paths) {
         if (stop && stop->load())
             into.stopped = true;

@@ -9,6 +9,10 @@
 class QChart;
 class QPainter;
 
+// A picture's points are thinned on a grid this many times finer than its pixels each way (see
+// TrendChart::draw_one_point_per_cell): a point left out lies within half a pixel of one drawn.
+inline constexpr int POINT_CELLS_PER_PIXEL = 2;
+
 // Draws the chart at this size into the painter's device, from its top-left corner. A chart on
 // no scene is laid out at the size; one that a view shows is drawn as it stands, scaled to it.
 void draw_chart(QChart& chart, QPainter& painter, QSizeF size);

@@ -315,6 +315,7 @@ QImage draw_report_plot(const ReviewData& data, const QLocale& locale)
 {
     TrendChart chart;
     chart.setLocale(locale);
+    chart.draw_one_point_per_cell(PLOT_LAYOUT * PLOT_PIXEL_RATIO * POINT_CELLS_PER_PIXEL);
     chart.show_measurements(data);
     QImage image(PLOT_LAYOUT * PLOT_PIXEL_RATIO, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(PLOT_PIXEL_RATIO);

@@ -72,7 +72,6 @@ TrendChart::TrendChart(QGraphicsItem* parent)
 void TrendChart::show_measurements(const ReviewData& data)
 {
     highlighted_.clear();
-    measurements_.clear();
     times_.clear();
     take_measurements(data, 0);
     rebuild_series();
@@ -80,10 +79,11 @@ void TrendChart::show_measurements(const ReviewData& data)
 
 void TrendChart::append_measurements(const ReviewData& data, std::size_t from)
 {
-    const std::size_t first_new = measurements_.size();
+    const std::size_t first_new = times_.size();
     take_measurements(data, from);
-    const bool new_voltage = std::any_of(measurements_.begin() + static_cast<std::ptrdiff_t>(first_new),
-        measurements_.end(), [this](const ReviewMeasurement& m) { return !series_[m.measurement.voltage_code]; });
+    bool new_voltage = false;
+    for (std::size_t i = first_new; i < shown_count(); ++i)
+        new_voltage = new_voltage || !series_[shown(i).voltage_code];
     const double zero_row = scale_.position(0);
     fit_axes();
     // A series goes in at its place in the legend, lowest voltage first, so a new voltage redraws
@@ -93,8 +93,8 @@ void TrendChart::append_measurements(const ReviewData& data, std::size_t from)
         return;
     }
     std::array<QList<QPointF>, voltages.size()> added;
-    for (std::size_t i = first_new; i < measurements_.size(); ++i) {
-        const std::uint8_t code = measurements_[i].measurement.voltage_code;
+    for (std::size_t i = first_new; i < shown_count(); ++i) {
+        const std::uint8_t code = shown(i).voltage_code;
         placements_.push_back({code, static_cast<std::uint32_t>(members_[code].size())});
         members_[code].push_back(static_cast<std::uint32_t>(i));
         added[code].append(point_of(i));
@@ -119,35 +119,41 @@ void TrendChart::set_marker_images(bool images)
 
 void TrendChart::take_measurements(const ReviewData& data, std::size_t from)
 {
-    descriptions_.clear();
-    for (const BackupBlock& block : data.blocks)
-        descriptions_.push_back(block.description);
+    data_ = &data;
     MeasurementTimes clock;
-    for (std::size_t i = from; i < data.measurements.size(); ++i) {
-        measurements_.push_back(data.measurements[i]);
+    if (from == 0)
+        times_.reserve(data.measurements.size());
+    for (std::size_t i = from; i < data.measurements.size(); ++i)
         times_.push_back(clock.ms_since_epoch(data.measurements[i].measurement.date_time));
-    }
 }
+
+std::size_t TrendChart::shown_count() const { return data_ ? std::min(times_.size(), data_->measurements.size()) : 0; }
 
 void TrendChart::rebuild_series()
 {
     removeAllSeries();
     series_.fill(nullptr);
-    placements_.assign(measurements_.size(), {});
+    placements_.assign(shown_count(), {});
     for (auto& members : members_)
         members.clear();
     // Each voltage's points in the order of time, so neighbours on the plot are neighbours in the series.
-    std::vector<std::uint32_t> by_time(measurements_.size());
+    std::vector<std::uint32_t> by_time(shown_count());
     for (std::uint32_t i = 0; i < by_time.size(); ++i)
         by_time[i] = i;
     std::stable_sort(
         by_time.begin(), by_time.end(), [this](std::uint32_t a, std::uint32_t b) { return times_[a] < times_[b]; });
+    fit_axes();
+    std::optional<PointCells> cells = point_cells();
     for (const std::uint32_t i : by_time) {
-        const std::uint8_t code = measurements_[i].measurement.voltage_code;
+        const std::uint8_t code = shown(i).voltage_code;
+        if (!first_in_its_cell(i, cells)) {
+            placements_[i] = {code, NOT_DRAWN};
+            continue;
+        }
         placements_[i] = {code, static_cast<std::uint32_t>(members_[code].size())};
         members_[code].push_back(i);
     }
-    fit_axes();
+    by_time = {};
     for (std::uint8_t code = 0; code < voltages.size(); ++code) {
         if (members_[code].empty())
             continue;
@@ -159,6 +165,36 @@ void TrendChart::rebuild_series()
         series_[code]->replace(points);
     }
     highlight(highlighted_);
+}
+
+std::optional<TrendChart::PointCells> TrendChart::point_cells() const
+{
+    if (!point_cells_)
+        return std::nullopt;
+    const auto left = static_cast<double>(time_axis_->min().toMSecsSinceEpoch());
+    const double width = static_cast<double>(time_axis_->max().toMSecsSinceEpoch()) - left;
+    return PointCells{*point_cells_, left, width, scale_.bottom(), scale_.top() - scale_.bottom(), {}};
+}
+
+bool TrendChart::first_in_its_cell(std::size_t measurement, std::optional<PointCells>& cells) const
+{
+    if (!cells)
+        return true;
+    const auto cell_of = [](double offset, double span, int count) {
+        return static_cast<std::size_t>(
+            span > 0 ? std::clamp(static_cast<int>(offset / span * count), 0, count - 1) : 0);
+    };
+    const QPointF point = point_of(measurement);
+    const std::size_t columns = static_cast<std::size_t>(cells->cells.width());
+    const std::size_t cell = cell_of(point.y() - cells->bottom, cells->height, cells->cells.height()) * columns
+        + cell_of(point.x() - cells->left, cells->width, cells->cells.width());
+    std::vector<bool>& taken = cells->taken[shown(measurement).voltage_code];
+    if (taken.empty())
+        taken.resize(columns * static_cast<std::size_t>(cells->cells.height()));
+    if (taken[cell])
+        return false;
+    taken[cell] = true;
+    return true;
 }
 
 QLineSeries* TrendChart::make_series(std::uint8_t voltage_code)
@@ -191,8 +227,8 @@ QLineSeries* TrendChart::make_series(std::uint8_t voltage_code)
 void TrendChart::fit_axes()
 {
     extent_ = {std::numeric_limits<double>::infinity(), 0, false};
-    for (const ReviewMeasurement& m : measurements_) {
-        const double ohms = m.measurement.resistance;
+    for (std::size_t i = 0; i < shown_count(); ++i) {
+        const double ohms = shown(i).resistance;
         if (ohms > 0)
             extent_.least_above_zero = std::min(extent_.least_above_zero, ohms);
         else
@@ -239,7 +275,7 @@ void TrendChart::show_time_ticks(const TimeTicks& ticks)
 
 QPointF TrendChart::point_of(std::size_t measurement) const
 {
-    return {times_[measurement], scale_.position(measurements_[measurement].measurement.resistance)};
+    return {times_[measurement], scale_.position(shown(measurement).resistance)};
 }
 
 void TrendChart::highlight(const std::vector<std::size_t>& measurements)
@@ -247,7 +283,7 @@ void TrendChart::highlight(const std::vector<std::size_t>& measurements)
     highlighted_ = measurements;
     std::array<QList<int>, voltages.size()> chosen;
     for (const std::size_t i : measurements)
-        if (i < placements_.size())
+        if (i < placements_.size() && placements_[i].point != NOT_DRAWN)
             chosen[placements_[i].voltage_code].append(static_cast<int>(placements_[i].point));
     for (std::size_t code = 0; code < voltages.size(); ++code) {
         if (!series_[code])
@@ -274,9 +310,9 @@ std::optional<std::size_t> TrendChart::measurement_at(QPointF chart_position) co
     const double y = resistance_axis_->min() + (area.bottom() - chart_position.y()) * y_per_pixel;
     std::optional<std::size_t> nearest;
     double nearest_distance = FIND_RADIUS * FIND_RADIUS;
-    for (std::size_t i = 0; i < measurements_.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(shown_count(), placements_.size()); ++i) {
         const QLineSeries* series = series_[placements_[i].voltage_code];
-        if (!series->isVisible())
+        if (placements_[i].point == NOT_DRAWN || !series->isVisible())
             continue;
         const QPointF point = point_of(i);
         const double dx = (point.x() - x) / x_per_pixel;
@@ -292,15 +328,15 @@ std::optional<std::size_t> TrendChart::measurement_at(QPointF chart_position) co
 
 QString TrendChart::describe(std::size_t measurement) const
 {
-    if (measurement >= measurements_.size())
+    if (measurement >= shown_count())
         return {};
-    const ReviewMeasurement& m = measurements_[measurement];
+    const ReviewMeasurement& m = data_->measurements[measurement];
     QString text = ohms_with_prefix(m.measurement.resistance, locale()) + QStringLiteral(" at ")
         + voltage_name(m.measurement.voltage(), locale()) + QStringLiteral(", ")
         + QString::fromStdString(m.measurement.date_time.text());
-    if (m.block != ReviewMeasurement::NO_BLOCK && static_cast<std::size_t>(m.block) < descriptions_.size()
-        && !descriptions_[static_cast<std::size_t>(m.block)].isEmpty())
-        text += EM_DASH + descriptions_[static_cast<std::size_t>(m.block)];
+    if (m.block != ReviewMeasurement::NO_BLOCK && static_cast<std::size_t>(m.block) < data_->blocks.size()
+        && !data_->blocks[static_cast<std::size_t>(m.block)].description.isEmpty())
+        text += EM_DASH + data_->blocks[static_cast<std::size_t>(m.block)].description;
     return text;
 }
 

@@ -11,11 +11,13 @@
 
 #include <QChart>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -28,7 +30,10 @@ class TrendChart : public QChart {
 public:
     explicit TrendChart(QGraphicsItem* parent = nullptr);
 
-    // Shows these measurements, replacing what was shown; the axes fit them.
+    // Shows these measurements, replacing what was shown; the axes fit them. The chart reads them
+    // from `data` rather than keeping a copy, which for a year of streaming would take as much
+    // memory again: `data` stays where it is while the chart shows it, and is shown again (or
+    // appended) whenever it changes.
     void show_measurements(const ReviewData& data);
     // Adds measurements data.measurements[from] onwards (a session that goes on); the axes grow.
     void append_measurements(const ReviewData& data, std::size_t from);
@@ -41,6 +46,13 @@ public:
 
     // "1.23 MΩ at 100 V, 2026-12-01 10:15:00 — Motor 4 after rewind", for the pointer.
     QString describe(std::size_t measurement) const;
+
+    // For a picture of a fixed size: of a series' points that fall into one cell of a grid of
+    // `cells` over the plot, only the first is drawn. A grid finer than the picture's pixels
+    // changes nothing the picture shows, while Qt's charts keep some hundreds of bytes for every
+    // point drawn: a year of streaming would take many times its file's size. Set it before the
+    // measurements are shown; by default every point is drawn, as the review's zoom needs.
+    void draw_one_point_per_cell(QSize cells) { point_cells_ = cells; }
 
     // Points drawn as images, which a screen paints fastest (the default), or as circles, which a
     // vector picture holds in far fewer bytes.
@@ -62,8 +74,25 @@ private:
         std::uint8_t voltage_code;
         std::uint32_t point;
     };
+    // The point of a measurement left out by draw_one_point_per_cell.
+    static constexpr std::uint32_t NOT_DRAWN = std::numeric_limits<std::uint32_t>::max();
+
+    // The cells of draw_one_point_per_cell over the axes' ranges, and those each series has taken.
+    struct PointCells {
+        QSize cells;
+        double left, width, bottom, height;
+        std::array<std::vector<bool>, voltages.size()> taken;
+    };
+    std::optional<PointCells> point_cells() const;
+    // Whether the measurement's point is the first of its series in its cell, which it takes; always
+    // true where every point is drawn.
+    bool first_in_its_cell(std::size_t measurement, std::optional<PointCells>& cells) const;
 
     void take_measurements(const ReviewData& data, std::size_t from);
+    // A measurement shown; `measurement` is below shown_count().
+    const Measurement& shown(std::size_t measurement) const { return data_->measurements[measurement].measurement; }
+    // How many measurements are shown, at most as many as the data holds.
+    std::size_t shown_count() const;
     void rebuild_series();
     void fit_axes();
     void fit_time_axis();
@@ -80,9 +109,8 @@ private:
     QDateTimeAxis* time_axis_;
     QCategoryAxis* resistance_axis_;
     std::array<QLineSeries*, voltages.size()> series_{};
-    std::vector<ReviewMeasurement> measurements_;
-    std::vector<QString> descriptions_;
-    std::vector<double> times_;  // ms since the epoch, per measurement
+    const ReviewData* data_ = nullptr;
+    std::vector<double> times_;  // ms since the epoch, per measurement shown
     std::vector<Placement> placements_;
     // Per voltage, the measurements in the order of their points.
     std::array<std::vector<std::uint32_t>, voltages.size()> members_;
@@ -98,5 +126,6 @@ private:
     // The chart's own height when the step last changed.
     qreal chart_height_at_step_ = 0;
     bool marker_images_ = true;
+    std::optional<QSize> point_cells_;
     ResistanceScale scale_{extent_};
 };

@@ -43,6 +43,7 @@ QString write_report(const Invocation& invocation, const ReviewData& data)
 QString write_plot(const Invocation& invocation, const ReviewData& data)
 {
     TrendChart chart;
+    chart.draw_one_point_per_cell(QSize(PLOT_WIDTH, PLOT_HEIGHT) * POINT_CELLS_PER_PIXEL);
     chart.show_measurements(data);
     return save_chart_picture(chart, *invocation.output, QSize(PLOT_WIDTH, PLOT_HEIGHT));
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 namespace {
@@ -50,10 +52,12 @@ class ShownChart : public testing::Test {
 protected:
     ShownChart() { scene.addItem(chart); }
 
+    // The chart reads the measurements it shows from their data, which the fixture keeps.
     void show(const ReviewData& data, QSizeF size = {900, 600})
     {
+        shown_data = data;
         chart->setGeometry(QRectF(QPointF(0, 0), size));
-        chart->show_measurements(data);
+        chart->show_measurements(shown_data);
         lay_out();
     }
 
@@ -72,6 +76,7 @@ protected:
         return chart->mapToPosition(series->at(static_cast<int>(point)), series);
     }
 
+    ReviewData shown_data;
     QGraphicsScene scene;
     TrendChart* chart = new TrendChart;  // the scene owns it
 };
@@ -216,7 +221,8 @@ TEST(TrendChart, NamesVoltagesInTheLocalesDigits)
 {
     TrendChart chart;
     chart.setLocale(QLocale(QLocale::German));
-    chart.show_measurements(data_of({taken(0, 1e6, "0.0001")}));
+    const ReviewData data = data_of({taken(0, 1e6, "0.0001")});
+    chart.show_measurements(data);
     EXPECT_EQ(chart.series().front()->name(), "0,0001 V");
 }
 
@@ -275,11 +281,34 @@ TEST_F(ShownChart, AppendedMeasurementsGrowTheAxesAndKeepTheirIndexes)
     EXPECT_EQ(chart->measurement_at(position_of(2, "100")), 2u);
 }
 
+// A picture draws one point of a series per cell of its grid; each series has cells of its own.
+TEST(ChartPicture, DrawsOnePointOfASeriesPerCellOfItsGrid)
+{
+    std::vector<ReviewMeasurement> hour;
+    for (int minute = 0; minute < 60; ++minute)
+        hour.push_back(taken(minute, minute % 2 == 0 ? 1e3 : 1e9, "100"));
+    hour.push_back(taken(30, 1e3, "10"));
+    const ReviewData data = data_of(hour);
+    const auto drawn = [&data](std::optional<QSize> cells, const char* voltage_text) {
+        TrendChart chart;
+        if (cells)
+            chart.draw_one_point_per_cell(*cells);
+        chart.show_measurements(data);
+        return chart.voltage_series(code_of(voltage_text))->count();
+    };
+    EXPECT_EQ(drawn(std::nullopt, "100"), 60);
+    EXPECT_EQ(drawn(QSize(1, 1), "100"), 1);
+    EXPECT_EQ(drawn(QSize(1, 2), "100"), 2) << "1 kOhm and 1 GOhm lie in the lower and the upper half";
+    EXPECT_EQ(drawn(QSize(1, 1), "10"), 1);
+    EXPECT_EQ(drawn(QSize(6000, 2), "100"), 60) << "a grid finer than the points leaves none out";
+}
+
 TEST(ChartPicture, SavesPngAndSvgAtTheSizeAsked)
 {
     QTemporaryDir folder;
+    const ReviewData data = data_of({taken(0, 1e-3), taken(1, 1e13, "10")});
     TrendChart chart;
-    chart.show_measurements(data_of({taken(0, 1e-3), taken(1, 1e13, "10")}));
+    chart.show_measurements(data);
 
     const QString png = folder.filePath("trend.PNG");
     ASSERT_EQ(save_chart_picture(chart, png, QSize(800, 500)), QString());
