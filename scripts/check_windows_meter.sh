@@ -226,6 +226,10 @@ wait_for() {
 
 seconds_since() { awk -v from="$1" -v to="$(date +%s.%N)" 'BEGIN { printf "%.1f", to - from }'; }
 
+# The window manager has taken over the display: the focus a key press needs comes from it, and
+# a window shown before it was ready lost its first key presses.
+window_manager_ready() { xdotool get_desktop > /dev/null 2>&1; }
+
 find_window() {
   window_id=$(xdotool search --onlyvisible --name "^$WINDOW_TITLE\$" 2> /dev/null | head -n 1)
   [ -n "$window_id" ]
@@ -286,6 +290,7 @@ check_window() {
   echo "The window under Wine against the emulated meter on COM5, driven by key presses"
   openbox > "$scratch/openbox.log" 2>&1 &
   window_manager_pid=$!
+  wait_for "openbox did not take over the display" window_manager_ready
   start_window window
   # The keyboard focus starts on "Auto Connect"; "Acquire All Data" is next.
   press Tab space
