@@ -34,6 +34,9 @@
 namespace {
 
 const QString TITLE = QStringLiteral("Review");
+const QString SESSION_TITLE = QStringLiteral("Plot of this session");
+// A title names this many of what the window shows, and counts the rest.
+constexpr qsizetype TITLE_NAMES = 2;
 const QString READING_TITLE = QStringLiteral("Open Backup");
 const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
 const QString PICTURE_TITLE = QStringLiteral("Save Picture");
@@ -286,10 +289,32 @@ void ReviewWindow::say_saved(const QString& path)
     statusBar()->showMessage(QStringLiteral("Saved ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
 }
 
+void ReviewWindow::show_the_session()
+{
+    shows_session_ = true;
+    write_title();
+}
+
+void ReviewWindow::write_title()
+{
+    QStringList shown = file_names_;
+    if (shows_session_)
+        shown.prepend(SESSION_TITLE);
+    if (shown.isEmpty())
+        setWindowTitle(TITLE);
+    else if (shown.size() <= TITLE_NAMES)
+        setWindowTitle(shown.join(QStringLiteral(", ")));
+    else
+        setWindowTitle(QStringLiteral("%1 and %2 more").arg(shown.front()).arg(shown.size() - 1));
+}
+
 void ReviewWindow::open_files(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
+    for (const QString& path : paths)
+        file_names_ << QFileInfo(path).fileName();
+    write_title();
     auto read = std::make_shared<ReviewData>();
     if (reads_under_way_++ == 0)
         stop_reading_ = std::make_shared<StopReading>(false);

@@ -44,6 +44,8 @@ public:
     // Shows more measurements at once, the plot following them.
     void add_measurements(ReviewData more);
     void clear();
+    // The window shows what the intake takes in, and is titled so.
+    void show_the_session();
 
     const ReviewTableModel& rows() const { return *rows_; }
     QTableView* table() const { return table_; }
@@ -85,6 +87,9 @@ private:
     ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
     void stop_readings();
+    // Titled by what it shows: "Plot of this session", "Backup 2026-12-18.csv", "Backup
+    // 2026-12-01.csv and 4 more".
+    void write_title();
 
     ReviewSeams seams_;
     std::unique_ptr<Notices> own_notices_;
@@ -93,6 +98,8 @@ private:
     TrendChartView* chart_view_;
     QTableView* table_;
     QLabel* status_line_;
+    bool shows_session_ = false;
+    QStringList file_names_;
     QAction* zoom_back_entry_ = nullptr;
     QAction* reset_zoom_entry_ = nullptr;
     int reads_under_way_ = 0;

@@ -86,6 +86,7 @@ ReviewWindow* ReviewWindows::show_session()
 {
     if (!session_window_) {
         session_window_ = make_window(seams_);
+        session_window_->show_the_session();
         session_window_->add_measurements(session_);
     }
     session_window_->show();

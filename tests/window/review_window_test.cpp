@@ -231,6 +231,17 @@ TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
     EXPECT_EQ(f.notices.boxes().size(), 1U);
 }
 
+TEST(ReviewWindow, IsTitledByTheFilesItShows)
+{
+    ReviewFixture f;
+    EXPECT_EQ(f.window.windowTitle(), "Review");
+    f.open({f.backups.write(QDate(2026, 11, 2), {{"Motor 4", {taken_on(2, 8, 2.0e9)}}})});
+    EXPECT_EQ(f.window.windowTitle(), "Backup 2026-11-02.csv");
+    f.open({f.backups.write(QDate(2026, 11, 3), {{"Motor 4", {taken_on(3, 8, 2.0e9)}}}),
+        f.backups.write(QDate(2026, 11, 4), {{"Motor 4", {taken_on(4, 8, 2.0e9)}}})});
+    EXPECT_EQ(f.window.windowTitle(), "Backup 2026-11-02.csv and 2 more");
+}
+
 TEST(ReviewWindow, DraggingARectangleZoomsInAndEachStepGoesBack)
 {
     ReviewFixture f;
@@ -334,6 +345,7 @@ TEST(ReviewWindow, TheSessionReviewFollowsTheIntake)
     ReviewWindow* session = w.review_windows().show_session();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->rows().rowCount(), 2);
+    EXPECT_EQ(session->windowTitle(), "Plot of this session");
 
     w.clear_search();
     f.control<QLineEdit>("enterDescription")->setText("Motor 4 after rewind");
