@@ -30,7 +30,13 @@ void guiMain::click_acquire_data()
     show_busy_cursor();
 }
 
-void guiMain::click_auto_connect() { link_state_.acquire_single_data_points_flag = autoconnect == 1; }
+// The line that says streaming to the spreadsheet is paused speaks of streaming: it goes while
+// nothing streams, and comes back with streaming while the pause lasts.
+void guiMain::click_auto_connect()
+{
+    link_state_.acquire_single_data_points_flag = autoconnect == 1;
+    labelStreamedExport->setVisible(autoconnect == 1 && exports_->streaming_paused());
+}
 
 void guiMain::read_meter_clock()
 {

@@ -383,6 +383,12 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     EXPECT_EQ(paused_line->text(),
         "Not streaming to the spreadsheet: LibreOffice is not running. \"Copy to Excel\" resumes.");
 
+    // The line speaks of streaming: it goes with it, and comes back while the pause lasts.
+    f.control<QCheckBox>("chkAuto")->click();
+    EXPECT_TRUE(paused_line->isHidden());
+    f.control<QCheckBox>("chkAuto")->click();
+    EXPECT_FALSE(paused_line->isHidden());
+
     // The meter streams besides what it stores: counts are taken from the table.
     f.during_export = nullptr;
     f.meter.add_measurement(taken_at(3));
