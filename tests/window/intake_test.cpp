@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextDocumentFragment>
@@ -194,6 +196,30 @@ TEST(Intake, StatusLineShowsControlCharactersFromTheMeterEscaped)
 {
     EXPECT_EQ(status_text(0, true, false, QStringLiteral("KLD\x1b[2J\n540C"), QStringLiteral("3.15\r")),
         QStringLiteral("Connected KLD\\x1b[2J\\n540C 3.15\\r"));
+}
+
+// Whatever the status says, the right frame keeps its width: "Clear List" narrowed while an
+// upgrade ran, and a long status widened the frame over the table.
+TEST(Intake, TheStatusLeavesTheRightFramesWidthAsItIs)
+{
+    WindowFixture f;
+    f.start_program();
+    f.root.show();
+    const auto clear_list_width = [&f] {
+        f.window->insert_data();
+        // The frames' layouts follow on the requests the label's new text posted.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return f.control<QPushButton>("clearButton")->width();
+    };
+    const int connected = clear_list_width();
+    f.state.firmware_update_progress = 50;
+    EXPECT_EQ(clear_list_width(), connected) << "\"Connected  \" during an upgrade";
+    f.state.firmware_update_progress = 0;
+    f.state.connection = false;
+    f.state.set_other_devices({"ttyUSB1", "ttyUSB2", "ttyUSB3"});
+    EXPECT_EQ(clear_list_width(), connected) << "other devices left alone";
+    EXPECT_FALSE(f.control<QLabel>("label_connection")->toolTip().isEmpty());
 }
 
 // A meter's texts show as they are: markup in them is no heading that would make the line tall.
