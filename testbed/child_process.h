@@ -23,7 +23,7 @@ public:
     // Standard error goes to the same lines when read too: the trace lines are written there.
     enum class Read { standard_output, both_outputs };
 
-    // `environment`: "NAME=value" settings over the inherited ones.
+    // `environment`: "NAME=value" settings over the inherited ones and the offscreen platform.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
         const std::vector<std::string>& environment = {}, Read read = Read::standard_output)
     {
@@ -36,8 +36,9 @@ public:
         if (read == Read::both_outputs)
             posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> settings{"QT_QPA_PLATFORM=offscreen"};
-        settings.insert(settings.end(), environment.begin(), environment.end());
+        std::vector<std::string> settings = environment;
+        if (!overridden(settings, OFFSCREEN))
+            settings.emplace_back(OFFSCREEN);
         for (char** variable = environ; *variable; ++variable)
             if (!overridden(settings, *variable))
                 settings.emplace_back(*variable);
@@ -82,6 +83,8 @@ public:
     }
 
 private:
+    static constexpr const char* OFFSCREEN = "QT_QPA_PLATFORM=offscreen";
+
     static bool overridden(const std::vector<std::string>& settings, const std::string& variable)
     {
         const std::string name = variable.substr(0, variable.find('=') + 1);

@@ -110,3 +110,24 @@ TEST(DemoEndToEnd, MakesItsOwnFirmwareImage)
 }
 
 }
+
+// Asked only for its help or its version, the program answers without a display and leaves no
+// icon file in the temporary folder: it ended with status 134 and an empty icon file there.
+TEST(ProgramWithoutADisplay, AnswersHelpAndVersionAndLeavesNoFile)
+{
+    struct Case {
+        const char* option;
+        const char* first_line_begins;
+    };
+    const Case cases[] = {{"--version", "tesmar-connect 2.0"}, {"--help", "Usage: "}, {"-v", "tesmar-connect 2.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        QTemporaryDir temporary;
+        ChildProcess program(TESMAR_PROGRAM_PATH, {c.option},
+            {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=", "TMPDIR=" + temporary.path().toStdString()});
+        EXPECT_TRUE(program.line_after(c.first_line_begins).has_value());
+        EXPECT_TRUE(ended_in_order(program.wait_status()));
+        EXPECT_EQ(
+            QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+}
