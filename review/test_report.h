@@ -50,3 +50,6 @@ QString write_report_file(
 
 // Both steps in a row, on the thread of the QApplication.
 QString write_test_report(const ReviewData& data, const ReportContents& contents, const QString& path);
+
+// A report is a PDF document, its name ending so.
+inline const QString REPORT_SUFFIX = QStringLiteral(".pdf");

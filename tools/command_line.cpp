@@ -2,6 +2,7 @@
 
 #include "tools/application_answer.h"
 #include "review/chart_picture.h"
+#include "review/test_report.h"
 
 #include <QCommandLineParser>
 
@@ -32,7 +33,10 @@ QString words_of(Command command)
     return QStringLiteral("help");
 }
 
-bool talks_to_meter(Command command) { return command != Command::list && command != Command::help && !draws(command); }
+bool talks_to_meter(Command command)
+{
+    return command != Command::list && command != Command::help && command != Command::version && !draws(command);
+}
 
 bool is_download(Command command) { return command == Command::download; }
 
@@ -118,6 +122,7 @@ const OptionRow OPTIONS[] = {
 };
 
 const QCommandLineOption HELP_OPTION({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
+const QCommandLineOption VERSION_OPTION(QStringLiteral("version"), QStringLiteral("Show meterctl's version."));
 
 bool takes_value(const OptionRow& row) { return *row.value_name != '\0'; }
 
@@ -126,6 +131,7 @@ QString dashed(const OptionRow& row) { return QStringLiteral("--") + QLatin1Stri
 void add_options(QCommandLineParser& parser)
 {
     parser.addOption(HELP_OPTION);
+    parser.addOption(VERSION_OPTION);
     for (const OptionRow& row : OPTIONS)
         parser.addOption(
             QCommandLineOption(QLatin1String(row.name), QLatin1String(row.help), QLatin1String(row.value_name)));
@@ -179,6 +185,8 @@ void check_output(const Invocation& invocation)
         usage_error(words_of(invocation.command) + QStringLiteral(" needs --output FILE"));
     if (invocation.command == Command::plot && !is_picture_name(*invocation.output))
         usage_error(QStringLiteral("plot writes .png or .svg pictures, not '%1'").arg(*invocation.output));
+    if (invocation.command == Command::report && !invocation.output->endsWith(REPORT_SUFFIX, Qt::CaseInsensitive))
+        usage_error(QStringLiteral("report writes .pdf documents, not '%1'").arg(*invocation.output));
 }
 }
 
@@ -193,6 +201,11 @@ Invocation parse_command_line(const QStringList& arguments)
         usage_error(parser.errorText());
     if (parser.isSet(HELP_OPTION))
         return Invocation{};
+    if (parser.isSet(VERSION_OPTION)) {
+        Invocation version;
+        version.command = Command::version;
+        return version;
+    }
 
     Invocation invocation;
     invocation.command = command_from(parser.positionalArguments(), invocation.backup_files);
@@ -223,6 +236,7 @@ std::chrono::seconds default_time_limit(Command command)
     case Command::clock_set:
         return seconds(30);
     case Command::help:
+    case Command::version:
     case Command::list:
     case Command::report:
     case Command::plot:
@@ -320,6 +334,8 @@ std::string option_help(const QString& names, const char* help)
 }
 }
 
+std::string version_text() { return "meterctl " TESMAR_VERSION "\n"; }
+
 std::string help_text()
 {
     std::string text = QString::fromLatin1(USAGE_AND_COMMANDS).arg(APPLICATION_ANSWER_LIMIT.count()).toStdString();
@@ -331,5 +347,6 @@ std::string help_text()
         text += option_help(names, row.help);
     }
     text += option_help(QStringLiteral("-h, --help"), "Show this text.");
+    text += option_help(QStringLiteral("--version"), "Show meterctl's version.");
     return text + TRAILER;
 }

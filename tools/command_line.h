@@ -18,7 +18,7 @@ inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are repo
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
-enum class Command { help, list, identify, download, stream, clock_get, clock_set, upgrade, report, plot };
+enum class Command { help, version, list, identify, download, stream, clock_get, clock_set, upgrade, report, plot };
 
 struct Invocation {
     Command command = Command::help;
@@ -64,3 +64,5 @@ Invocation parse_command_line(const QStringList& arguments);
 
 // What `meterctl --help` prints.
 std::string help_text();
+// What `meterctl --version` prints.
+std::string version_text();

@@ -344,6 +344,7 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
     case Command::upgrade:
         return upgrade(invocation, state, notices, limit);
     case Command::help:
+    case Command::version:
     case Command::list:
     case Command::report:
     case Command::plot:
@@ -357,6 +358,9 @@ int run(const Invocation& invocation)
     switch (invocation.command) {
     case Command::help:
         std::cout << help_text();
+        return EXIT_DONE;
+    case Command::version:
+        std::cout << version_text();
         return EXIT_DONE;
     case Command::list:
         return list_ports();

@@ -3,6 +3,7 @@
 #include "window/background_work.h"
 
 #include "review/chart_picture.h"
+#include "review/test_report.h"
 #include "review/trend_chart.h"
 #include "window/gui_notices.h"
 #include "window/trend_chart_view.h"
@@ -45,7 +46,6 @@ const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
 const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
 const QString REPORT_TITLE = QStringLiteral("Save Report");
 const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
-const QString PDF_SUFFIX = QStringLiteral(".pdf");
 const QString REPORT_UNDER_WAY = QStringLiteral("A report is still being written. Save this one when it is done.");
 const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
 // How long the status bar says where a file went.
@@ -219,12 +219,12 @@ void ReviewWindow::ask_where_to_save_report()
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString path = QFileDialog::getSaveFileName(this, REPORT_TITLE,
-        QDir(folder).filePath((title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + PDF_SUFFIX),
+        QDir(folder).filePath((title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + REPORT_SUFFIX),
         PDF_FILTER);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(PDF_SUFFIX, Qt::CaseInsensitive))
-        path += PDF_SUFFIX;
+    if (!path.endsWith(REPORT_SUFFIX, Qt::CaseInsensitive))
+        path += REPORT_SUFFIX;
     save_report(path, title);
 }
 

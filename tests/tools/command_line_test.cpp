@@ -31,6 +31,7 @@ TEST(CommandLine, reads_commands_and_options_in_any_order)
         // Past "--" every word is a command word.
         {{"--port", "COM3", "--", "identify"}, Command::identify, "COM3", {}, false},
         {{"--help"}, Command::help, {}, {}, false},
+        {{"--version"}, Command::version, {}, {}, false},
         {{"download", "bogus", "-h"}, Command::help, {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -133,6 +134,7 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"report", "--output", "r.pdf"}, "report needs one or more backup files"},
         {{"plot", "a.csv"}, "plot needs --output FILE"},
         {{"plot", "a.csv", "--output", "trend.jpg"}, "plot writes .png or .svg pictures, not 'trend.jpg'"},
+        {{"report", "a.csv", "--output", "report.txt"}, "report writes .pdf documents, not 'report.txt'"},
         {{"plot", "a.csv", "--output", "trend.png", "--title", "x"}, "plot takes no --title"},
         {{"report", "a.csv", "--output", "r.pdf", "--port", "ttyUSB0"}, "report takes no --port"},
         {{"report", "a.csv", "--output", "r.pdf", "--timeout", "5"}, "report takes no --timeout"},
