@@ -1,6 +1,6 @@
 // Renders the main window in its states to PNG files, so a person can look at them: built with no
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
-// columns hidden, the clock question box, and the firmware upgrade's progress dialog over the
+// columns hidden, the clock question box, the firmware upgrade's question and its progress dialog over the
 // window while it waits for the meter, part-way and done; then the review window over backup files
 // of some months of made-up tests, and their report as a PDF file. The meter is the emulated one,
 // in virtual time.
@@ -37,21 +37,22 @@ constexpr std::size_t MEASUREMENTS_SHOWN = 40;
 
 enum class Meter { none, kld_563c, kld_540c };
 
-// Question boxes are rendered instead of asked, and answered no.
+// Question boxes are rendered into the question file instead of asked, and given the answer.
 class RenderingNotices final : public Notices {
 public:
-    RenderingNotices(QWidget* parent, QString question_file) : parent_(parent), question_file_(std::move(question_file))
-    {
-    }
+    RenderingNotices(QWidget* parent, QString file) : question_file(std::move(file)), parent_(parent) {}
 
     void show_box(BoxKind, const QString&, const QString&) override {}
-    bool ask_yes_no(const QString& title, const QString& text) override
+    bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override
     {
-        auto box = question_box(title, text, parent_);
+        auto box = question_box(title, text, default_answer, parent_);
         box->show();
-        save(box->grab(), question_file_);
-        return false;
+        save(box->grab(), question_file);
+        return answer;
     }
+
+    QString question_file;
+    bool answer = false;
 
     static void save(const QPixmap& picture, const QString& file)
     {
@@ -62,7 +63,6 @@ public:
 
 private:
     QWidget* parent_;
-    QString question_file_;
 };
 
 struct Scene {
@@ -222,9 +222,9 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     table->scrollTo(rows.indexes().front(), QAbstractItemView::PositionAtTop);
     // The chart lays its legend and series out on posted events.
     QApplication::processEvents();
-    RenderingNotices::save(window.grab(), out.filePath("9-review-window.png"));
+    RenderingNotices::save(window.grab(), out.filePath("10-review-window.png"));
     // scripts/screenshots.sh turns its first page into a picture.
-    const QString report = out.filePath("10-report.pdf");
+    const QString report = out.filePath("11-report.pdf");
     bool written = false;
     QEventLoop finished;
     QObject::connect(&window, &ReviewWindow::reportFinished, &finished, [&](bool outcome) {
@@ -257,12 +257,14 @@ int main(int argc, char* argv[])
         with_table.click("checkboxVoltages");
         with_table.save(out.filePath("4-two-columns-hidden.png"));
         with_table.choose("setClockEntry");
+        with_table.notices.question_file = out.filePath("6-upgrade-question.png");
+        with_table.notices.answer = true;
         with_table.choose("firmwareUpgradeEntry");
-        with_table.save_with_progress_dialog(out.filePath("6-upgrade-starting.png"));
+        with_table.save_with_progress_dialog(out.filePath("7-upgrade-starting.png"));
         with_table.show_upgrade_progress(PART_WAY);
-        with_table.save_with_progress_dialog(out.filePath("7-upgrade-part-way.png"));
+        with_table.save_with_progress_dialog(out.filePath("8-upgrade-part-way.png"));
         with_table.show_upgrade_progress(BOOTLOADER_LEFT);
-        with_table.save_with_progress_dialog(out.filePath("8-upgrade-done.png"));
+        with_table.save_with_progress_dialog(out.filePath("9-upgrade-done.png"));
         save_review_window(out, with_table.notices);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

@@ -29,11 +29,18 @@ public:
             while_open(box);
     }
 
-    bool ask_yes_no(const QString& title, const QString& text) override
+    bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override
     {
         std::lock_guard lock(mutex_);
         questions_.push_back({BoxKind::information, title.toStdString(), text.toStdString()});
+        question_defaults_.push_back(default_answer);
         return answer_;
+    }
+    // What each question answers on Return, in the order asked.
+    std::vector<Answer> question_defaults() const
+    {
+        std::lock_guard lock(mutex_);
+        return question_defaults_;
     }
 
     std::vector<RecordedBox> boxes() const
@@ -51,6 +58,7 @@ public:
         std::lock_guard lock(mutex_);
         boxes_.clear();
         questions_.clear();
+        question_defaults_.clear();
     }
     void answer_questions(bool yes) { answer_ = yes; }
 
@@ -62,5 +70,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<RecordedBox> boxes_;
     std::vector<RecordedBox> questions_;
+    std::vector<Answer> question_defaults_;
     bool answer_ = true;
 };

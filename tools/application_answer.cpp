@@ -9,7 +9,7 @@ namespace {
 class UnshownNotices final : public Notices {
 public:
     void show_box(BoxKind, const QString&, const QString&) override {}
-    bool ask_yes_no(const QString&, const QString&) override { return true; }
+    bool ask_yes_no(const QString&, const QString&, Answer) override { return true; }
 };
 
 // One try on a session of its own, closed again before the next.

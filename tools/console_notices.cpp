@@ -15,7 +15,7 @@ void print_box(const QString& title, const QString& text, const char* ending)
 
 void ConsoleNotices::show_box(BoxKind, const QString& title, const QString& text) { print_box(title, text, "\n"); }
 
-bool ConsoleNotices::ask_yes_no(const QString& title, const QString& text)
+bool ConsoleNotices::ask_yes_no(const QString& title, const QString& text, Answer /*meterctl answers yes*/)
 {
     print_box(title, text, " yes\n");
     return true;

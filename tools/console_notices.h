@@ -8,5 +8,5 @@
 class ConsoleNotices final : public Notices {
 public:
     void show_box(BoxKind kind, const QString& title, const QString& text) override;
-    bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override;
 };

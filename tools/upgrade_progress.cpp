@@ -83,9 +83,9 @@ void NoticesBesideProgress::show_box(BoxKind kind, const QString& title, const Q
     progress_.write_apart([&] { notices_.show_box(kind, title, text); });
 }
 
-bool NoticesBesideProgress::ask_yes_no(const QString& title, const QString& text)
+bool NoticesBesideProgress::ask_yes_no(const QString& title, const QString& text, Answer default_answer)
 {
     bool yes = false;
-    progress_.write_apart([&] { yes = notices_.ask_yes_no(title, text); });
+    progress_.write_apart([&] { yes = notices_.ask_yes_no(title, text, default_answer); });
     return yes;
 }

@@ -45,7 +45,7 @@ class NoticesBesideProgress final : public Notices {
 public:
     NoticesBesideProgress(Notices& notices, UpgradeProgress& progress);
     void show_box(BoxKind kind, const QString& title, const QString& text) override;
-    bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override;
 
 private:
     Notices& notices_;

@@ -49,7 +49,7 @@ void guiMain::set_meter_clock()
     const DateTime now = DateTime::from_qt(seams_.clock->local_now());
     const QString question = QStringLiteral("The Current Date/Time is:  ") + QString::fromStdString(now.clock_text())
         + QStringLiteral("\nDo you want to reset the KLD-540C clock?");
-    if (!seams_.notices->ask_yes_no(CLOCK_QUESTION_TITLE, question))
+    if (!seams_.notices->ask_yes_no(CLOCK_QUESTION_TITLE, question, Answer::yes))
         return;
     link_state_.request_clock_reset();
     show_busy_cursor();

@@ -208,19 +208,20 @@ void guiMain::open_backup_file()
 void guiMain::build_menus()
 {
     QMenuBar* bar = master->menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    // Each menu has its Alt letter; the texts show as they stand.
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     reviews_ = std::make_unique<ReviewWindows>(master,
         main_window_review_seams(seams_, link_state_, {checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal}),
         backup_->name());
     reviews_->add_file_entries(file);
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
     reviews_->add_view_entries(bar->addMenu(QStringLiteral("&View")));
-    QMenu* setup = bar->addMenu(QStringLiteral("Setup"));
+    QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
     readClockEntry = setup->addAction(QStringLiteral("Read KLD-540C Clock"), this, &guiMain::read_meter_clock);
     setClockEntry = setup->addAction(QStringLiteral("Set KLD-540C Clock"), this, &guiMain::set_meter_clock);
     readClockEntry->setEnabled(enabled_at_creation());
     setClockEntry->setEnabled(enabled_at_creation());
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     firmwareUpgradeEntry = help->addAction(QStringLiteral("Firmware Upgrade"), this, &guiMain::firmware_upgrade);
     aboutEntry = help->addAction(QStringLiteral("About"), this, &guiMain::about_window);
     contentsEntry = help->addAction(QStringLiteral("Contents"), this, &guiMain::contents_window);

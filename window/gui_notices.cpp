@@ -50,11 +50,12 @@ std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, con
     return box;
 }
 
-std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent)
+std::unique_ptr<QMessageBox> question_box(
+    const QString& title, const QString& text, Answer default_answer, QWidget* parent)
 {
     auto box
         = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box->setDefaultButton(QMessageBox::Yes);
+    box->setDefaultButton(default_answer == Answer::yes ? QMessageBox::Yes : QMessageBox::No);
     box->setTextFormat(Qt::PlainText);
     widen_for_title(*box);
     return box;
@@ -70,10 +71,10 @@ void GuiNotices::show_box(BoxKind kind, const QString& title, const QString& tex
     run_on_gui_thread([&] { message_box(kind, title, text, parent_)->exec(); });
 }
 
-bool GuiNotices::ask_yes_no(const QString& title, const QString& text)
+bool GuiNotices::ask_yes_no(const QString& title, const QString& text, Answer default_answer)
 {
     bool yes = false;
-    run_on_gui_thread([&] { yes = question_box(title, text, parent_)->exec() == QMessageBox::Yes; });
+    run_on_gui_thread([&] { yes = question_box(title, text, default_answer, parent_)->exec() == QMessageBox::Yes; });
     return yes;
 }
 

@@ -19,7 +19,8 @@ class QMessageBox;
 
 // The boxes as the operator sees them, not yet shown; each wide enough for its title.
 std::unique_ptr<QMessageBox> message_box(BoxKind kind, const QString& title, const QString& text, QWidget* parent);
-std::unique_ptr<QMessageBox> question_box(const QString& title, const QString& text, QWidget* parent);
+std::unique_ptr<QMessageBox> question_box(
+    const QString& title, const QString& text, Answer default_answer, QWidget* parent);
 
 class GuiNotices final : public QObject, public Notices {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
     explicit GuiNotices(QWidget* parent);
 
     void show_box(BoxKind kind, const QString& title, const QString& text) override;
-    bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override;
 
 signals:
     void work_posted();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct SeenBox {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool caller_waiting = false;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 // Answers the next box shown on the event loop by clicking `button`, noting what it showed.
@@ -32,7 +34,8 @@ public:
             if (!box)
                 return;
             poll_.stop();
-            seen = {box->windowTitle(), box->text(), box->icon(), !caller_returned};
+            seen = {box->windowTitle(), box->text(), box->icon(), !caller_returned,
+                box->standardButton(box->defaultButton())};
             box->button(button)->click();
         });
         poll_.start(10);
@@ -86,7 +89,7 @@ TEST(GuiNotices, QuestionsReturnTheAnswerOnEitherThread)
         bool answer = !c.expected;
         BoxAnswerer answerer(c.button, returned);
         auto ask = [&] {
-            answer = notices.ask_yes_no("KLD-540C Clock", "Do you want to reset the KLD-540C clock?");
+            answer = notices.ask_yes_no("KLD-540C Clock", "Do you want to reset the KLD-540C clock?", Answer::yes);
             returned = true;
         };
         if (c.from_other_thread) {
@@ -102,6 +105,20 @@ TEST(GuiNotices, QuestionsReturnTheAnswerOnEitherThread)
     }
 }
 
+// Return gives the answer the question was asked with.
+TEST(GuiNotices, AQuestionDefaultsToTheAnswerAskedFor)
+{
+    for (const auto& [default_answer, button] :
+        {std::pair{Answer::yes, QMessageBox::Yes}, std::pair{Answer::no, QMessageBox::No}}) {
+        QWidget parent;
+        GuiNotices notices(&parent);
+        std::atomic<bool> returned{false};
+        BoxAnswerer answerer(QMessageBox::No, returned);
+        notices.ask_yes_no("Firmware Upgrade", "Upgrade?", default_answer);
+        EXPECT_EQ(answerer.seen.default_button, button);
+    }
+}
+
 // The window manager draws the title in its own bar, commonly bold, beside an icon and three
 // buttons about a line high each; a box only as wide as its text gets its title cut.
 TEST(GuiNotices, BoxesAreWideEnoughForTheirTitles)
@@ -112,7 +129,7 @@ TEST(GuiNotices, BoxesAreWideEnoughForTheirTitles)
     for (const QString& title : {QString("Failed to Create a Backup File"), QString("Error")}) {
         SCOPED_TRACE(title.toStdString());
         for (const auto& box : {message_box(BoxKind::error, title, "No Backups will be Performed", nullptr),
-                 question_box(title, "Yes?", nullptr)}) {
+                 question_box(title, "Yes?", Answer::yes, nullptr)}) {
             box->show();
             EXPECT_GE(box->width(), title_bar.horizontalAdvance(title) + 4 * title_bar.height());
         }

@@ -157,8 +157,8 @@ TEST(Layout, TextsAndSizes)
         menus << menu->text() + ": " + entries.join(", ");
     }
     EXPECT_EQ(menus,
-        (QStringList{"File: &Open Backup…, , Exit", "&View: &Plot of this session",
-            "Setup: Read KLD-540C Clock, Set KLD-540C Clock", "Help: Firmware Upgrade, About, Contents"}));
+        (QStringList{"&File: &Open Backup…, , Exit", "&View: &Plot of this session",
+            "&Setup: Read KLD-540C Clock, Set KLD-540C Clock", "&Help: Firmware Upgrade, About, Contents"}));
 
     QStringList controls;
     for (const char* name : {"chkAuto", "buttonAcquire", "radioHorizontal", "radioVertical", "buttonCopy",
