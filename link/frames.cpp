@@ -1,5 +1,7 @@
 #include "link/frames.h"
 
+#include <optional>
+
 namespace {
 // The checksum bytes that close every frame.
 constexpr std::size_t CHECKSUM_SIZE = 2;
@@ -7,6 +9,15 @@ constexpr std::size_t CHECKSUM_SIZE = 2;
 // A reply too short to hold a byte is judged as though that byte were zero, as the framed
 // exchange pads a short read: it can then fail its tests but never be read past its end.
 std::uint8_t byte_or_zero(ByteView reply, std::size_t index) { return index < reply.size() ? reply[index] : 0; }
+
+// Where the first start bytes lie at `from` or after (or a first start byte in the last place).
+std::optional<std::size_t> frame_start_from(ByteView bytes, std::size_t from)
+{
+    for (std::size_t at = from; at < bytes.size(); ++at)
+        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
+            return at;
+    return std::nullopt;
+}
 
 // ID, length and payload: what lies between the start bytes and the checksum.
 ByteView checksummed_part(ByteView reply)
@@ -82,16 +93,7 @@ std::size_t frame_start_after_a_tail(ByteView bytes)
 {
     if (bytes.empty() || bytes[0] == START_1)
         return 0;
-    for (std::size_t at = 1; at < bytes.size(); ++at)
-        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
-            return at;
-    return 0;
+    return frame_start_from(bytes, 1).value_or(0);
 }
 
-bool holds_frame_start(ByteView bytes)
-{
-    for (std::size_t at = 0; at < bytes.size(); ++at)
-        if (bytes[at] == START_1 && (at + 1 == bytes.size() || bytes[at + 1] == START_2))
-            return true;
-    return false;
-}
+bool holds_frame_start(ByteView bytes) { return frame_start_from(bytes, 0).has_value(); }

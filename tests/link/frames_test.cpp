@@ -80,24 +80,28 @@ TEST(FramedReply, AReplyTooShortForItsFieldsFailsWithoutReadingPastItsEnd)
     EXPECT_EQ(received_checksum(Bytes{0x12}), 0);
 }
 
-TEST(FrameStart, AfterTheTailOfAnEarlierFrame)
+TEST(FrameStart, AfterTheTailOfAnEarlierFrameAndAnywhere)
 {
     struct Case {
         const char* name;
         Bytes bytes;
         std::size_t start;
+        bool holds_one;
     };
     const Case cases[] = {
-        {"a whole frame", {0xAA, 0x55, 0x15, 0x00, 0x15, 0x00}, 0},
-        {"nothing", {}, 0},
-        {"three bytes of a tail", {0x00, 0x15, 0x00, 0xAA, 0x55, 0x15}, 3},
-        {"a first start byte last", {0x15, 0x00, 0x00, 0x00, 0x00, 0xAA}, 5},
-        {"a start byte not followed by the second", {0x00, 0xAA, 0x00, 0xAA, 0x55, 0x15}, 3},
-        {"no start bytes", {0x00, 0x15, 0x00, 0x00, 0x00, 0x00}, 0},
+        {"a whole frame", {0xAA, 0x55, 0x15, 0x00, 0x15, 0x00}, 0, true},
+        {"nothing", {}, 0, false},
+        {"three bytes of a tail", {0x00, 0x15, 0x00, 0xAA, 0x55, 0x15}, 3, true},
+        {"a first start byte last", {0x15, 0x00, 0x00, 0x00, 0x00, 0xAA}, 5, true},
+        {"a start byte not followed by the second", {0x00, 0xAA, 0x00, 0xAA, 0x55, 0x15}, 3, true},
+        {"no start bytes", {0x00, 0x15, 0x00, 0x00, 0x00, 0x00}, 0, false},
+        {"a line of text", {'T', '=', '2', '1', '.', '5', '\r', '\n'}, 0, false},
+        {"a first start byte alone, then another byte", {0xAA, 0x00}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(frame_start_after_a_tail(c.bytes), c.start);
+        EXPECT_EQ(holds_frame_start(c.bytes), c.holds_one);
     }
 }
 
