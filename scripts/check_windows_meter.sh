@@ -243,9 +243,14 @@ backup_holds() { [ -f "$backup" ] && [ "$(appended | grep -c -E "$MEASUREMENT_LI
 
 icon_files() { find "$WINEPREFIX/drive_c/users" -path '*/Temp/*' -name '*.ico' | sort; }
 
+# The window manager marks the window active before Wine has moved the X focus onto it, and a key
+# pressed in between reached no window.
+has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window_id" ]; }
+
 # press KEYS...: key presses into the window, given the keyboard focus first as a click would.
 press() {
   xdotool windowactivate --sync "$window_id"
+  wait_for "the window did not take the keyboard focus" has_focus
   xdotool key --clearmodifiers "$@"
 }
 
