@@ -121,12 +121,12 @@ void ExportQueue::work()
             return;
         const ExportJob job = std::move(jobs_.front());
         jobs_.pop_front();
-        running_ = Running{job.kind, std::chrono::steady_clock::now() + bound_};
+        running_ = Running{job.kind, job.record_count, std::chrono::steady_clock::now() + bound_};
         running_changed_.notify_all();
 
         lock.unlock();
         const auto started = std::chrono::steady_clock::now();
-        const ExportOutcome outcome{job.kind, perform(job)};
+        ExportOutcome outcome{job.kind, perform(job)};
         trace_export(job, outcome.problem, std::chrono::steady_clock::now() - started);
         lock.lock();
 
@@ -135,7 +135,7 @@ void ExportQueue::work()
         running_changed_.notify_all();
         // A given-up export was reported when it was given up.
         if (!given_up) {
-            settle(outcome);
+            settle(outcome, job.record_count);
             report_unlocked(lock, outcome);
         }
         idle_.notify_all();
@@ -156,8 +156,8 @@ void ExportQueue::watch()
             continue;
         }
         running_->given_up = true;
-        const ExportOutcome outcome{running_->kind, not_answered(bound_)};
-        settle(outcome);
+        ExportOutcome outcome{running_->kind, not_answered(bound_)};
+        settle(outcome, running_->record_count);
         dropping_ = true;
         // Told before the drop lets the worker go on to the next export, so outcomes keep their order.
         report_unlocked(lock, outcome);
@@ -183,12 +183,18 @@ std::string ExportQueue::perform(const ExportJob& job) const
     }
 }
 
-void ExportQueue::settle(const ExportOutcome& outcome)
+void ExportQueue::settle(ExportOutcome& outcome, int record_count)
 {
     const bool failed = !outcome.problem.empty();
     if (outcome.kind == ExportKind::streamed && failed) {
         streaming_paused_ = true;
-        std::erase_if(jobs_, [](const ExportJob& job) { return job.kind == ExportKind::streamed; });
+        outcome.records_missed = record_count;
+        std::erase_if(jobs_, [&outcome](const ExportJob& job) {
+            const bool streamed = job.kind == ExportKind::streamed;
+            if (streamed)
+                outcome.records_missed += job.record_count;
+            return streamed;
+        });
     } else if (outcome.kind == ExportKind::copy && !failed) {
         streaming_paused_ = false;
     }

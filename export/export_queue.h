@@ -48,6 +48,9 @@ struct ExportJob {
 struct ExportOutcome {
     ExportKind kind = ExportKind::copy;
     std::string problem;
+    // A failed streamed export: its records and those of the streamed exports let go with it,
+    // none of which reached the spreadsheet.
+    int records_missed = 0;
 };
 
 // The program's export: `transfer` with the job's values, layout and count.
@@ -87,6 +90,7 @@ public:
 private:
     struct Running {
         ExportKind kind;
+        int record_count;
         std::chrono::steady_clock::time_point deadline;
         bool given_up = false;
     };
@@ -95,8 +99,9 @@ private:
     void work();
     void watch();
     std::string perform(const ExportJob& job) const;
-    // Called with the lock held: what an outcome changes in the queue.
-    void settle(const ExportOutcome& outcome);
+    // Called with the lock held: what an outcome changes in the queue, and the records a failed
+    // streamed export leaves out.
+    void settle(ExportOutcome& outcome, int record_count);
     void report_unlocked(std::unique_lock<std::mutex>& lock, const ExportOutcome& outcome);
 
     const Run run_;

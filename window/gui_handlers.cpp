@@ -61,6 +61,9 @@ void guiMain::clear_tree()
     reviews_->clear_session();
     datapoints = 0;
     labelMeas->setText(measurement_count_text(datapoints));
+    // Measurements cleared from the table can no longer be copied; the backup file holds them.
+    missed_by_spreadsheet_ = 0;
+    write_streamed_export_line();
 }
 
 void guiMain::contents_window()

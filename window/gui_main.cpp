@@ -504,7 +504,7 @@ void guiMain::show_normal_cursor()
 
 void guiMain::update_cursor()
 {
-    if (awaiting_answer_ || copies_under_way_ > 0)
+    if (awaiting_answer_ || !copies_under_way_.empty())
         master->setCursor(Qt::WaitCursor);
     else
         master->unsetCursor();

@@ -222,8 +222,11 @@ private:
     void report_clock_read();
     void report_clock_reset();
     void take_export_outcome(const ExportOutcome& outcome);
+    int first_row_to_copy();
     void finish_copy(const QString& problem);
+    void stream_rows_from(int first);
     void show_streamed_export_paused(const QString& reason);
+    void write_streamed_export_line();
     void take_backup_change(const BackupChange& change);
     void write_backup_state();
     void update_cursor();
@@ -255,7 +258,13 @@ private:
     // A request to the meter waits for its answer, or "Copy to Excel" for its export: either
     // keeps the busy pointer.
     bool awaiting_answer_ = false;
-    int copies_under_way_ = 0;
+    // For each copy under way, in order, how many of the measurements the spreadsheet missed it
+    // covers.
+    std::deque<int> copies_under_way_;
+    // The streamed measurements the spreadsheet missed while streamed exports were paused: always
+    // the table's last rows, since each one after the first missed is refused too.
+    int missed_by_spreadsheet_ = 0;
+    QString streamed_pause_reason_;
     // Used on the export thread only; outlives the queue.
     SheetConnection sheet_connection_;
     std::unique_ptr<ReviewWindows> reviews_;

@@ -57,6 +57,16 @@ QString first_clause(const QString& reason)
     return found.hasMatch() ? reason.left(found.capturedStart()) : reason;
 }
 
+// "12 measurements did not reach the spreadsheet. ", or nothing when none were missed.
+QString missed_text(int missed)
+{
+    if (missed == 0)
+        return {};
+    return (missed == 1 ? QStringLiteral("1 measurement did not")
+                        : QStringLiteral("%1 measurements did not").arg(missed))
+        + QStringLiteral(" reach the spreadsheet. ");
+}
+
 QString clock_text(const std::optional<DateTime>& time)
 {
     return time ? QString::fromStdString(time->clock_text()) : QString();
@@ -243,14 +253,18 @@ void guiMain::take_in_batch()
 }
 
 // Each new measurement is its own export while "Auto Connect" is ticked, as it would be had it
-// come alone. The queue refuses them while streamed exports are paused.
+// come alone. The queue refuses them while streamed exports are paused; they are counted.
 void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added)
 {
     if (!link_state_.acquire_single_data_points_flag.load())
         return;
     const ExportLayout layout = export_layout();
+    const int missed_before = missed_by_spreadsheet_;
     for (const AddedMeasurement& each : added)
-        exports_->stream({ExportKind::streamed, export_values(each.texts, each.measurement), layout, 1});
+        if (!exports_->stream({ExportKind::streamed, export_values(each.texts, each.measurement), layout, 1}))
+            ++missed_by_spreadsheet_;
+    if (missed_by_spreadsheet_ != missed_before)
+        write_streamed_export_line();
 }
 
 ExportLayout guiMain::export_layout() const
@@ -265,19 +279,30 @@ void guiMain::take_export_outcome(const ExportOutcome& outcome)
     const QString problem = QString::fromUtf8(outcome.problem);
     if (outcome.kind == ExportKind::copy)
         finish_copy(problem);
-    else if (!problem.isEmpty())
+    else if (!problem.isEmpty()) {
+        missed_by_spreadsheet_ += outcome.records_missed;
         show_streamed_export_paused(problem);
+    }
 }
 
 void guiMain::show_streamed_export_paused(const QString& reason)
 {
-    labelStreamedExport->setText(QStringLiteral("Not streaming to the spreadsheet: ") + first_clause(reason)
-        + QStringLiteral(". \"Copy to Excel\" resumes."));
-    labelStreamedExport->setToolTip(reason);
+    streamed_pause_reason_ = reason;
+    write_streamed_export_line();
+}
+
+void guiMain::write_streamed_export_line()
+{
+    if (streamed_pause_reason_.isEmpty())
+        return;
+    labelStreamedExport->setText(QStringLiteral("Not streaming to the spreadsheet: ")
+        + first_clause(streamed_pause_reason_) + QStringLiteral(". ") + missed_text(missed_by_spreadsheet_)
+        + QStringLiteral("\"Copy to Excel\" resumes."));
+    labelStreamedExport->setToolTip(streamed_pause_reason_);
     labelStreamedExport->adjustSize();
     labelStreamedExport->move(
         label_connection->mapTo(master->centralWidget(), QPoint(0, label_connection->height() + STATUS_GAP)));
-    labelStreamedExport->show();
+    labelStreamedExport->setVisible(link_state_.acquire_single_data_points_flag.load());
 }
 
 void guiMain::take_backup_change(const BackupChange& change)

@@ -40,7 +40,10 @@ struct Recorder {
     {
         std::lock_guard lock(mutex);
         const char* kind = outcome.kind == ExportKind::copy ? "copy" : "streamed";
-        reported.push_back(std::string(kind) + (outcome.problem.empty() ? " ok" : " failed: " + outcome.problem));
+        std::string line = std::string(kind) + (outcome.problem.empty() ? " ok" : " failed: " + outcome.problem);
+        if (outcome.records_missed > 0)
+            line += ", " + std::to_string(outcome.records_missed) + " records missed";
+        reported.push_back(line);
     }
 };
 
@@ -63,22 +66,25 @@ TEST(ExportQueue, ExportsRunInOrderAndAFailedStreamedOnePausesTheStreamedOnesUnt
     EXPECT_TRUE(queue.stream(job_named("streamed fail")));
     EXPECT_TRUE(queue.stream(job_named("streamed 2, let go")));
     queue.copy(job_named("copy fail"));
-    EXPECT_TRUE(queue.stream(job_named("streamed 3, let go")));
+    ExportJob two_records = job_named("streamed 3 and 4, let go");
+    two_records.record_count = 2;
+    EXPECT_TRUE(queue.stream(two_records));
     closed.unlock();
     queue.wait_until_idle();
 
     EXPECT_TRUE(queue.streaming_paused());
-    EXPECT_FALSE(queue.stream(job_named("streamed 4, refused")));
+    EXPECT_FALSE(queue.stream(job_named("streamed 5, refused")));
     queue.copy(job_named("copy"));
     queue.wait_until_idle();
     EXPECT_FALSE(queue.streaming_paused());
-    EXPECT_TRUE(queue.stream(job_named("streamed 5")));
+    EXPECT_TRUE(queue.stream(job_named("streamed 6")));
     queue.wait_until_idle();
 
     EXPECT_EQ(recorder.ran,
-        (std::vector<std::string>{"first", "streamed 1", "streamed fail", "copy fail", "copy", "streamed 5"}));
+        (std::vector<std::string>{"first", "streamed 1", "streamed fail", "copy fail", "copy", "streamed 6"}));
+    // The failed one and the three records let go with it never reached the spreadsheet.
     EXPECT_EQ(recorder.reported,
-        (std::vector<std::string>{"copy ok", "streamed ok", "streamed failed: no spreadsheet",
+        (std::vector<std::string>{"copy ok", "streamed ok", "streamed failed: no spreadsheet, 4 records missed",
             "copy failed: no spreadsheet", "copy ok", "streamed ok"}));
 }
 

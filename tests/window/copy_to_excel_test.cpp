@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <stdexcept>
+
 namespace {
 RowTexts row_at(const QString& time) { return {QStringLiteral("2024-03-01 ") + time, "1.00E+05", "15", "10"}; }
 
@@ -22,6 +25,114 @@ QStringList first_column(const MemorySheet& sheet)
             return texts;
         texts << cell->second.toString();
     }
+}
+
+void stop_the_spreadsheet(WindowFixture& f)
+{
+    f.during_export = [](const QVariantList&) {
+        throw std::runtime_error("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
+    };
+}
+
+// Streams 09:00 and 09:01 into the spreadsheet, then 09:02, which fails, and 09:03, refused while
+// streamed exports are paused. The meter takes no measurement of its own meanwhile.
+void stream_until_paused(WindowFixture& f)
+{
+    f.ports.set_measurement_interval(std::chrono::hours(1));
+    f.meter.add_measurements({taken_at(0), taken_at(1)});
+    f.start_program();
+    f.control<QCheckBox>("chkAuto")->click();
+    f.download();
+    EXPECT_EQ(f.exported.size(), 2u);
+    stop_the_spreadsheet(f);
+    f.meter.add_measurement(taken_at(2));
+    f.download();
+    f.during_export = nullptr;
+    f.meter.add_measurement(taken_at(3));
+    f.download();
+    EXPECT_EQ(f.rows(), 4);
+}
+
+// The line counts what the spreadsheet missed while streamed exports were paused, and "Copy to
+// Excel" then copies only those unless told to copy the whole table: a whole copy at the next empty
+// cell had repeated every row the sheet held.
+TEST(CopyToExcel, AfterAPauseItCopiesOnlyWhatTheSpreadsheetMissedUnlessToldOtherwise)
+{
+    struct Case {
+        const char* name;
+        bool only_missed;
+        QStringList copied;
+    };
+    const Case cases[] = {
+        {"Yes: only the missed ones", true, {"2024-03-01 09:02:00", "2024-03-01 09:03:00"}},
+        {"No: the whole table", false,
+            {"2024-03-01 09:00:00", "2024-03-01 09:01:00", "2024-03-01 09:02:00", "2024-03-01 09:03:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        stream_until_paused(f);
+        guiMain& w = *f.window;
+        EXPECT_EQ(f.control<QLabel>("labelStreamedExport")->text(),
+            "Not streaming to the spreadsheet: LibreOffice is not running. 2 measurements did not reach the "
+            "spreadsheet. \"Copy to Excel\" resumes.");
+
+        MemorySheet sheet;
+        ExportsTo exports(sheet);
+        f.copies_go_to(exports);
+        f.notices.answer_questions(c.only_missed);
+        f.control<QPushButton>("buttonCopy")->click();
+        w.wait_for_exports();
+
+        EXPECT_EQ(f.notices.questions(),
+            (std::vector<RecordedBox>{{BoxKind::information, "Copy to Excel",
+                "2 measurements did not reach the spreadsheet while streaming to it was paused.\n\nCopy only those 2 "
+                "at the active cell? No copies the table as usual."}}));
+        EXPECT_EQ(f.notices.question_defaults(), std::vector<Answer>{Answer::yes});
+        EXPECT_EQ(first_column(sheet), c.copied);
+        EXPECT_TRUE(f.control<QLabel>("labelStreamedExport")->isHidden());
+
+        // Streaming goes on from the copy's end, and the next copy asks nothing.
+        const std::size_t exported_before = f.exported.size();
+        f.meter.add_measurement(taken_at(4));
+        f.download();
+        EXPECT_GT(f.exported.size(), exported_before);
+        f.control<QPushButton>("buttonCopy")->click();
+        w.wait_for_exports();
+        EXPECT_EQ(f.notices.questions().size(), 1u);
+    }
+}
+
+// A measurement refused while the copy runs is not in it: it is streamed right after it.
+TEST(CopyToExcel, AMeasurementRefusedWhileTheCopyRunsFollowsTheCopy)
+{
+    WindowFixture f;
+    stream_until_paused(f);
+    guiMain& w = *f.window;
+    MemorySheet sheet;
+    ExportsTo exports(sheet);
+    std::mutex hung;
+    std::unique_lock hang(hung);
+    f.reach_copy_sheet = [&hung, obtain = exports.obtain()] {
+        std::lock_guard wait(hung);
+        return obtain();
+    };
+    f.control<QPushButton>("buttonCopy")->click();
+    f.meter.add_measurement(taken_at(5));
+    f.control<QPushButton>("buttonAcquire")->click();
+    f.tick();
+    w.insert_data();
+    ASSERT_EQ(f.rows(), 5);
+    const std::size_t exported_before = f.exported.size();
+    hang.unlock();
+    w.wait_for_exports();
+    // The copy's end streams what it missed: a second round of exports.
+    w.wait_for_exports();
+
+    EXPECT_EQ(first_column(sheet), (QStringList{"2024-03-01 09:02:00", "2024-03-01 09:03:00"}));
+    ASSERT_EQ(f.exported.size(), exported_before + 1);
+    EXPECT_EQ(f.exported.back().first(), "2024-03-01 09:05:00");
+    EXPECT_TRUE(f.control<QLabel>("labelStreamedExport")->isHidden());
 }
 
 TEST(CopyToExcel, WithoutRowsItSaysThereIsNothingToCopy)

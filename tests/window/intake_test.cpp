@@ -407,7 +407,8 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     const QLabel* paused_line = f.control<QLabel>("labelStreamedExport");
     EXPECT_FALSE(paused_line->isHidden());
     EXPECT_EQ(paused_line->text(),
-        "Not streaming to the spreadsheet: LibreOffice is not running. \"Copy to Excel\" resumes.");
+        "Not streaming to the spreadsheet: LibreOffice is not running. 3 measurements did not reach the spreadsheet. "
+        "\"Copy to Excel\" resumes.");
 
     // The line speaks of streaming: it goes with it, and comes back while the pause lasts.
     f.control<QCheckBox>("chkAuto")->click();
