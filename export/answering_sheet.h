@@ -31,6 +31,7 @@ public:
     {
         answered([&] { sheet_->set_active_column_width(characters); });
     }
+    double characters_for(const QString& text) override { return answered(sheet_->characters_for(text)); }
     void select_offset(int rows, int columns) override
     {
         answered([&] { sheet_->select_offset(rows, columns); });

@@ -64,6 +64,10 @@ public:
     {
         guarded([&] { sheet_->set_active_column_width(characters); });
     }
+    double characters_for(const QString& text) override
+    {
+        return guarded([&] { return sheet_->characters_for(text); });
+    }
     void select_offset(int rows, int columns) override
     {
         guarded([&] { sheet_->select_offset(rows, columns); });

@@ -36,6 +36,9 @@ public:
     // In the application's character widths (Excel's ColumnWidth units).
     virtual double active_column_width() = 0;
     virtual void set_active_column_width(double characters) = 0;
+    // How many character widths `text` takes in the sheet's default cell font: what a column needs
+    // to show it rather than "###".
+    virtual double characters_for(const QString& text) = 0;
     // Makes the cell `rows` down and `columns` right of the active cell the active one.
     virtual void select_offset(int rows, int columns) = 0;
     // Sends whatever the backend has held back to save round trips, and shows the active cell

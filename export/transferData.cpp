@@ -30,16 +30,30 @@ std::vector<RecordValue> enabled_values(const Switches& switches)
     return enabled;
 }
 
-// Widens the active cell's column to `minimum`; a wider column keeps its width.
-void widen_active_column(Spreadsheet& sheet, double minimum)
+// Widens the active cell's column to `minimum`, or to what `text` takes where that is more; a wider
+// column keeps its width.
+void widen_active_column(Spreadsheet& sheet, double minimum, const QString& text)
 {
-    if (sheet.active_column_width() < minimum)
-        sheet.set_active_column_width(minimum);
+    const double needed = std::max(minimum, sheet.characters_for(text));
+    if (sheet.active_column_width() < needed)
+        sheet.set_active_column_width(needed);
 }
 
 QVariant value_of(const QVariantList& values, qsizetype record, RecordValue which)
 {
     return values.at(record * VALUES_PER_RECORD + which);
+}
+
+// The longest of the record's texts that are written: a column of horizontal fill holds them all.
+QString widest_text(const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
+{
+    QString widest;
+    for (RecordValue which : enabled) {
+        const QString text = value_of(values, record, which).toString();
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    return widest;
 }
 
 // A1-style name of the cell at `row` and `column`, counted from 0: column 27 of row 0 is AB1.
@@ -82,11 +96,12 @@ void write_row(
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)
             sheet.select_offset(0, 1);
-        sheet.set_active_value(value_of(values, record, enabled[k]));
+        const QVariant value = value_of(values, record, enabled[k]);
+        sheet.set_active_value(value);
         if (enabled[k] == DATE_TIME)
-            widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH);
+            widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, value.toString());
         else if (enabled[k] == RESISTANCE)
-            widen_active_column(sheet, RESISTANCE_COLUMN_WIDTH);
+            widen_active_column(sheet, RESISTANCE_COLUMN_WIDTH, value.toString());
     }
     sheet.select_offset(step, 1 - static_cast<int>(enabled.size()));
 }
@@ -94,7 +109,7 @@ void write_row(
 void write_column(
     Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled, int step)
 {
-    widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH);
+    widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, widest_text(values, record, enabled));
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)
             sheet.select_offset(1, 0);

@@ -85,6 +85,8 @@ public:
         count_call();
         widths[active.column] = characters;
     }
+    // One character width per character, as in Excel; no call into the application.
+    double characters_for(const QString& text) override { return static_cast<double>(text.size()); }
     void select_offset(int rows, int columns) override
     {
         count_call();
@@ -141,6 +143,7 @@ private:
         void set_active_value(const QVariant& value) override { sheet_.set_active_value(value); }
         double active_column_width() override { return sheet_.active_column_width(); }
         void set_active_column_width(double characters) override { sheet_.set_active_column_width(characters); }
+        double characters_for(const QString& text) override { return sheet_.characters_for(text); }
         void select_offset(int rows, int columns) override { sheet_.select_offset(rows, columns); }
         void flush() override { sheet_.flush(); }
 

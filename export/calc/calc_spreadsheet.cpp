@@ -161,6 +161,22 @@ void CalcSpreadsheet::set_active_column_width(double characters)
     });
 }
 
+// Digits take one width in the office's fonts, so the texts of one shape ("0000-00-00 00:00:00")
+// are measured once.
+double CalcSpreadsheet::characters_for(const QString& text)
+{
+    QString shape = text;
+    for (QChar& c : shape)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    if (auto known = text_widths_.constFind(shape); known != text_widths_.constEnd())
+        return *known;
+    const double characters = office_call(
+        "measure a text in the default cell font", [&] { return text_width_twips(shape) / digit_width_twips(); });
+    text_widths_.insert(shape, characters);
+    return characters;
+}
+
 void CalcSpreadsheet::select_offset(int rows, int columns)
 {
     const CellPosition from = office_call("find the active cell", [&] { return active().position; });
@@ -318,23 +334,30 @@ double CalcSpreadsheet::digit_width_twips()
 {
     if (digit_width_twips_)
         return *digit_width_twips_;
-    uno::Reference<style::XStyleFamiliesSupplier> families(document_, uno::UNO_QUERY_THROW);
-    uno::Reference<container::XNameAccess> cell_styles(
-        families->getStyleFamilies()->getByName("CellStyles"), uno::UNO_QUERY_THROW);
-    uno::Reference<beans::XPropertySet> default_style(cell_styles->getByName("Default"), uno::UNO_QUERY_THROW);
-    awt::FontDescriptor font;
-    default_style->getPropertyValue("CharFontName") >>= font.Name;
-    float points = 0;
-    default_style->getPropertyValue("CharHeight") >>= points;
-    font.Height = static_cast<sal_Int16>(std::lround(points * TWIPS_PER_POINT));
-
-    uno::Reference<beans::XPropertySet> document(document_, uno::UNO_QUERY_THROW);
-    uno::Reference<awt::XDevice> device(document->getPropertyValue("ReferenceDevice"), uno::UNO_QUERY_THROW);
-    const QString digits(DIGIT_RUN_LENGTH, QLatin1Char('0'));
-    const sal_Int32 run = device->getFont(font)->getStringWidth(ustring_of(digits));
+    const sal_Int32 run = text_width_twips(QString(DIGIT_RUN_LENGTH, QLatin1Char('0')));
     if (run <= 0)
-        throw SpreadsheetError("LibreOffice measured no width for the default cell font \"" + text_of(font.Name)
+        throw SpreadsheetError("LibreOffice measured no width for the default cell font \"" + default_font_name_
             + "\": check that fonts are installed.");
     digit_width_twips_ = static_cast<double>(run) / DIGIT_RUN_LENGTH;
     return *digit_width_twips_;
+}
+
+sal_Int32 CalcSpreadsheet::text_width_twips(const QString& text)
+{
+    if (!default_font_.is()) {
+        uno::Reference<style::XStyleFamiliesSupplier> families(document_, uno::UNO_QUERY_THROW);
+        uno::Reference<container::XNameAccess> cell_styles(
+            families->getStyleFamilies()->getByName("CellStyles"), uno::UNO_QUERY_THROW);
+        uno::Reference<beans::XPropertySet> default_style(cell_styles->getByName("Default"), uno::UNO_QUERY_THROW);
+        awt::FontDescriptor font;
+        default_style->getPropertyValue("CharFontName") >>= font.Name;
+        float points = 0;
+        default_style->getPropertyValue("CharHeight") >>= points;
+        font.Height = static_cast<sal_Int16>(std::lround(points * TWIPS_PER_POINT));
+        uno::Reference<beans::XPropertySet> document(document_, uno::UNO_QUERY_THROW);
+        uno::Reference<awt::XDevice> device(document->getPropertyValue("ReferenceDevice"), uno::UNO_QUERY_THROW);
+        default_font_ = device->getFont(font);
+        default_font_name_ = text_of(font.Name);
+    }
+    return default_font_->getStringWidth(ustring_of(text));
 }

@@ -11,6 +11,7 @@
 #include "export/calc/value_format.h"
 #include "export/spreadsheet.h"
 
+#include <com/sun/star/awt/XFont.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -21,6 +22,7 @@
 #include <QHash>
 
 #include <optional>
+#include <string>
 
 class CalcSpreadsheet : public Spreadsheet {
 public:
@@ -34,6 +36,7 @@ public:
     void set_active_value(const QVariant& value) override;
     double active_column_width() override;
     void set_active_column_width(double characters) override;
+    double characters_for(const QString& text) override;
     void select_offset(int rows, int columns) override;
     void flush() override;
 
@@ -58,6 +61,7 @@ private:
     void select_active_cell();
     sal_Int32 number_format_key(ValueForm form);
     double digit_width_twips();
+    sal_Int32 text_width_twips(const QString& text);
 
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document_;
     css::uno::Reference<css::frame::XController> controller_;
@@ -71,4 +75,8 @@ private:
     // By ValueForm.
     QHash<int, sal_Int32> number_format_keys_;
     std::optional<double> digit_width_twips_;
+    css::uno::Reference<css::awt::XFont> default_font_;
+    std::string default_font_name_;
+    // In characters, by the text's shape: its digits written as '0'.
+    QHash<QString, double> text_widths_;
 };

@@ -47,6 +47,9 @@ public:
     {
         excel_.run([characters](ExcelApplication& excel) { excel.set_active_column_width(characters); });
     }
+    // Excel's column widths count the default font's digits, and the export's texts are mostly
+    // digits: a text's length is the width it takes, with no call into Excel.
+    double characters_for(const QString& text) override { return static_cast<double>(text.size()); }
     void select_offset(int rows, int columns) override
     {
         excel_.run([rows, columns](ExcelApplication& excel) { excel.select_offset(rows, columns); });

@@ -81,11 +81,14 @@ TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
     }
 }
 
-TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
+// The date and time takes its 19 characters: at the 14 it once had, the sheet showed "###".
+TEST(Transfer, ColumnsAreWidenedToTheirTextAndNeverNarrowed)
 {
     constexpr double NARROW = 3.0;
     constexpr double WIDE = 20.0;
     constexpr int D = 3, E = 4;
+    const QVariantList records{
+        "2026-12-18 09:08:06", "1.23E+05", 15, 100.0, "2026-12-18 09:08:21", "4.56E+11", 15, 100.0};
     struct Case {
         const char* name;
         Export e;
@@ -93,13 +96,15 @@ TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
         std::map<int, double> after;
     };
     const Case cases[] = {
-        {"vertical: date column to 14, the resistance column kept at the sheet's 8.43", {}, {}, {{D, 14.0}}},
-        {"vertical: a narrow resistance column to 8", {}, {{E, NARROW}}, {{D, 14.0}, {E, 8.0}}},
+        {"vertical: date column to 19, the resistance column kept at the sheet's 8.43", {}, {}, {{D, 19.0}}},
+        {"vertical: a narrow resistance column to 8", {}, {{E, NARROW}}, {{D, 19.0}, {E, 8.0}}},
         {"vertical: a wider date column kept", {}, {{D, WIDE}, {E, NARROW}}, {{D, WIDE}, {E, 8.0}}},
         {"vertical without the date: the resistance column first, to 8 only", {FILL_VERTICAL, false},
             {{D, NARROW}, {E, NARROW}}, {{D, 8.0}, {E, NARROW}}},
-        {"horizontal: each record's column to 14", {FILL_HORIZONTAL}, {}, {{D, 14.0}, {E, 14.0}}},
-        {"horizontal: a wider column kept", {FILL_HORIZONTAL, false}, {{D, WIDE}}, {{D, WIDE}, {E, 14.0}}},
+        {"horizontal: each record's column to its date's 19", {FILL_HORIZONTAL}, {}, {{D, 19.0}, {E, 19.0}}},
+        {"horizontal without the date: to the minimum of 14", {FILL_HORIZONTAL, false}, {{D, NARROW}},
+            {{D, 14.0}, {E, 14.0}}},
+        {"horizontal: a wider column kept", {FILL_HORIZONTAL}, {{D, WIDE}}, {{D, WIDE}, {E, 19.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +112,7 @@ TEST(Transfer, ColumnsAreWidenedToTheirMinimumAndNeverNarrowed)
         sheet.active = D4;
         sheet.widths = c.before;
         ExportsTo exports(sheet);
-        run_export(exports.connection, c.e, two_records(), 2);
+        run_export(exports.connection, c.e, records, 2);
         EXPECT_EQ(sheet.widths, c.after);
     }
 }

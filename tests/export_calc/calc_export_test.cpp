@@ -40,6 +40,10 @@ std::string why_opening_fails(const std::string& connection)
     }
 }
 
+// "2026-03-14 09:26:53" in Liberation Sans: 14 digits of 1139/2048 em, two '-' of 682, two ':'
+// and a space of 569: 19017/1139 digits. At the 14 it once had, the column showed "###".
+constexpr double DATE_TIME_CHARACTERS = 16.70;
+
 constexpr int COLUMN_D = 3;
 constexpr int COLUMN_E = 4;
 constexpr int COLUMN_F = 5;
@@ -63,7 +67,7 @@ TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
     for (const char* other : {"E4", "F4", "G4", "E5"})
         EXPECT_FALSE(left_aligned(other)) << other;
 
-    EXPECT_NEAR(export_width_at("D4"), 14.0, WIDTH_TOLERANCE_CHARACTERS);
+    EXPECT_NEAR(export_width_at("D4"), DATE_TIME_CHARACTERS, WIDTH_TOLERANCE_CHARACTERS);
     EXPECT_GE(export_width_at("E4"), 8.0 - WIDTH_TOLERANCE_CHARACTERS) << "wider by default: kept";
 }
 
@@ -174,7 +178,8 @@ TEST_F(CalcExport, AFillThatWouldRunOffTheSheetOrIntoAProtectedSheetWritesNothin
 }
 
 // The character width is the default font's digit: Liberation Sans at 10 pt, whose '0' is
-// 1139/2048 of an em, so 14 characters and the margin are 14.71 x 5.56 pt, about 28.9 mm.
+// 1139/2048 of an em. The date column takes its text's width, 16.70 digits, and the margin:
+// 17.41 x 5.56 pt, about 34.2 mm.
 TEST_F(CalcExport, WidthsFollowTheDefaultFontsDigitAndAWiderColumnIsKept)
 {
     constexpr sal_Int32 WIDE = 5000;
@@ -182,7 +187,7 @@ TEST_F(CalcExport, WidthsFollowTheDefaultFontsDigitAndAWiderColumnIsKept)
     select("D4");
     export_records(office->connection(), TWO_RECORDS, {});
 
-    EXPECT_NEAR(width(COLUMN_D), 2886, 15);
+    EXPECT_NEAR(width(COLUMN_D), 3415, 15);
     EXPECT_NEAR(width(COLUMN_E), WIDE, 1);
     EXPECT_EQ(width(COLUMN_F), width(COLUMN_F + 10)) << "a period column is never widened";
 }

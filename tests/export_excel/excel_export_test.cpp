@@ -38,11 +38,11 @@ const Case CASES[] = {
     {"vertical fill, every column, from D4", {L"--active", L"D4"}, VERTICAL, "",
         {"active 6 4", "cell 4 4 VT_BSTR 2026-03-14 09:26:53", "cell 4 5 VT_BSTR 1.23E+05", "cell 4 6 VT_BSTR 60",
             "cell 4 7 VT_BSTR 100", "cell 5 4 VT_BSTR 2026-03-14 09:27:10", "cell 5 5 VT_BSTR 4.56E-01",
-            "cell 5 6 VT_BSTR 15", "cell 5 7 VT_BSTR 0.0001", "width 4 14", "align 4 4 -4131", "align 5 4 -4131"}},
+            "cell 5 6 VT_BSTR 15", "cell 5 7 VT_BSTR 0.0001", "width 4 19", "align 4 4 -4131", "align 5 4 -4131"}},
     {"horizontal fill, every column, from D4", {L"--active", L"D4"}, HORIZONTAL, "",
         {"active 4 6", "cell 4 4 VT_BSTR 2026-03-14 09:26:53", "cell 4 5 VT_BSTR 2026-03-14 09:27:10",
             "cell 5 4 VT_BSTR 1.23E+05", "cell 5 5 VT_BSTR 4.56E-01", "cell 6 4 VT_BSTR 60", "cell 6 5 VT_BSTR 15",
-            "cell 7 4 VT_BSTR 100", "cell 7 5 VT_BSTR 0.0001", "width 4 14", "width 5 14", "align 4 4 -4131",
+            "cell 7 4 VT_BSTR 100", "cell 7 5 VT_BSTR 0.0001", "width 4 19", "width 5 19", "align 4 4 -4131",
             "align 4 5 -4131"}},
     // Narrow columns show which ones the export widens: the resistance's to 8, in column 0 here.
     {"vertical fill without date and voltage, narrow columns", {L"--active", L"D4", L"--width-of-standard", L"6"},
@@ -57,7 +57,7 @@ const Case CASES[] = {
     {"vertical fill of date and voltage, no cell skipped", {L"--active", L"A1"}, DATE_AND_VOLTAGE_DOWN, "",
         {"active 3 1", "cell 1 1 VT_BSTR 2026-03-14 09:26:53", "cell 1 2 VT_BSTR 1.23E+05", "cell 1 3 VT_BSTR 100",
             "cell 2 1 VT_BSTR 2026-03-14 09:27:10", "cell 2 2 VT_BSTR 4.56E-01", "cell 2 3 VT_BSTR 0.0001",
-            "width 1 14", "align 1 1 -4131", "align 2 1 -4131"}},
+            "width 1 19", "align 1 1 -4131", "align 2 1 -4131"}},
     // A fill that ends on the last row or column has no next start cell: its last record's stays active.
     {"vertical fill onto the last row", {L"--rows", L"10", L"--active", L"D9"}, ONLY_RESISTANCE_DOWN, "",
         {"active 10 4", "cell 9 4 VT_BSTR 1.23E+05", "cell 10 4 VT_BSTR 4.56E-01", "align 9 4 -4131",

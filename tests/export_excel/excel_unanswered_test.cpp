@@ -26,7 +26,7 @@ const std::string THE_CELL_OF_THE_HELD_WRITE = "call Application ActiveCell get 
 
 const std::vector<std::string> TWO_RECORDS_FROM_D4{"active 6 4", "cell 4 4 VT_BSTR 2026-03-14 09:26:53",
     "cell 4 5 VT_BSTR 1.23E+05", "cell 4 6 VT_BSTR 60", "cell 4 7 VT_BSTR 100", "cell 5 4 VT_BSTR 2026-03-14 09:27:10",
-    "cell 5 5 VT_BSTR 4.56E-01", "cell 5 6 VT_BSTR 15", "cell 5 7 VT_BSTR 0.0001", "width 4 14", "align 4 4 -4131",
+    "cell 5 5 VT_BSTR 4.56E-01", "cell 5 6 VT_BSTR 15", "cell 5 7 VT_BSTR 0.0001", "width 4 19", "align 4 4 -4131",
     "align 5 4 -4131"};
 
 class UnansweredExcel : public ExcelStandInTest {

@@ -63,7 +63,7 @@ TEST_F(ExcelWindow, AStreamedExportExcelHoldsIsGivenUpAndACopyWritesEverythingOn
         "cell 4 5 VT_BSTR 1.00E+05", "cell 4 6 VT_BSTR 15", "cell 4 7 VT_BSTR 10",
         "cell 5 4 VT_BSTR 2024-03-01 09:01:00", "cell 5 5 VT_BSTR 1.00E+05", "cell 5 6 VT_BSTR 15",
         "cell 5 7 VT_BSTR 10", "cell 6 4 VT_BSTR 2024-03-01 09:02:00", "cell 6 5 VT_BSTR 1.00E+05",
-        "cell 6 6 VT_BSTR 15", "cell 6 7 VT_BSTR 10", "width 4 14", "align 4 4 -4131", "align 5 4 -4131",
+        "cell 6 6 VT_BSTR 15", "cell 6 7 VT_BSTR 10", "width 4 19", "align 4 4 -4131", "align 5 4 -4131",
         "align 6 4 -4131"};
     EXPECT_EQ(sheet(), want);
 }
