@@ -37,7 +37,9 @@ void Connect::run_upgrade_worker(QThread* port_home)
 {
     devices_.firmware_upgrade(*this);
     // The meter has left its bootloader, or may be waiting in it: the next tick asks it again.
+    // Its application starts afresh, and streams only once asked again.
     identity_doubtful_ = true;
+    acquire_single_data_points_req_flag = false;
     hand_port_to(port_home);
     upgrade_worker_running_ = false;
 }

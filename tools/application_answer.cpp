@@ -1,5 +1,6 @@
 #include "tools/application_answer.h"
 
+#include "link/model_info.h"
 #include "link/notices.h"
 #include "tools/meter_session.h"
 
@@ -13,7 +14,7 @@ public:
 };
 
 // One try on a session of its own, closed again before the next.
-ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_model)
+ApplicationAnswer try_once(const QString& port_name)
 {
     UnshownNotices notices;
     try {
@@ -25,7 +26,7 @@ ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_m
         MeterIdentity identity = state.identity();
         if (identity.model.isEmpty())
             return {std::nullopt, "the meter answered the model request with an empty model field"};
-        if (!bootloader_model.isEmpty() && identity.model == bootloader_model)
+        if (is_bootloader_model(identity.model))
             return {std::nullopt, "the meter still answers from its bootloader"};
         return {std::move(identity), {}};
     } catch (const std::exception& error) {
@@ -34,13 +35,12 @@ ApplicationAnswer try_once(const QString& port_name, const QString& bootloader_m
 }
 }
 
-ApplicationAnswer wait_for_application(
-    const QString& port_name, const QString& bootloader_model, std::chrono::seconds limit)
+ApplicationAnswer wait_for_application(const QString& port_name, std::chrono::seconds limit)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + limit;
     for (;;) {
-        ApplicationAnswer answer = try_once(port_name, bootloader_model);
+        ApplicationAnswer answer = try_once(port_name);
         if (answer.identity || Clock::now() + APPLICATION_ANSWER_RETRY > deadline)
             return answer;
         std::this_thread::sleep_for(APPLICATION_ANSWER_RETRY);

@@ -24,9 +24,7 @@ struct ApplicationAnswer {
 };
 
 // Opens a new session on `port_name` every APPLICATION_ANSWER_RETRY until a meter answers both
-// requests with a model other than `bootloader_model` (what the bootloader reported during the
-// upgrade: a meter that still reports it has not started its application), or until `limit` has
-// passed. The boxes of the failed tries are expected while the meter restarts, so they are not
-// shown; the last cause is returned instead.
-ApplicationAnswer wait_for_application(
-    const QString& port_name, const QString& bootloader_model, std::chrono::seconds limit = APPLICATION_ANSWER_LIMIT);
+// requests with a model that is not a bootloader's (a meter that still reports one has not started
+// its application), or until `limit` has passed. The boxes of the failed tries are expected while the meter restarts,
+// so they are not shown; the last cause is returned instead.
+ApplicationAnswer wait_for_application(const QString& port_name, std::chrono::seconds limit = APPLICATION_ANSWER_LIMIT);

@@ -310,9 +310,8 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
 
     // The application starts on a new session, as the next command would meet it.
     const QString port_name = session->port_name();
-    const QString left_bootloader = state.model();
     session.reset();
-    const ApplicationAnswer answer = wait_for_application(port_name, left_bootloader);
+    const ApplicationAnswer answer = wait_for_application(port_name);
     if (!answer.identity) {
         report("the upgrade completed, but the meter's application did not answer within "
             + std::to_string(APPLICATION_ANSWER_LIMIT.count()) + " s (" + answer.last_problem

@@ -152,6 +152,8 @@ void FirmwareUpgrade::upgrade_firmware()
     state_.firmware_update_progress = step::EXIT_SENT;
     state_.kld540c_mismatch = true;
     devices_.clock->sleep_for(BOOTLOADER_EXIT);
+    // Who the meter is now, for the closing box and the status line: its new version.
+    link_.request_model_info();
     state_.firmware_update_progress = step::COMPLETED;
     state_.kld540c_mismatch = false;
 }

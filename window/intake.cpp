@@ -42,7 +42,6 @@ struct AddedMeasurement {
 namespace {
 
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
-constexpr int UPGRADE_ENDED = 100;
 // Between the status and the line under it that says why streaming to the spreadsheet is paused.
 constexpr int STATUS_GAP = 4;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
@@ -143,8 +142,6 @@ bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item)
 QString status_text(int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model,
     const QString& version, const QStringList& other_devices)
 {
-    if (firmware_update_progress == UPGRADE_ENDED)
-        return QStringLiteral("Restart  ");
     if (firmware_update_progress != 0)
         return QStringLiteral("Connected  ");
     if ((!connection || kld540c_mismatch) && !other_devices.isEmpty())

@@ -1,6 +1,6 @@
 // The operator's side of a firmware upgrade: Help > Firmware Upgrade opens the progress dialog and
 // raises the request; the check follows `firmware_update_progress` once a second on the event
-// loop and closes the dialog when the upgrade has completed.
+// loop and closes the dialog when the upgrade has completed; the program then carries on.
 //
 // Nothing may leave the modal dialog open with nothing to close it: a request that still waits
 // for a meter can be cancelled from the dialog, an upgrade that the worker ended early (after
@@ -12,6 +12,7 @@
 #include "link/trace.h"
 #include "link/link_state.h"
 #include "link/notices.h"
+#include "link/model_info.h"
 #include "link/printable_text.h"
 #include "window/upgrade_progress_dialog.h"
 
@@ -43,14 +44,29 @@ QString counted(int count, const char* one, const char* many)
 
 }
 
-UpgradeCompleteBox upgrade_complete_box(int unacknowledged_blocks, int unacknowledged_commands)
+namespace {
+QString meter_now_text(const MeterIdentity& meter)
+{
+    if (meter.model.isEmpty())
+        return QStringLiteral("The meter did not answer after the upgrade: if it does not connect again within a few "
+                              "seconds, turn it off and on again.");
+    if (is_bootloader_model(meter.model))
+        return QStringLiteral("The meter is still in its bootloader: turn it off, then on while holding CLEAR, and "
+                              "run Firmware Upgrade again.");
+    return QStringLiteral("The %1 now runs firmware %2.")
+        .arg(printable_text(meter.model), printable_text(meter.version));
+}
+}
+
+UpgradeCompleteBox upgrade_complete_box(
+    int unacknowledged_blocks, int unacknowledged_commands, const MeterIdentity& meter_now)
 {
     const QString title = QStringLiteral("Update Complete ");
-    const QString restart = QStringLiteral("Restart Connect to communicate with the meter");
+    const QString now = meter_now_text(meter_now);
     if (unacknowledged_blocks <= 0 && unacknowledged_commands <= 0)
-        return {BoxKind::information, title, restart};
+        return {BoxKind::information, title, now};
     return {BoxKind::warning, title,
-        restart + QStringLiteral("\nThe meter did not acknowledge ")
+        now + QStringLiteral("\nThe meter did not acknowledge ")
             + counted(unacknowledged_blocks, "image block", "image blocks") + QStringLiteral(" and ")
             + counted(unacknowledged_commands, "command", "commands")
             + QStringLiteral(", so the firmware may not have been written correctly: switch the meter off, then on "
@@ -132,14 +148,16 @@ void guiMain::end_stopped_upgrade()
     link_state_.firmware_update_progress = NOT_STARTED;
 }
 
-// The operator is asked to restart, and the check has stopped, so no further upgrade is offered.
+// The link carries on with the meter's new firmware by itself. The progress goes back to 0, so that
+// the status line shows the meter again and another upgrade may follow.
 void guiMain::end_completed_upgrade()
 {
     show_normal_cursor();
     close_progress_dialog();
-    firmwareUpgradeEntry->setEnabled(false);
+    link_state_.firmware_update_progress = NOT_STARTED;
+    display_timer_.start(CHECK_PERIOD);
     const UpgradeCompleteBox box = upgrade_complete_box(link_state_.firmware_update_unacknowledged_blocks.load(),
-        link_state_.firmware_update_unacknowledged_commands.load());
+        link_state_.firmware_update_unacknowledged_commands.load(), link_state_.identity());
     seams_.notices->show_box(box.kind, box.title, box.text);
 }
 

@@ -15,7 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QDateTime HOST_TIME(QDate(2024, 3, 9), QTime(14, 5, 30));
-const QString BOOTLOADER_MODEL = QStringLiteral("KLD540CL");
 
 TEST(ApplicationAnswer, waits_until_the_meter_answers_from_its_application)
 {
@@ -52,7 +51,7 @@ TEST(ApplicationAnswer, waits_until_the_meter_answers_from_its_application)
                 meter.set_mode(MeterMode::application);
             });
 
-        const ApplicationAnswer answer = wait_for_application(pty.slave_path(), BOOTLOADER_MODEL, c.limit);
+        const ApplicationAnswer answer = wait_for_application(pty.slave_path(), c.limit);
 
         if (restart.joinable())
             restart.join();

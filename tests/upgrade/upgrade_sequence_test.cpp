@@ -124,7 +124,7 @@ TEST_F(Upgrade, AKld540cTakesItsImageThroughTheWholeSequence)
     EXPECT_FALSE(emulated.state.firmware_update_stopped);
     EXPECT_EQ(emulated.state.firmware_update_unacknowledged_blocks, 0);
     EXPECT_EQ(emulated.state.firmware_update_unacknowledged_commands, 0);
-    EXPECT_EQ(emulated.state.model(), "KLD540CL");  // what the bootloader reported
+    EXPECT_EQ(emulated.state.model(), "KLD-540C");  // asked again once out of the bootloader
     EXPECT_TRUE(emulated.notices.boxes().empty());
     // The folders as the operator's system writes them: "C:\\…\\firmware" on Windows.
     EXPECT_TRUE(
@@ -365,4 +365,35 @@ TEST_F(Upgrade, AnImageTheOperatorChoseIsSentInsteadOfTheOneForTheModel)
     EXPECT_TRUE(Bytes(received.begin(), received.begin() + 512) == image);
 }
 
+}
+
+// The meter starts its new firmware by itself: the link asks it who it is now and carries on,
+// streaming again if streaming was on, and downloading on request, without a restart.
+TEST_F(Upgrade, TheLinkCarriesOnWithTheNewFirmware)
+{
+    emulated.meter.set_newer_firmware(put_image("KLD540C_3.16.bin", 1024), "3.16");
+    emulated.meter.add_measurements({{DateTime{2026, 6, 1, 10, 0, 0}, 1.0e5, 15, 6}});
+    start();
+    emulated.state.acquire_single_data_points_flag = true;
+    emulated.tick();
+    run_upgrade();
+    ASSERT_EQ(emulated.state.firmware_update_progress, 100);
+
+    emulated.tick();
+    EXPECT_EQ(emulated.state.identity().model.toStdString(), "KLD-540C");
+    EXPECT_EQ(emulated.state.identity().version.toStdString(), "3.16");
+    EXPECT_TRUE(emulated.state.connection);
+    EXPECT_FALSE(emulated.state.meter_in_bootloader);
+
+    emulated.ports.clear_written();
+    for (int k = 0; k < 20 && !emulated.state.data_available_flag; ++k)
+        emulated.tick();
+    EXPECT_TRUE(emulated.state.data_available_flag) << "streaming resumed";
+    emulated.state.take_batch();
+
+    emulated.state.acquire_single_data_points_flag = false;
+    emulated.state.acquire_bulk_data_flag = true;
+    emulated.tick();
+    EXPECT_FALSE(emulated.state.take_batch().empty()) << "the download works";
+    EXPECT_TRUE(emulated.notices.boxes().empty());
 }

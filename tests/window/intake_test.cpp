@@ -150,8 +150,7 @@ TEST(Intake, StatusLine)
         const char* expected;
     };
     const Case cases[] = {
-        {100, false, true, "Restart  "},
-        {100, true, false, "Restart  "},
+        {100, true, false, "Connected  "},
         {1, false, true, "Connected  "},
         {99, true, false, "Connected  "},
         {0, true, false, "Connected KLD-540C 3.15"},

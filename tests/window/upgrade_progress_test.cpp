@@ -46,14 +46,6 @@ bool run_events_until(const std::function<bool()>& done)
     return done();
 }
 
-void run_events_for(std::chrono::milliseconds span)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (std::chrono::milliseconds(waited.elapsed()) < span)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 bool busy(const WindowFixture& f) { return f.root.cursor().shape() == Qt::WaitCursor; }
 
 // The tick takes a waiting request as it starts the worker.
@@ -240,7 +232,7 @@ TEST(UpdateDisplay, ShowsEachProgressValue)
 
 // The whole life of the check on the event loop: it follows the upgrade once a second, closes the
 // dialog a second after the upgrade has completed, tells the operator, and never runs again.
-TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
+TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndCarriesOnAfterItHasCompleted)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
@@ -251,9 +243,8 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
     ASSERT_TRUE(run_events_until([&] { return w.progress_dialog()->progress_label->text() == "45% complete"; }));
 
     bool closed_before_the_box = false;
-    f.notices.while_open = [&](const RecordedBox&) {
-        closed_before_the_box = w.progress_dialog() == nullptr && !busy(f) && !upgrade_entry->isEnabled();
-    };
+    f.notices.while_open
+        = [&](const RecordedBox&) { closed_before_the_box = w.progress_dialog() == nullptr && !busy(f); };
     f.state.firmware_update_unacknowledged_blocks = 2;
     f.state.firmware_update_unacknowledged_commands = 1;
     f.state.firmware_update_progress = 100;
@@ -264,20 +255,22 @@ TEST(UpdateDisplay, FollowsTheUpgradeOnTheEventLoopAndStopsAfterItHasCompleted)
 
     EXPECT_TRUE(closed_before_the_box);
     expect_dialog_closed(f);
-    const UpgradeCompleteBox expected = upgrade_complete_box(2, 1);
-    EXPECT_EQ(f.notices.boxes(),
-        (std::vector<RecordedBox>{{BoxKind::warning, expected.title.toStdString(), expected.text.toStdString()}}));
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::warning);
+    EXPECT_EQ(boxes[0].text.rfind("The KLD-540C now runs firmware 3.15.\nThe meter did not acknowledge 2 image blocks "
+                                  "and 1 command",
+                  0),
+        0u)
+        << boxes[0].text;
 
-    std::vector<std::string> lines;
-    set_trace_sink([&](std::string_view line) {
-        if (line.starts_with("update_display"))
-            lines.emplace_back(line);
-    });
-    f.state.firmware_update_progress = 45;
-    run_events_for(2500ms);
-    set_trace_sink({});
-    EXPECT_TRUE(lines.empty()) << lines.front();
-    EXPECT_EQ(f.notices.boxes().size(), 1u);
+    // The status line shows the meter again, and another upgrade may follow.
+    EXPECT_EQ(f.state.firmware_update_progress, 0);
+    EXPECT_TRUE(upgrade_entry->isEnabled());
+    upgrade_entry->trigger();
+    tick_takes_the_request(f.state);
+    f.state.firmware_update_progress = 30;
+    EXPECT_TRUE(run_events_until([&] { return w.progress_dialog()->progress_label->text() == "30% complete"; }));
 }
 
 TEST(UpdateDisplay, TheCompletedBoxSaysWhatTheMeterDidNotAcknowledge)
@@ -288,9 +281,10 @@ TEST(UpdateDisplay, TheCompletedBoxSaysWhatTheMeterDidNotAcknowledge)
         BoxKind kind;
         const char* added_line;
     };
-    const std::string restart = "Restart Connect to communicate with the meter";
+    const std::string now = "The KLD-540C now runs firmware 3.16.";
     const std::string advice = ", so the firmware may not have been written correctly: switch the meter off, then on "
                                "while holding CLEAR, and run Firmware Upgrade again.";
+    const MeterIdentity upgraded{"KLD-540C", "3.16"};
     for (const Case& c : {
              Case{0, 0, BoxKind::information, nullptr},
              Case{3, 0, BoxKind::warning, "The meter did not acknowledge 3 image blocks and 0 commands"},
@@ -298,10 +292,31 @@ TEST(UpdateDisplay, TheCompletedBoxSaysWhatTheMeterDidNotAcknowledge)
              Case{1, 2, BoxKind::warning, "The meter did not acknowledge 1 image block and 2 commands"},
          }) {
         SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.commands << " commands");
-        const UpgradeCompleteBox box = upgrade_complete_box(c.blocks, c.commands);
+        const UpgradeCompleteBox box = upgrade_complete_box(c.blocks, c.commands, upgraded);
         EXPECT_EQ(box.kind, c.kind);
         EXPECT_EQ(box.title, "Update Complete ");
-        EXPECT_EQ(box.text.toStdString(), c.added_line ? restart + '\n' + c.added_line + advice : restart);
+        EXPECT_EQ(box.text.toStdString(), c.added_line ? now + '\n' + c.added_line + advice : now);
+    }
+}
+
+// What the meter answered after the upgrade, said as what the operator can do.
+TEST(UpdateDisplay, TheCompletedBoxSaysWhatTheMeterRunsNow)
+{
+    struct Case {
+        MeterIdentity meter;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{{"KLD-540C", "3.16"}, "The KLD-540C now runs firmware 3.16."},
+             Case{{"KLD540CL", "1.0"},
+                 "The meter is still in its bootloader: turn it off, then on while holding CLEAR, and run Firmware "
+                 "Upgrade again."},
+             Case{{},
+                 "The meter did not answer after the upgrade: if it does not connect again within a few "
+                 "seconds, turn it off and on again."},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(upgrade_complete_box(0, 0, c.meter).text.toStdString(), c.text);
     }
 }
 
