@@ -74,22 +74,9 @@ void guiMain::contents_window()
 
 void guiMain::about_window() { seams_.notices->show_box(BoxKind::information, QStringLiteral("About"), ABOUT_TEXT); }
 
-void guiMain::clear_search()
-{
-    QFont upright = enterDescription->font();
-    upright.setItalic(false);
-    enterDescription->setFont(upright);
-    enterDescription->setEnabled(true);
-    enterDescription->clear();
-    description_prompt_shown_ = false;
-    // The click that enables the entry found it disabled, so the keyboard stayed where it was.
-    enterDescription->setFocus(Qt::MouseFocusReason);
-}
+void guiMain::clear_search() { enterDescription->clear(); }
 
-QString guiMain::description_text() const
-{
-    return enterDescription && !description_prompt_shown_ ? enterDescription->text() : QString();
-}
+QString guiMain::description_text() const { return enterDescription ? enterDescription->text() : QString(); }
 
 void guiMain::updateDataTree()
 {

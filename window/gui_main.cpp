@@ -133,6 +133,7 @@ guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams 
     build_center_frame();
     build_right_frame();
     build_lower_frame();
+    set_tab_order();
     apply_meter_rule();
     name_controls();
     start_export_queue();
@@ -425,12 +426,16 @@ void guiMain::build_lower_frame()
 void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
 {
     using namespace sticky;
-    enterDescription = new QLineEdit(DESCRIPTION_PROMPT, contents);
-    QFont italic = window_font();
-    italic.setItalic(true);
-    enterDescription->setFont(italic);
-    enterDescription->setEnabled(false);
-    description_prompt_shown_ = true;
+    // The prompt is the entry's placeholder: shown, in italics, whenever the entry is empty.
+    enterDescription = new QLineEdit(contents);
+    enterDescription->setPlaceholderText(DESCRIPTION_PROMPT);
+    const auto italic_while_empty = [entry = enterDescription](const QString& text) {
+        QFont font = entry->font();
+        font.setItalic(text.isEmpty());
+        entry->setFont(font);
+    };
+    italic_while_empty({});
+    connect(enterDescription, &QLineEdit::textChanged, enterDescription, italic_while_empty);
     const int frame = enterDescription->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     enterDescription->setFixedWidth(
         enterDescription->fontMetrics().horizontalAdvance(QString(DESCRIPTION_CHARACTERS, QLatin1Char('0')))
@@ -438,6 +443,17 @@ void guiMain::build_description_entry(QWidget* contents, QGridLayout* grid)
     hold_to_twin_line_height({enterDescription});
     enterDescription->installEventFilter(new LeftClickFilter(enterDescription, [this] { clear_search(); }));
     place(grid, enterDescription, {2, 0}, S | N | W, {180, 0, 10, 10});
+}
+
+// The keyboard goes down each column of the window, left to right.
+void guiMain::set_tab_order()
+{
+    std::vector<QWidget*> chain{chkAuto, buttonAcquire, radioHorizontal, radioVertical, buttonCopy, datatree};
+    if (enterDescription)
+        chain.push_back(enterDescription);
+    chain.insert(chain.end(), {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton});
+    for (std::size_t k = 1; k < chain.size(); ++k)
+        QWidget::setTabOrder(chain[k - 1], chain[k]);
 }
 
 // A meter that only takes firmware upgrades gets no download, streaming or clock controls.

@@ -195,6 +195,7 @@ private:
     void build_right_frame();
     void build_lower_frame();
     void build_description_entry(QWidget* contents, QGridLayout* grid);
+    void set_tab_order();
     void apply_meter_rule();
     void name_controls();
     void start_export_queue();
@@ -247,8 +248,6 @@ private:
     QTimer upgrade_end_timer_;
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
-    // The description entry shows its prompt until the first click into it.
-    bool description_prompt_shown_ = false;
     // The link's count of records read when "Acquire All Data" was pressed, and whether it has
     // moved since, so the last download's count is not shown as the new one's.
     int bulk_count_at_request_ = 0;

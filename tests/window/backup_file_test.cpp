@@ -87,7 +87,7 @@ TEST(BackupFile, TheHeaderCarriesTheDescriptionAsItStands)
             QTest::mouseClick(entry, Qt::LeftButton);
         entry->insert(QString::fromUtf8(c.typed));
         if (c.clicks == 0) {
-            ASSERT_EQ(entry->text(), PROMPT);
+            ASSERT_EQ(entry->placeholderText(), PROMPT);
         }
         f.download();
 

@@ -66,30 +66,56 @@ TEST(Handlers, HelpBoxes)
             {BoxKind::information, "Contents ", "Please visit www.tesmar.example for more information."}}));
 }
 
-TEST(Handlers, EveryClickIntoTheDescriptionErasesIt)
+// The prompt is a placeholder, in italics whenever the entry is empty: emptied by hand, the entry
+// shows it again (it once stayed blank).
+TEST(Handlers, EveryClickIntoTheDescriptionErasesItAndAnEmptyOneShowsThePrompt)
 {
     WindowFixture f;
     f.start_program();
     QLineEdit* entry = f.control<QLineEdit>("enterDescription");
-    EXPECT_EQ(entry->text(), "Enter optional header information here");
+    EXPECT_EQ(entry->text(), "");
+    EXPECT_EQ(entry->placeholderText(), "Enter optional header information here");
     EXPECT_TRUE(entry->font().italic());
-    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_TRUE(entry->isEnabled());
 
     for (const char* typed : {"Bay 4", "Bay 5"}) {
         QTest::mouseClick(entry, Qt::LeftButton);
         EXPECT_EQ(entry->text(), "");
-        EXPECT_TRUE(entry->isEnabled());
-        EXPECT_FALSE(entry->font().italic());
         QTest::keyClicks(entry, typed);
         EXPECT_EQ(entry->text(), typed);
+        EXPECT_FALSE(entry->font().italic());
     }
     QTest::mouseClick(entry, Qt::RightButton);
     EXPECT_EQ(entry->text(), "Bay 5");
+    for (int k = 0; k < 5; ++k)
+        QTest::keyClick(entry, Qt::Key_Backspace);
+    EXPECT_EQ(entry->text(), "");
+    EXPECT_TRUE(entry->font().italic());
+}
+
+// Tab goes down each column, left to right, the description included from the start.
+TEST(Handlers, TabFollowsTheLayout)
+{
+    WindowFixture f;
+    f.start_program();
+    f.root.show();
+    f.root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.root));
+    f.control<QCheckBox>("chkAuto")->setFocus(Qt::OtherFocusReason);
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int k = 0; k < 10; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    // The fill's two buttons are one stop; the arrow keys move between them.
+    EXPECT_EQ(order,
+        (QStringList{"chkAuto", "buttonAcquire", "radioHorizontal", "buttonCopy", "datatree", "enterDescription",
+            "checkboxTimestamp", "checkboxEp", "checkboxVoltages", "clearButton", "chkAuto"}));
 }
 
 // Clicks and keys go to the window as the window system delivers them, so the keyboard goes
 // wherever the application's focus is.
-TEST(Handlers, TheClickThatEnablesTheDescriptionGivesItTheKeyboard)
+TEST(Handlers, AClickIntoTheDescriptionGivesItTheKeyboard)
 {
     WindowFixture f;
     guiMain& w = f.start_program();
