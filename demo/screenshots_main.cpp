@@ -7,6 +7,7 @@
 
 #include "testbed/emulated_link.h"
 #include "testbed/named_control.h"
+#include "upgrade/firmware_upgrade.h"
 #include "window/upgrade_progress_dialog.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
@@ -257,8 +258,10 @@ int main(int argc, char* argv[])
         with_table.click("checkboxVoltages");
         with_table.save(out.filePath("4-two-columns-hidden.png"));
         with_table.choose("setClockEntry");
+        // The upgrade asks on its worker once it has checked the image; the box is drawn here.
         with_table.notices.question_file = out.filePath("6-upgrade-question.png");
-        with_table.notices.answer = true;
+        with_table.notices.ask_yes_no(QString::fromLatin1(UPGRADE_QUESTION_TITLE),
+            upgrade_question(with_table.link.state.identity(), QStringLiteral("KLD540C_3.16.bin")), Answer::no);
         with_table.choose("firmwareUpgradeEntry");
         with_table.save_with_progress_dialog(out.filePath("7-upgrade-starting.png"));
         with_table.show_upgrade_progress(PART_WAY);

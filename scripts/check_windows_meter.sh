@@ -144,11 +144,13 @@ check_time() {
 }
 
 # The upgrade's progress shows the values reached when it looks, so which ones appear depends on
-# the moment; every line is a value, and the last one is 100.
+# the moment; every line but its question, answered yes by --yes, is a value, and the last one is 100.
 check_progress() {
   local file=$scratch/$1/upgrade.err
-  if grep -q -v -E '^upgrade: [0-9]{1,3}%$' "$file"; then
-    fail "$1 meterctl upgrade wrote more than its progress: $(cat "$file")"
+  grep -q -E '^Firmware Upgrade: Upgrade the KLD-540C from .* yes$' "$file" \
+    || fail "$1 meterctl upgrade --yes did not say what it upgrades: $(cat "$file")"
+  if grep -v -E '^Firmware Upgrade: ' "$file" | grep -q -v -E '^upgrade: [0-9]{1,3}%$'; then
+    fail "$1 meterctl upgrade wrote more than its question and its progress: $(cat "$file")"
   fi
   [ "$(tail -n 1 "$file")" = "upgrade: 100%" ] || fail "$1 meterctl upgrade did not end at 100%: $(cat "$file")"
 }
@@ -168,7 +170,7 @@ check_meterctl() {
     run_meterctl "$side" clock-get clock get
     run_meterctl "$side" clock-set clock set
     date +%s > "$scratch/$side/clock-set.when"
-    run_meterctl "$side" upgrade upgrade
+    run_meterctl "$side" upgrade upgrade --yes
     run_meterctl "$side" identify-upgraded identify
   done
   for name in identify download clock-get clock-set upgrade identify-upgraded; do

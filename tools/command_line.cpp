@@ -100,6 +100,11 @@ const OptionRow OPTIONS[] = {
         "meter's model must still be one that can be upgraded.",
         [](Command command) { return command == Command::upgrade; },
         [](Invocation& invocation, const QString& value) { invocation.image_file = value; }},
+    {"yes", "",
+        "upgrade: upgrade without asking first. Without it upgrade asks on\n"
+        "the terminal, and refuses (status 2) where standard input is none.",
+        [](Command command) { return command == Command::upgrade; },
+        [](Invocation& invocation, const QString&) { invocation.yes = true; }},
     {"output", "FILE", "report, plot: the file to write: a PDF report, a .png or .svg picture.", draws,
         [](Invocation& invocation, const QString& value) { invocation.output = value; }},
     {"title", "TEXT", "report: the report's title instead of \"Resistance Test Report\".",
@@ -275,13 +280,15 @@ Commands:
   clock get             Print the meter's clock as YYYY-MM-DD HH:MM:SS.
   clock set             Set the meter's clock to this computer's local time and print the
                         time the meter reported after the setting.
-  upgrade [--image FILE]
+  upgrade [--image FILE] [--yes]
                         Upgrade the meter's firmware (KLD-540C or KLD-563C) through its
                         bootloader with the image for its model from the "firmware" folder,
-                        or with FILE. Shows the progress on standard error, then waits up
-                        to %1 s for the meter's application to answer again and prints
-                        the model and version it reports. Status 0 only when the meter
-                        acknowledged every block and command and answered again.
+                        or with FILE, once its question naming the meter and the image has
+                        been answered y (or --yes given). Shows the progress on standard
+                        error, then waits up to %1 s for the meter's application to answer
+                        again and prints the model and version it reports. Status 0 only
+                        when the meter acknowledged every block and command and answered
+                        again.
   report BACKUP.csv... --output FILE [--title TEXT]
                         Write a PDF report of the measurements in the backup files
                         ("Backup YYYY-MM-DD.csv"), as the window's File > Save Report...

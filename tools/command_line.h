@@ -34,6 +34,8 @@ struct Invocation {
     SheetLayout sheet_layout;
     // --verbose: the link's trace lines go to standard error.
     bool verbose = false;
+    // --yes: upgrade answers its question yes without asking.
+    bool yes = false;
     // --timeout SECONDS; without it the command's default_time_limit.
     std::optional<std::chrono::seconds> time_limit;
     // report and plot: the backup files named after the command, and --output FILE.

@@ -271,6 +271,11 @@ bool upgrade_acknowledged(const UpgradeReport& report_of_upgrade)
 
 int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, TimeLimit& limit)
 {
+    if (!invocation.yes && !standard_input_is_terminal()) {
+        report("upgrade erases the meter's firmware before it writes the new one, so it asks first, and standard "
+               "input is no terminal to answer on: run it on a terminal, or give --yes");
+        return EXIT_USAGE_ERROR;
+    }
     UpgradeProgress progress(std::cerr, progress_style_for_standard_error());
     const UpgradeInterrupt interrupt([&progress, &state] {
         // An exchange ends within its read time-out; kept held (released, not unlocked) until the
@@ -297,6 +302,10 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
     follow_upgrade(session->link(), state, progress);
 
     const UpgradeReport outcome = state.upgrade_report();
+    if (upgrade_notices.answered_no()) {
+        report("not upgraded: the question was answered no, and nothing was sent to the meter");
+        return EXIT_FAILED;
+    }
     if (outcome.stopped) {
         report("the upgrade stopped before it completed (the reason is above)");
         return EXIT_FAILED;
@@ -326,7 +335,9 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
 // The commands that talk to the meter, each under its time limit.
 int run_on_meter(const Invocation& invocation, const std::string& name)
 {
-    ConsoleNotices notices;
+    // Only the upgrade asks: it erases the meter's firmware before it writes the new one.
+    ConsoleNotices notices(
+        invocation.command == Command::upgrade && !invocation.yes ? Questions::asked : Questions::answered_yes);
     LinkState state;
     TimeLimit limit(invocation.time_limit.value_or(default_time_limit(invocation.command)), name);
     switch (invocation.command) {

@@ -87,5 +87,7 @@ bool NoticesBesideProgress::ask_yes_no(const QString& title, const QString& text
 {
     bool yes = false;
     progress_.write_apart([&] { yes = notices_.ask_yes_no(title, text, default_answer); });
+    if (!yes)
+        answered_no_ = true;
     return yes;
 }

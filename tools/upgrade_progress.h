@@ -7,6 +7,7 @@
 #include "link/notices.h"
 
 #include <functional>
+#include <atomic>
 #include <mutex>
 #include <ostream>
 
@@ -46,8 +47,11 @@ public:
     NoticesBesideProgress(Notices& notices, UpgradeProgress& progress);
     void show_box(BoxKind kind, const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override;
+    // A question was answered no: the upgrade then ended before anything was sent.
+    bool answered_no() const { return answered_no_.load(); }
 
 private:
     Notices& notices_;
     UpgradeProgress& progress_;
+    std::atomic<bool> answered_no_{false};
 };

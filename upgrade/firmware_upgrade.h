@@ -18,6 +18,13 @@
 #include <utility>
 
 class QIODevice;
+struct MeterIdentity;
+
+// The question asked before anything but the model request is sent, naming the meter and the image
+// file, since the upgrade erases the meter's firmware before it writes the new one: "Upgrade the
+// KLD-540C from 3.15 to 3.16 (KLD540C_3.16.bin)? …".
+inline constexpr const char* UPGRADE_QUESTION_TITLE = "Firmware Upgrade";
+QString upgrade_question(const MeterIdentity& meter, const QString& image_file_name);
 
 class FirmwareUpgrade {
 public:
@@ -44,8 +51,14 @@ private:
     void end_upgrade_early(const QString& title, const QString& text);
     // The image for the meter's model; none, after telling the operator, when there is none.
     std::optional<QString> chosen_image_path();
+    struct CheckedImage {
+        QString file_name;
+        QByteArray bytes;
+    };
     // The chosen image, read and checked; none, after telling the operator, when it cannot be sent.
-    std::optional<QByteArray> checked_image();
+    std::optional<CheckedImage> checked_image();
+    // Whether the operator wants the meter upgraded with the image: nothing has been sent yet.
+    bool operator_agrees(const QString& image_file_name);
     void report_transfer_progress(std::size_t bytes_sent, qint64 image_size);
     // A bootloader exchange: true when the meter acknowledged it.
     bool exchange_acknowledged(ByteView frame);

@@ -4,6 +4,7 @@
 #include "upgrade/bootloader_frames.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,6 +61,16 @@ std::optional<QString> image_name_for_model(const QString& model)
         if (model.startsWith(QLatin1String(row.model_prefix)))
             return QString::fromLatin1(row.image_name);
     return std::nullopt;
+}
+
+std::optional<QString> image_version(const QString& file_name)
+{
+    static const QRegularExpression version(
+        QStringLiteral(R"(_(\d+(?:\.\d+)+)\.bin$)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = version.match(file_name);
+    if (!found.hasMatch())
+        return std::nullopt;
+    return found.captured(1);
 }
 
 QString image_path(const QString& folder, const QString& name)

@@ -9,6 +9,9 @@
 // bootloader; none for any other model.
 std::optional<QString> image_name_for_model(const QString& model);
 
+// The version an image's file name gives: "3.16" of "KLD540C_3.16.bin"; none when it gives none.
+std::optional<QString> image_version(const QString& file_name);
+
 // The path of an image in a folder, with the platform's separator.
 QString image_path(const QString& folder, const QString& name);
 

@@ -6,12 +6,14 @@
 #include "link/adapter_latency.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
+#include "link/model_info.h"
 #include "link/printable_text.h"
 #include "link/trace.h"
 #include "packaging/program_layout.h"
 #include "upgrade/image_choice.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 // Progress values of the sequence; the transfer writes 3 to 99 between them.
@@ -43,6 +45,22 @@ QString advice_after(int progress)
     return QStringLiteral("The meter's firmware has not been completely written: with the meter connected, turn it "
                           "off, then turn it on while holding CLEAR button, and run Firmware Upgrade again.");
 }
+
+}
+
+QString upgrade_question(const MeterIdentity& meter, const QString& image_file_name)
+{
+    const std::optional<QString> version = image_version(image_file_name);
+    const QString image = version ? QStringLiteral("%1 (%2)").arg(*version, image_file_name) : image_file_name;
+    const QString model = printable_text(meter.model);
+    const QString question = is_bootloader_model(meter.model)
+        ? QStringLiteral("Write %1 into the %2, which waits in its bootloader?").arg(image, model)
+        : QStringLiteral("Upgrade the %1 from %2 %3 %4?")
+              .arg(
+                  model, printable_text(meter.version), version ? QStringLiteral("to") : QStringLiteral("with"), image);
+    return question
+        + QStringLiteral(" Its firmware is erased first, and the meter must stay connected for about 3 minutes "
+                         "until the new one is written.");
 }
 
 FirmwareUpgrade::FirmwareUpgrade(Connect& link) : link_(link), state_(link.state()), devices_(link.devices()) {}
@@ -94,7 +112,7 @@ std::optional<QString> FirmwareUpgrade::chosen_image_path()
                                              : QDir::toNativeSeparators(devices_.firmware_image);
 }
 
-std::optional<QByteArray> FirmwareUpgrade::checked_image()
+std::optional<FirmwareUpgrade::CheckedImage> FirmwareUpgrade::checked_image()
 {
     const std::optional<QString> path = chosen_image_path();
     if (!path)
@@ -108,7 +126,17 @@ std::optional<QByteArray> FirmwareUpgrade::checked_image()
                                  "Firmware Upgrade again."));
         return std::nullopt;
     }
-    return std::move(image.bytes);
+    return CheckedImage{QFileInfo(*path).fileName(), std::move(image.bytes)};
+}
+
+bool FirmwareUpgrade::operator_agrees(const QString& image_file_name)
+{
+    if (devices_.notices->ask_yes_no(QString::fromLatin1(UPGRADE_QUESTION_TITLE),
+            upgrade_question(state_.identity(), image_file_name), Answer::no))
+        return true;
+    trace_line(upgrade_trace, "upgrade_firmware: the operator said no");
+    state_.firmware_update_stopped = true;
+    return false;
 }
 
 void FirmwareUpgrade::upgrade_firmware()
@@ -119,8 +147,8 @@ void FirmwareUpgrade::upgrade_firmware()
         end_upgrade_early(NOTICE_TITLE, NOT_UPGRADE_CAPABLE);
         return;
     }
-    const std::optional<QByteArray> image = checked_image();
-    if (!image)
+    const std::optional<CheckedImage> image = checked_image();
+    if (!image || !operator_agrees(image->file_name))
         return;
     // About 3,400 short acknowledgements: the adapter must not hold each one back.
     const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, link_.port_name());
@@ -137,7 +165,7 @@ void FirmwareUpgrade::upgrade_firmware()
 
     state_.firmware_update_progress = step::ERASED;
     trace_line(upgrade_trace, "upgrade_firmware: write_application");
-    if (write_application(*image) == Outcome::fail) {
+    if (write_application(image->bytes) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware image could not be sent: %1\n%2")
                 .arg(image_read_error_, advice_after(step::ERASED)));

@@ -34,7 +34,6 @@ constexpr int COMPLETED = 100;
 constexpr int FULL_BAR = 100;
 
 const QString STARTING = QStringLiteral("Starting");
-const QString UPGRADE_QUESTION_TITLE = QStringLiteral("Firmware Upgrade");
 const QString DONE = QStringLiteral("done");
 
 QString counted(int count, const char* one, const char* many)
@@ -73,27 +72,11 @@ UpgradeCompleteBox upgrade_complete_box(
                              "while holding CLEAR, and run Firmware Upgrade again.")};
 }
 
-namespace {
-// The upgrade erases the meter's application before it sends the new one: nothing is sent until
-// the operator has said yes, and Return says no.
-QString upgrade_question(const MeterIdentity& meter)
-{
-    const QString which = meter.model.isEmpty()
-        ? QStringLiteral("the meter")
-        : QStringLiteral("the %1 (now %2)").arg(printable_text(meter.model), printable_text(meter.version));
-    return QStringLiteral("Upgrade the firmware of %1? Its firmware is erased first, and the meter must stay "
-                          "connected for about 3 minutes until the new one is written.")
-        .arg(which);
-}
-}
-
 void guiMain::firmware_upgrade()
 {
     // The dialog keeps the menu from the operator, but not from a scripted trigger: a second
     // dialog would leave the first one open with nothing to close it.
     if (progressDialog)
-        return;
-    if (!seams_.notices->ask_yes_no(UPGRADE_QUESTION_TITLE, upgrade_question(link_state_.identity()), Answer::no))
         return;
     progressDialog = new progress(master, upgrade_title_text(link_state_.model()));
     connect(progressDialog->cancelButton, &QPushButton::clicked, this, &guiMain::withdraw_upgrade_request);

@@ -142,7 +142,7 @@ TEST(EmulatedMeter, an_upgrade_with_its_image_shows_the_newer_version)
         SCOPED_TRACE(c.image.toStdString());
         EmulatedMeter meter(c.arguments);
 
-        const Finished upgraded = meter.meterctl({"upgrade", "--image", meter.image(c.image)});
+        const Finished upgraded = meter.meterctl({"upgrade", "--yes", "--image", meter.image(c.image)});
         EXPECT_EQ(upgraded.exit_code, 0) << report_of(upgraded);
         EXPECT_EQ(upgraded.out, c.upgraded) << report_of(upgraded);
         const Finished identified = meter.meterctl({"identify"});

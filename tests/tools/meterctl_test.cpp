@@ -432,7 +432,7 @@ TEST(Meterctl, upgrade_sends_the_image_and_prints_what_the_restarted_meter_repor
         PtyMeter pty(meter);
         const MadeUpImage image(8192);
 
-        const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
+        const Finished run = run_meterctl({"upgrade", "--yes", "--image", image.path(), "--port", pty.slave_path()});
 
         EXPECT_EQ(run.exit_code, 0) << report_of(run);
         EXPECT_EQ(run.out, c.out) << report_of(run);
@@ -470,7 +470,7 @@ TEST(Meterctl, upgrade_with_an_unusable_image_names_it_and_leaves_the_meter_unto
         if (!c.exists)
             QFile::remove(image.path());
 
-        const Finished run = run_meterctl({"upgrade", "--image", image.path(), "--port", pty.slave_path()});
+        const Finished run = run_meterctl({"upgrade", "--yes", "--image", image.path(), "--port", pty.slave_path()});
 
         EXPECT_EQ(run.exit_code, 1) << report_of(run);
         EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
@@ -487,7 +487,7 @@ TEST_F(MeterctlTest, upgrade_the_meter_did_not_acknowledge_fails_with_the_counts
     const MadeUpImage image(64);
     meter.update_faults([](MeterFaults& faults) { faults.acknowledge_none_of_every = 2; });
 
-    const Finished run = run_on_meter({"upgrade", "--image", image.path()});
+    const Finished run = run_on_meter({"upgrade", "--yes", "--image", image.path()});
 
     EXPECT_EQ(run.exit_code, 1) << report_of(run);
     EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
@@ -498,4 +498,20 @@ TEST_F(MeterctlTest, upgrade_the_meter_did_not_acknowledge_fails_with_the_counts
     EXPECT_GE(match.captured(1).toInt(), 2) << report_of(run);
     EXPECT_GE(match.captured(2).toInt(), 1) << report_of(run);
 }
+}
+
+// The upgrade erases the meter's firmware: it asks first, and with no terminal to ask on (as
+// here, where standard input is a pipe) it refuses without --yes before it opens the port.
+TEST_F(MeterctlTest, upgrade_without_yes_and_without_a_terminal_refuses_and_leaves_the_meter_alone)
+{
+    const MadeUpImage image(1024);
+
+    const Finished run = run_on_meter({"upgrade", "--image", image.path()});
+
+    EXPECT_EQ(run.exit_code, 2) << report_of(run);
+    EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
+    EXPECT_TRUE(run.err.contains("standard input is no terminal to answer on: run it on a terminal, or give --yes"))
+        << report_of(run);
+    EXPECT_EQ(meter.mode(), MeterMode::application);
+    EXPECT_TRUE(meter.received_image().empty());
 }

@@ -42,7 +42,7 @@ TEST(MeterctlInterrupt, in_the_transfer_names_the_bootloader_and_a_second_upgrad
     write_image_file(image, made_up_image(4096));
 
     QProcess upgrade;
-    upgrade.start(QStringLiteral(METERCTL_PATH), {"upgrade", "--image", image, "--port", pty.slave_path()});
+    upgrade.start(QStringLiteral(METERCTL_PATH), {"upgrade", "--yes", "--image", image, "--port", pty.slave_path()});
     ASSERT_TRUE(upgrade.waitForStarted());
     const QString before = standard_error_into_the_transfer(upgrade);
     const QRegularExpressionMatch progress = QRegularExpression(R"(upgrade: (\d+)%)").match(before);
@@ -61,7 +61,8 @@ TEST(MeterctlInterrupt, in_the_transfer_names_the_bootloader_and_a_second_upgrad
     EXPECT_EQ(meter.mode(), MeterMode::bootloader);
 
     // With the link's trace, so that a failure shows the bytes the meter answered with.
-    const Finished again = run_meterctl({"upgrade", "--verbose", "--image", image, "--port", pty.slave_path()});
+    const Finished again
+        = run_meterctl({"upgrade", "--yes", "--verbose", "--image", image, "--port", pty.slave_path()});
     EXPECT_EQ(again.exit_code, 0) << report_of(again);
     EXPECT_EQ(meter.mode(), MeterMode::application);
 }

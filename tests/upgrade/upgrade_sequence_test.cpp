@@ -397,3 +397,45 @@ TEST_F(Upgrade, TheLinkCarriesOnWithTheNewFirmware)
     EXPECT_FALSE(emulated.state.take_batch().empty()) << "the download works";
     EXPECT_TRUE(emulated.notices.boxes().empty());
 }
+
+// Nothing but the model request reaches the meter until the operator says yes to a question that
+// names the meter and the image; Return says no.
+TEST_F(Upgrade, AsksFirstNamingTheMeterAndTheImageAndNoLeavesTheMeterAlone)
+{
+    struct Case {
+        const char* name;
+        MeterMode mode;
+        const char* image;
+        const char* question;
+    };
+    const std::string tail = " Its firmware is erased first, and the meter must stay connected for about 3 minutes "
+                             "until the new one is written.";
+    const Case cases[] = {
+        {"the image for the model", MeterMode::application, "",
+            "Upgrade the KLD-540C from 3.15 to 3.16 (KLD540C_3.16.bin)?"},
+        {"an image the operator chose", MeterMode::application, "made-up.bin",
+            "Upgrade the KLD-540C from 3.15 with made-up.bin?"},
+        {"a meter in its bootloader", MeterMode::bootloader, "",
+            "Write 3.16 (KLD540C_3.16.bin) into the KLD540CL, which waits in its bootloader?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated.notices.clear();
+        emulated.notices.answer_questions(false);
+        emulated.meter.set_mode(c.mode);
+        put_image("KLD540C_3.16.bin", 1024);
+        put_image("made-up.bin", 1024);
+        start(*c.image ? firmware.filePath(c.image) : QString());
+        emulated.ports.clear_written();
+        run_upgrade();
+
+        EXPECT_EQ(emulated.notices.questions(),
+            (std::vector<RecordedBox>{{BoxKind::information, "Firmware Upgrade", c.question + tail}}));
+        EXPECT_EQ(emulated.notices.question_defaults(), std::vector<Answer>{Answer::no});
+        EXPECT_TRUE(emulated.notices.boxes().empty());
+        EXPECT_EQ(emulated.ports.writes(), std::vector<Bytes>{request_info_msg});
+        EXPECT_EQ(emulated.meter.mode(), c.mode);
+        EXPECT_TRUE(emulated.state.firmware_update_stopped);
+        EXPECT_EQ(emulated.state.firmware_update_progress, 0);
+    }
+}

@@ -86,29 +86,6 @@ TEST(ProgressDialog, TitleTextBeginsWithTheModelEvenWhenItIsEmpty)
     EXPECT_EQ(upgrade_title_text("KLD540CL"), "KLD540CL Firmware Upgrade\r\rDO NOT DISCONNECT METER");
 }
 
-// Nothing is sent to the meter until the operator says yes; Return says no.
-TEST(FirmwareUpgrade, AsksFirstAndNoLeavesTheMeterAlone)
-{
-    WindowFixture f;
-    guiMain& w = f.start_program();
-    f.notices.answer_questions(false);
-    f.ports.clear_written();
-
-    f.control<QAction>("firmwareUpgradeEntry")->trigger();
-    ASSERT_EQ(f.notices.questions().size(), 1u);
-    EXPECT_EQ(f.notices.questions().front().title, "Firmware Upgrade");
-    EXPECT_EQ(f.notices.questions().front().text,
-        "Upgrade the firmware of the KLD-540C (now 3.15)? Its firmware is erased first, and the meter must stay "
-        "connected for about 3 minutes until the new one is written.");
-    EXPECT_EQ(f.notices.question_defaults(), std::vector<Answer>{Answer::no});
-    EXPECT_FALSE(f.state.request_firmware_update_flag);
-    EXPECT_EQ(w.progress_dialog(), nullptr);
-    for (int tick = 0; tick < 3; ++tick)
-        f.tick();
-    EXPECT_TRUE(f.ports.writes().empty());
-    EXPECT_EQ(f.meter.identity(MeterMode::application).version, ModelFields::text("", "3.15").version);
-}
-
 TEST(FirmwareUpgrade, OpensTheModalDialogAndRaisesTheRequest)
 {
     WindowFixture f;
