@@ -235,6 +235,7 @@ private:
     void show_queued_boxes();
 
     void withdraw_upgrade_request();
+    void follow_waiting_request();
     void end_stopped_upgrade();
     void end_completed_upgrade();
     void close_progress_dialog();
@@ -246,6 +247,8 @@ private:
     QTimer display_timer_;
     // The pause between seeing a completed upgrade and closing its dialog.
     QTimer upgrade_end_timer_;
+    // On the link clock: when Help > Firmware Upgrade was chosen.
+    std::chrono::milliseconds upgrade_requested_at_{0};
     std::deque<QueuedBox> queued_boxes_;
     bool showing_boxes_ = false;
     // The link's count of records read when "Acquire All Data" was pressed, and whether it has

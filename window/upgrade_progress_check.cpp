@@ -10,6 +10,7 @@
 
 #include "window/gui_main.h"
 #include "link/trace.h"
+#include "link/link_clock.h"
 #include "link/link_state.h"
 #include "link/notices.h"
 #include "link/model_info.h"
@@ -34,6 +35,12 @@ constexpr int COMPLETED = 100;
 constexpr int FULL_BAR = 100;
 
 const QString STARTING = QStringLiteral("Starting");
+const QString WAITING_FOR_METER = QStringLiteral("Waiting for the meter");
+// How long a request waits for a meter to be connected before it is given up.
+constexpr LinkClock::Duration NO_METER_LIMIT{10'000};
+const QString NO_METER_TITLE = QStringLiteral("Firmware Upgrade");
+const QString NO_METER_TEXT = QStringLiteral("No meter is connected, so nothing was upgraded: connect the meter's USB "
+                                             "adapter, switch the meter on and run Firmware Upgrade again.");
 const QString DONE = QStringLiteral("done");
 
 QString counted(int count, const char* one, const char* many)
@@ -80,8 +87,9 @@ void guiMain::firmware_upgrade()
         return;
     progressDialog = new progress(master, upgrade_title_text(link_state_.model()));
     connect(progressDialog->cancelButton, &QPushButton::clicked, this, &guiMain::withdraw_upgrade_request);
-    progressDialog->update_progress(STARTING, 0);
+    progressDialog->update_progress(link_state_.connection.load() ? STARTING : WAITING_FOR_METER, 0);
     progressDialog->offer_cancel(true);
+    upgrade_requested_at_ = seams_.clock->elapsed();
     link_state_.request_firmware_update();
     show_busy_cursor();
 }
@@ -114,12 +122,33 @@ void guiMain::update_display()
     if (!progressDialog)
         return;
     progressDialog->offer_cancel(link_state_.request_firmware_update_flag.load());
-    if (value == NOT_STARTED)
+    if (value == NOT_STARTED) {
+        if (link_state_.request_firmware_update_flag.load())
+            follow_waiting_request();
         return;
+    }
     if (value == BOOTLOADER_LEFT)
         progressDialog->update_progress(DONE, FULL_BAR);
     else
         progressDialog->update_progress(QString::number(value) + QStringLiteral("% complete"), value);
+}
+
+// A request no tick has taken waits for a meter, and is given up after a while without one.
+void guiMain::follow_waiting_request()
+{
+    if (link_state_.connection.load()) {
+        progressDialog->update_progress(STARTING, 0);
+        return;
+    }
+    progressDialog->update_progress(WAITING_FOR_METER, 0);
+    if (seams_.clock->elapsed() - upgrade_requested_at_ < NO_METER_LIMIT)
+        return;
+    // The tick takes the request with an exchange too: exactly one of the two gets it.
+    if (!link_state_.request_firmware_update_flag.exchange(false))
+        return;
+    close_progress_dialog();
+    show_normal_cursor();
+    seams_.notices->show_box(BoxKind::error, NO_METER_TITLE, NO_METER_TEXT);
 }
 
 // The worker has already told the operator why it ended. The progress goes back to 0 so that the

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int INNER_MARGIN = 6;
 
 const QString FONT_FAMILY = QStringLiteral("Helvetica");
 constexpr int FONT_POINTS = 12;
@@ -85,7 +86,8 @@ void progress::build_widgets()
     cancelButton->hide();
 
     auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // The button keeps clear of the border.
+    grid->setContentsMargins(INNER_MARGIN, 0, INNER_MARGIN, INNER_MARGIN);
     grid->addWidget(title_label, 0, 0, Qt::AlignTop);
     grid->addWidget(progressBar, 1, 0, Qt::AlignCenter);
     grid->setRowStretch(1, 1);

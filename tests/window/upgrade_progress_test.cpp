@@ -149,8 +149,9 @@ TEST(ProgressDialog, EverythingFitsInsideTheTwoPixelBorder)
     EXPECT_EQ(dialog.progressBar->width(), 360);
     EXPECT_EQ(dialog.progressBar->minimum(), 0);
     EXPECT_EQ(dialog.progressBar->maximum(), 100);
-    EXPECT_EQ(dialog.title_label->width(), dialog.frame->width());
-    EXPECT_EQ(dialog.progress_label->width(), dialog.frame->width());
+    // The frame's 396 pixels less a margin of 6 on each side.
+    EXPECT_EQ(dialog.title_label->width(), 384);
+    EXPECT_EQ(dialog.progress_label->width(), 384);
     EXPECT_TRUE(dialog.progress_label->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_GT(dialog.title_label->height(), 2 * dialog.title_label->fontMetrics().lineSpacing())
         << "the model, a blank line and the warning: three lines";
@@ -165,6 +166,17 @@ TEST(ProgressDialog, EverythingFitsInsideTheTwoPixelBorder)
     EXPECT_LE(dialog.title_label->geometry().bottom(), dialog.progressBar->geometry().top());
     EXPECT_LE(dialog.progressBar->geometry().bottom(), dialog.progress_label->geometry().top());
     EXPECT_LE(dialog.progressBar->geometry().bottom(), dialog.cancelButton->geometry().top());
+
+    // The button stands clear of the border and of the status text beside it.
+    const QRect button = dialog.cancelButton->geometry();
+    EXPECT_GE(button.left() - inside.left(), 4);
+    EXPECT_GE(inside.right() - button.right(), 4);
+    EXPECT_GE(inside.bottom() - button.bottom(), 4);
+    const QRect status_row = dialog.progress_label->geometry();
+    const int text_width = dialog.progress_label->fontMetrics().horizontalAdvance(dialog.progress_label->text());
+    const QRect status_text(
+        status_row.center().x() - text_width / 2, status_row.top(), text_width, status_row.height());
+    EXPECT_FALSE(button.intersects(status_text)) << "the button covers the status";
 }
 
 TEST(UpdateDisplay, ShowsEachProgressValue)
@@ -360,4 +372,31 @@ TEST(FirmwareUpgrade, CancelWithdrawsARequestThatStillWaits)
     }
 }
 
+}
+
+// With no meter the request waits, saying so, and is given up after 10 s with a box that says why.
+TEST(FirmwareUpgrade, WithNoMeterTheDialogWaitsTenSecondsThenSaysNoMeterIsConnected)
+{
+    WindowFixture f;
+    f.ports.unplug();
+    guiMain& w = f.start_program();
+    ASSERT_FALSE(f.state.connection);
+    f.control<QAction>("firmwareUpgradeEntry")->trigger();
+    ASSERT_NE(w.progress_dialog(), nullptr);
+    EXPECT_EQ(w.progress_dialog()->progress_label->text(), "Waiting for the meter");
+
+    f.clock.sleep_for(9s);
+    w.update_display();
+    ASSERT_NE(w.progress_dialog(), nullptr);
+    EXPECT_TRUE(f.state.request_firmware_update_flag);
+    EXPECT_TRUE(f.notices.boxes().empty());
+
+    f.clock.sleep_for(1s);
+    w.update_display();
+    expect_dialog_closed(f);
+    EXPECT_FALSE(f.state.request_firmware_update_flag);
+    EXPECT_EQ(f.notices.boxes(),
+        (std::vector<RecordedBox>{{BoxKind::error, "Firmware Upgrade",
+            "No meter is connected, so nothing was upgraded: connect the meter's USB adapter, switch the meter on and "
+            "run Firmware Upgrade again."}}));
 }
