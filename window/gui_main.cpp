@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -68,6 +69,14 @@ QFont smaller_font()
 }
 
 // Left clicks into the description entry, which is disabled until the first of them.
+// Asks for the whole body, where a scroll area asks for a part of it, so the window opens at the
+// body's size.
+class BodyScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return widget()->size(); }
+};
+
 class LeftClickFilter final : public QObject {
 public:
     LeftClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click))
@@ -133,6 +142,10 @@ guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams 
     build_center_frame();
     build_right_frame();
     build_lower_frame();
+    // The menu bar sits above the 950 by 380 body, as a menu does outside a window's client area;
+    // the window may be made smaller, never larger.
+    master->setMaximumSize(master->sizeHint());
+    master->resize(master->sizeHint());
     set_tab_order();
     apply_meter_rule();
     name_controls();
@@ -186,11 +199,14 @@ void guiMain::use_window_font()
 
 void guiMain::set_up_top_level_window()
 {
-    auto* body = new QWidget(master);
-    body->setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    master->setCentralWidget(body);
-    // The menu bar sits above the 950 by 380 body, as a menu does outside a window's client area.
-    master->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    body_ = new QWidget;
+    body_->setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    // A window cut to a screen too small for it (see fit_to_screen) scrolls its body.
+    auto* scroller = new BodyScrollArea(master);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(body_);
+    master->setCentralWidget(scroller);
     master->setWindowTitle(TITLE);
     QPalette palette = master->palette();
     palette.setColor(QPalette::Window, BACKGROUND);
@@ -230,7 +246,7 @@ void guiMain::build_menus()
 
 void guiMain::build_frames()
 {
-    QWidget* body = master->centralWidget();
+    QWidget* body = body_;
     QGridLayout* grid = bare_grid(body);
     using namespace sticky;
     FrameLeft = plain_frame(body);
@@ -382,7 +398,7 @@ void guiMain::build_right_frame()
         {checkboxTimestamp, checkboxEp, checkboxVoltages, clearButton, labelStatus, label_connection});
     // Outside the frame's grid, which has no row to spare in the window's fixed height: it is
     // placed under the status when shown.
-    labelStreamedExport = new QLabel(master->centralWidget());
+    labelStreamedExport = new QLabel(body_);
     labelStreamedExport->setTextFormat(Qt::PlainText);
     labelStreamedExport->setWordWrap(true);
     labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);

@@ -242,6 +242,8 @@ private:
 
     LinkState& link_state_;
     WindowSeams seams_;
+    // The 950 by 380 pixels under the menu bar that hold every control.
+    QWidget* body_ = nullptr;
     std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;
     QTimer display_timer_;

@@ -297,8 +297,7 @@ void guiMain::write_streamed_export_line()
         + QStringLiteral("\"Copy to Excel\" resumes."));
     labelStreamedExport->setToolTip(streamed_pause_reason_);
     labelStreamedExport->adjustSize();
-    labelStreamedExport->move(
-        label_connection->mapTo(master->centralWidget(), QPoint(0, label_connection->height() + STATUS_GAP)));
+    labelStreamedExport->move(label_connection->mapTo(body_, QPoint(0, label_connection->height() + STATUS_GAP)));
     labelStreamedExport->setVisible(link_state_.acquire_single_data_points_flag.load());
 }
 

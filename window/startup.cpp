@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QScreen>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ int run_program(SerialPorts& ports, const ProgramFolders& folders, const std::fu
     };
     guiMain window(top_level, link_state, std::move(seams));
     shown = &window;
+    fit_to_screen(top_level);
     center(top_level);
     bind_close_button(top_level, window);
     on_end_signals(&window, [&window, &link_state, &watched_ticks] {
@@ -146,6 +148,17 @@ QMainWindow* create_root()
     root = new QMainWindow;
     root->hide();
     return root;
+}
+
+void fit_to_screen(QMainWindow* window)
+{
+    // The window manager's frame and title bar take from the room the screen offers.
+    constexpr QSize FRAME_ALLOWANCE{16, 48};
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    window->resize(window->sizeHint().boundedTo(screen->availableGeometry().size() - FRAME_ALLOWANCE));
 }
 
 void center(QWidget* window)

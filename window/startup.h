@@ -33,6 +33,10 @@ int run_program(
 // Creates `root` hidden, so nothing shows before the main window is built.
 QMainWindow* create_root();
 
+// Cuts the window to its screen where the screen has less room than the window asks for (1,280
+// pixels wide at 150 % scale), so that its body scrolls and every control can still be reached.
+void fit_to_screen(QMainWindow* window);
+
 // Hides the window, lets pending layout work finish, and shows it again where the window system
 // places it.
 void center(QWidget* window);

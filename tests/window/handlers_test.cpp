@@ -2,6 +2,7 @@
 // and the texts and sizes the window is built with.
 
 #include "tests/window/window_fixture.h"
+#include "window/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -158,6 +161,28 @@ TEST(Handlers, ClearListOnAnEmptyTableOnlyResetsTheCount)
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
+// On a screen narrower than the window (1,280 pixels at 150 % scale is 853 wide), the window is cut
+// to the screen and its body scrolls: "Clear List" and the switches had been out of reach.
+TEST(Layout, OnAScreenTooSmallTheWindowFitsItAndEveryControlCanBeScrolledTo)
+{
+    WindowFixture f;
+    f.start_program();
+    const QSize room = f.root.screen()->availableGeometry().size();
+    ASSERT_LT(room.width(), 950) << "the test's screen must be narrower than the window";
+    fit_to_screen(&f.root);
+    f.root.show();
+    EXPECT_LE(f.root.width(), room.width());
+    auto* scroller = qobject_cast<QScrollArea*>(f.root.centralWidget());
+    ASSERT_NE(scroller, nullptr);
+    for (const char* name : {"chkAuto", "buttonCopy", "enterDescription", "checkboxVoltages", "clearButton"}) {
+        SCOPED_TRACE(name);
+        QWidget* control = f.control<QWidget>(name);
+        scroller->ensureWidgetVisible(control);
+        const QRect shown(control->mapTo(&f.root, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(scroller->geometry().contains(shown)) << "out of reach";
+    }
+}
+
 TEST(Layout, TextsAndSizes)
 {
     WindowFixture f;
@@ -165,8 +190,11 @@ TEST(Layout, TextsAndSizes)
     f.root.show();
 
     EXPECT_EQ(f.root.windowTitle(), "Tesmar Connect 2.0");
-    EXPECT_EQ(f.root.centralWidget()->size(), QSize(950, 380));
-    EXPECT_EQ(f.root.minimumSize(), f.root.maximumSize());
+    const auto* scroller = qobject_cast<const QScrollArea*>(f.root.centralWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->widget()->size(), QSize(950, 380));
+    EXPECT_EQ(scroller->size(), QSize(950, 380)) << "no scroll bar where the screen has room";
+    EXPECT_EQ(f.root.size(), f.root.maximumSize()) << "opens at its largest";
     // The icon comes from the icon file on the first turn of the event loop, with all its sizes.
     ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.root.windowIcon().isNull(); }));
     EXPECT_EQ(f.root.windowIcon().availableSizes().size(), 9);
