@@ -82,6 +82,36 @@ std::vector<ScaleMark> ResistanceScale::marks(const QLocale& locale) const
     return marks;
 }
 
+std::vector<ScaleMark> ResistanceScale::marks_within(double low, double high, const QLocale& locale) const
+{
+    std::vector<ScaleMark> kept;
+    for (const ScaleMark& mark : marks(locale))
+        if (mark.at >= low && mark.at <= high)
+            kept.push_back(mark);
+    if (kept.size() >= 2)
+        return kept;
+    // Below the lowest decade lies the row of 0 Ω, no logarithm.
+    const double log_low = std::max(low, double(lowest_decade_));
+    if (log_low >= high)
+        return kept;
+    std::vector<ScaleMark> finer;
+    if (has_zero_ && zero_row() >= low)
+        finer.push_back({zero_row(), ohms_with_prefix(0, locale)});
+    const std::size_t zero_marks = finer.size();
+    for (auto decade = static_cast<int>(std::floor(log_low)); decade <= static_cast<int>(std::ceil(high)); ++decade)
+        for (const double times : {1.0, 2.0, 5.0}) {
+            const double ohms = times * std::pow(10.0, decade);
+            if (std::log10(ohms) >= log_low && std::log10(ohms) <= high)
+                finer.push_back({std::log10(ohms), ohms_with_prefix(ohms, locale)});
+        }
+    if (finer.size() - zero_marks >= 2)
+        return finer;
+    finer.insert(finer.begin() + static_cast<std::ptrdiff_t>(zero_marks),
+        {log_low, ohms_with_prefix(std::pow(10.0, log_low), locale)});
+    finer.push_back({high, ohms_with_prefix(std::pow(10.0, high), locale)});
+    return finer;
+}
+
 QString ohms_with_prefix(double ohms, const QLocale& locale)
 {
     if (!(ohms > 0))

@@ -37,6 +37,9 @@ public:
     // Where the band below the first mark starts: a category axis labels the ends of its bands.
     double start() const;
     std::vector<ScaleMark> marks(const QLocale& locale) const;
+    // The marks inside a zoomed view from `low` to `high`: the decades; where fewer than two fall
+    // inside, 1, 2 and 5 times each decade; where still fewer, those and the view's own ends.
+    std::vector<ScaleMark> marks_within(double low, double high, const QLocale& locale) const;
 
 private:
     double zero_row() const { return lowest_decade_ - step_; }

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Unit { minute, hour, day, week, month };
+enum class Unit { second, minute, hour, day, week, month };
 
 struct Step {
     Unit unit;
@@ -14,11 +14,12 @@ struct Step {
 };
 
 // From the finest to the coarsest: the first that needs few enough ticks is taken.
-constexpr std::array STEPS{Step{Unit::minute, 1}, Step{Unit::minute, 2}, Step{Unit::minute, 5}, Step{Unit::minute, 10},
-    Step{Unit::minute, 15}, Step{Unit::minute, 30}, Step{Unit::hour, 1}, Step{Unit::hour, 2}, Step{Unit::hour, 3},
-    Step{Unit::hour, 6}, Step{Unit::hour, 12}, Step{Unit::day, 1}, Step{Unit::day, 2}, Step{Unit::week, 1},
-    Step{Unit::week, 2}, Step{Unit::month, 1}, Step{Unit::month, 2}, Step{Unit::month, 3}, Step{Unit::month, 6},
-    Step{Unit::month, 12}, Step{Unit::month, 24}, Step{Unit::month, 60}, Step{Unit::month, 120},
+constexpr std::array STEPS{Step{Unit::second, 1}, Step{Unit::second, 2}, Step{Unit::second, 5}, Step{Unit::second, 10},
+    Step{Unit::second, 15}, Step{Unit::second, 30}, Step{Unit::minute, 1}, Step{Unit::minute, 2}, Step{Unit::minute, 5},
+    Step{Unit::minute, 10}, Step{Unit::minute, 15}, Step{Unit::minute, 30}, Step{Unit::hour, 1}, Step{Unit::hour, 2},
+    Step{Unit::hour, 3}, Step{Unit::hour, 6}, Step{Unit::hour, 12}, Step{Unit::day, 1}, Step{Unit::day, 2},
+    Step{Unit::week, 1}, Step{Unit::week, 2}, Step{Unit::month, 1}, Step{Unit::month, 2}, Step{Unit::month, 3},
+    Step{Unit::month, 6}, Step{Unit::month, 12}, Step{Unit::month, 24}, Step{Unit::month, 60}, Step{Unit::month, 120},
     Step{Unit::month, 600}};
 constexpr int MONTHS_PER_YEAR = 12;
 constexpr int DAYS_PER_WEEK = 7;
@@ -31,9 +32,18 @@ const QString YEAR_FORMAT = QStringLiteral("yyyy");
 
 QDateTime midnight_of(QDate day) { return QDateTime(day, QTime(0, 0)); }
 
-QString date_time_format(const QLocale& locale)
+QString date_time_format(const QLocale& locale, const QString& time_format)
 {
-    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time_format;
+}
+
+// The locale's short time with the seconds after its minutes: "HH:mm:ss", "h:mm:ss AP".
+QString time_format_with_seconds(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("ss")))
+        format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return format;
 }
 
 // The start of the step that holds `time`, steps counted from a round place: the hour, the day,
@@ -42,6 +52,9 @@ QDateTime start_of(const QDateTime& time, Step step, const QLocale& locale)
 {
     const QDate day = time.date();
     switch (step.unit) {
+    case Unit::second:
+        return QDateTime(
+            day, QTime(time.time().hour(), time.time().minute(), time.time().second() / step.count * step.count));
     case Unit::minute:
         return QDateTime(day, QTime(time.time().hour(), time.time().minute() / step.count * step.count));
     case Unit::hour:
@@ -57,12 +70,14 @@ QDateTime start_of(const QDateTime& time, Step step, const QLocale& locale)
     return midnight_of(QDate(months / MONTHS_PER_YEAR, months % MONTHS_PER_YEAR + 1, 1));
 }
 
-// Minutes and hours are counted in seconds, so their labels stay whole where the clocks change;
+// Seconds, minutes and hours are counted in seconds, so their labels stay whole where the clocks change;
 // days, weeks and months on the calendar.
 QDateTime steps_after(const QDateTime& start, Step step, int steps)
 {
     const int units = steps * step.count;
     switch (step.unit) {
+    case Unit::second:
+        return start.addSecs(units);
     case Unit::minute:
         return start.addSecs(qint64{units} * SECONDS_PER_MINUTE);
     case Unit::hour:
@@ -100,11 +115,17 @@ Spacing spacing_from(const QDateTime& start, const QDateTime& to, Step step, int
 // Times alone while the ticks stay within a day, the last perhaps at its end.
 QString label_format(Step step, const QDateTime& first, const QDateTime& last, const QLocale& locale)
 {
+    const bool within_a_day = first.date() == last.addMSecs(-1).date();
     switch (step.unit) {
+    case Unit::second: {
+        const QString time = time_format_with_seconds(locale);
+        return within_a_day ? time : date_time_format(locale, time);
+    }
     case Unit::minute:
-    case Unit::hour:
-        return first.date() == last.addMSecs(-1).date() ? locale.timeFormat(QLocale::ShortFormat)
-                                                        : date_time_format(locale);
+    case Unit::hour: {
+        const QString time = locale.timeFormat(QLocale::ShortFormat);
+        return within_a_day ? time : date_time_format(locale, time);
+    }
     case Unit::day:
     case Unit::week:
         return locale.dateFormat(QLocale::ShortFormat);

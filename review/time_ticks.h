@@ -1,7 +1,7 @@
 #pragma once
-// Ticks of the plot's time axis on whole units that suit the span: minutes, hours, days, weeks,
-// months or years, the axis's ends rounded out to them, and labels in the locale's short forms
-// ("14:00", "01.06.26", "Juni 2026"). Qt's date-time axis spaces its ticks evenly between its
+// Ticks of the plot's time axis on whole units that suit the span: seconds, minutes, hours, days,
+// weeks, months or years, the axis's ends rounded out to them, and labels in the locale's short
+// forms ("14:00", "01.06.26", "Juni 2026"). Qt's date-time axis spaces its ticks evenly between its
 // ends, while days, weeks and months are not even (a month has 28 to 31 days, a day 23 to 25
 // hours where clocks change): for those the spacing is the longest that the units need, so each
 // tick falls on its unit's start or a little after, and its label names that unit.

@@ -237,14 +237,35 @@ void TrendChart::fit_axes()
     }
     scale_ = ResistanceScale(extent_, decade_step_);
 
-    for (const QString& label : resistance_axis_->categoriesLabels())
-        resistance_axis_->remove(label);
     resistance_axis_->setRange(scale_.bottom(), scale_.top());
-    resistance_axis_->setStartValue(scale_.start());
-    for (const ScaleMark& mark : scale_.marks(locale()))
-        resistance_axis_->append(mark.label, mark.at);
+    label_resistance_axis();
 
     fit_time_axis();
+}
+
+// A label outside the axis's range is drawn all the same, beyond the plot: after a zoom "1 kΩ"
+// stood below the time axis.
+void TrendChart::label_resistance_axis()
+{
+    for (const QString& label : resistance_axis_->categoriesLabels())
+        resistance_axis_->remove(label);
+    resistance_axis_->setStartValue(scale_.start());
+    for (const ScaleMark& mark : scale_.marks_within(resistance_axis_->min(), resistance_axis_->max(), locale()))
+        resistance_axis_->append(mark.label, mark.at);
+}
+
+void TrendChart::fit_labels_to_view()
+{
+    label_resistance_axis();
+    const bool whole_view
+        = time_axis_->min() == fitted_time_ticks_.first && time_axis_->max() == fitted_time_ticks_.last;
+    if (whole_view) {
+        apply_time_ticks(fitted_time_ticks_);
+        return;
+    }
+    apply_time_ticks(round_time_ticks(
+        time_axis_->min(), time_axis_->max(),
+        [this](const QString& format) { return time_labels_room(format, time_labels_width_); }, locale()));
 }
 
 void TrendChart::fit_time_axis() { show_time_ticks(time_ticks_at(time_labels_width_)); }
@@ -267,10 +288,15 @@ TimeTicks TrendChart::time_ticks_at(qreal width) const
 
 void TrendChart::show_time_ticks(const TimeTicks& ticks)
 {
+    apply_time_ticks(ticks);
+    fitted_time_ticks_ = ticks;
+}
+
+void TrendChart::apply_time_ticks(const TimeTicks& ticks)
+{
     time_axis_->setRange(ticks.first, ticks.last);
     time_axis_->setTickCount(ticks.count);
     time_axis_->setFormat(ticks.format);
-    fitted_time_ticks_ = ticks;
 }
 
 QPointF TrendChart::point_of(std::size_t measurement) const

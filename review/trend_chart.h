@@ -59,6 +59,10 @@ public:
     void set_marker_images(bool images);
     bool marker_images() const { return marker_images_; }
 
+    // After a zoom, or a step back from one, moved the axes' ranges: the time axis's ends and
+    // ticks on whole units of the span shown, and only the resistance labels inside the range.
+    void fit_labels_to_view();
+
     QDateTimeAxis* time_axis() const { return time_axis_; }
     QCategoryAxis* resistance_axis() const { return resistance_axis_; }
     // The series of a test voltage (its code in `voltages`); null when no measurement has it.
@@ -98,6 +102,8 @@ private:
     void fit_time_axis();
     TimeTicks time_ticks_at(qreal width) const;
     void show_time_ticks(const TimeTicks& ticks);
+    void apply_time_ticks(const TimeTicks& ticks);
+    void label_resistance_axis();
     // As many labels as the plot area has room for: fewer decades labelled, fewer times.
     void fit_labels_to_plot_area();
     int decade_step_for(qreal height) const;

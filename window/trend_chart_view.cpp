@@ -101,6 +101,7 @@ void TrendChartView::zoom_into(const QRect& area)
         return;
     earlier_views_.push_back(axis_ranges());
     chart_->zoomIn(inside);
+    chart_->fit_labels_to_view();
 
     emit zoomChanged();
 }
@@ -158,4 +159,5 @@ void TrendChartView::restore(const AxisRanges& ranges)
     for (qsizetype each = 0; each < axes.size() && each < static_cast<qsizetype>(ranges.size()); ++each)
         axes[each]->setRange(
             ranges[static_cast<std::size_t>(each)].first, ranges[static_cast<std::size_t>(each)].second);
+    chart_->fit_labels_to_view();
 }

@@ -10,9 +10,9 @@ namespace {
 const QLocale US(QLocale::English, QLocale::UnitedStates);
 const QLocale GERMANY(QLocale::German, QLocale::Germany);
 
-QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 // The labels as the axis writes them: its ticks evenly spaced from end to end.
@@ -39,6 +39,12 @@ TEST(TimeTicks, FallOnWholeUnitsThatSuitTheSpanLabelledInTheLocalesShortForms)
         QStringList labels;
     };
     const Case cases[] = {
+        // A zoomed view of a few minutes: ticks on whole seconds, not on Qt's "10:46:48".
+        {"three minutes", at(2026, 12, 1, 10, 46, 48), at(2026, 12, 1, 10, 49, 58), 8, GERMANY,
+            at(2026, 12, 1, 10, 46, 30),
+            {"10:46:30", "10:47:00", "10:47:30", "10:48:00", "10:48:30", "10:49:00", "10:49:30", "10:50:00"}},
+        {"twenty seconds", at(2026, 12, 1, 10, 46, 48), at(2026, 12, 1, 10, 47, 7), 8, US, at(2026, 12, 1, 10, 46, 45),
+            {"10:46:45 AM", "10:46:50 AM", "10:46:55 AM", "10:47:00 AM", "10:47:05 AM", "10:47:10 AM"}},
         {"40 minutes", at(2026, 12, 1, 10, 9), at(2026, 12, 1, 10, 51), 8, GERMANY, at(2026, 12, 1, 10),
             {"10:00", "10:10", "10:20", "10:30", "10:40", "10:50", "11:00"}},
         {"a working day", at(2026, 12, 1, 6, 30), at(2026, 12, 1, 21, 10), 8, GERMANY, at(2026, 12, 1, 6),

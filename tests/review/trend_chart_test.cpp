@@ -116,6 +116,33 @@ TEST(ResistanceText, HasAnEngineeringPrefixAndThreeDigitsAtMost)
     EXPECT_EQ(ohms_with_prefix(1.23e6, QLocale(QLocale::German)), QStringLiteral("1,23 M") + OHM);
 }
 
+// A zoom inside a decade gets labels of its own, none outside the view.
+TEST(ResistanceScale, AZoomedViewIsLabelledWithinItsRange)
+{
+    struct Case {
+        const char* view;
+        double low, high;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"three decades", 2.5, 6.2, {"1 k", "10 k", "100 k", "1 M"}},
+        {"within a decade", 9.1, 9.9, {"2 G", "5 G"}},
+        {"between 2 and 5", 9.35, 9.6, {"2.24 G", "3.98 G"}},
+        {"across one decade", 8.9, 9.2, {"794 M", "1 G", "1.58 G"}},
+    };
+    const ResistanceScale scale({1.0e3, 1.0e10, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        QStringList labels;
+        for (const ScaleMark& mark : scale.marks_within(c.low, c.high, QLocale::c())) {
+            EXPECT_GE(mark.at, c.low);
+            EXPECT_LE(mark.at, c.high);
+            labels << mark.label.chopped(OHM.size());
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 TEST_F(ShownChart, TheResistanceAxisLabelsEachDecadeFromOneMilliohmToTenTeraohmsWhereThereIsRoom)
 {
     show(data_of({taken(0, 1e-3), taken(1, 4.7e5), taken(2, 1e13)}), {900, 1000});

@@ -174,6 +174,24 @@ std::pair<QDateTime, QDateTime> time_range(const TrendChart& chart)
     return {chart.time_axis()->min(), chart.time_axis()->max()};
 }
 
+// A zoomed view's time ticks fall on whole seconds (not on Qt's "10:46:48.731"), and no resistance
+// label lies outside the range shown, where it was drawn beyond the plot.
+void expect_whole_ticks_and_labels_inside(const TrendChart& chart)
+{
+    QCategoryAxis* resistance = chart.resistance_axis();
+    EXPECT_FALSE(resistance->categoriesLabels().isEmpty());
+    for (const QString& label : resistance->categoriesLabels()) {
+        EXPECT_GE(resistance->endValue(label), resistance->min()) << label.toStdString();
+        EXPECT_LE(resistance->endValue(label), resistance->max()) << label.toStdString();
+    }
+    const qint64 first = chart.time_axis()->min().toMSecsSinceEpoch();
+    const qint64 span = chart.time_axis()->max().toMSecsSinceEpoch() - first;
+    const int intervals = chart.time_axis()->tickCount() - 1;
+    EXPECT_EQ(first % 1000, 0);
+    EXPECT_EQ(span % intervals, 0);
+    EXPECT_EQ(span / intervals % 1000, 0);
+}
+
 QList<int> selected_points(const TrendChart& chart, std::uint8_t voltage_code)
 {
     QList<int> points = chart.voltage_series(voltage_code)->selectedPoints();
@@ -262,9 +280,12 @@ TEST(ReviewWindow, DraggingARectangleZoomsInAndEachStepGoesBack)
     const auto first_zoom = time_range(f.chart());
     EXPECT_GT(first_zoom.first, whole.first);
     EXPECT_LT(first_zoom.second, whole.second);
+    expect_whole_ticks_and_labels_inside(f.chart());
     drag(middle - QPoint(20, 20), middle + QPoint(20, 20));
     EXPECT_GT(time_range(f.chart()).first, first_zoom.first);
     EXPECT_LT(time_range(f.chart()).second, first_zoom.second);
+
+    expect_whole_ticks_and_labels_inside(f.chart());
 
     QTest::mouseClick(f.plot(), Qt::RightButton, {}, middle);
     EXPECT_EQ(time_range(f.chart()), first_zoom);
