@@ -53,6 +53,8 @@ struct LinkDevices {
     QString firmware_image;
     // Where Linux lists USB serial adapters, each with its latency_timer file; empty for /sys's.
     QString usb_serial_devices;
+    // How the operator runs the upgrade again, as its messages name it.
+    QString upgrade_command = QStringLiteral("Firmware Upgrade");
     // The firmware upgrade (upgrade/), run on a worker thread of its own that a tick starts when
     // one is requested, the port its own until it returns. Without one, a request is dropped.
     std::function<void(Connect&)> firmware_upgrade;

@@ -308,7 +308,8 @@ Commands:
 const char* const TRAILER = R"help(
 Every command but list, report and plot first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
-to standard error as "TITLE: TEXT". Control characters in what the meter sends (its
+to standard error as "TITLE: TEXT", each further line of the text indented by two
+spaces. Control characters in what the meter sends (its
 model and version texts) are shown escaped: \n, \r, \t, \xHH, \u00HH, and \\ for a
 backslash.
 

@@ -3,6 +3,7 @@
 #include "link/printable_text.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <iostream>
 #include <string>
@@ -15,11 +16,15 @@
 #endif
 
 namespace {
+// The text's own line ends stay line ends, each line after the first indented, so a script tells a
+// box's lines from the next box; any other control character is escaped.
 void print_box(const QString& title, const QString& text, const char* ending)
 {
-    // One line a box, whatever the text holds, so that scripts can read standard error by lines.
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines << printable_text(line);
     std::cerr << printable_text(title).toLocal8Bit().constData() << ": "
-              << printable_text(text).toLocal8Bit().constData() << ending << std::flush;
+              << lines.join(QStringLiteral("\n  ")).toLocal8Bit().constData() << ending << std::flush;
 }
 
 Answer answer_of(const std::string& line, Answer default_answer)

@@ -1,7 +1,8 @@
 #pragma once
-// The link's message boxes on a console: each goes to standard error as one line "TITLE: TEXT",
-// control characters escaped. A question is answered yes without asking where the command itself
-// was the operator's confirmation; otherwise it is asked on the terminal.
+// The link's message boxes on a console: each goes to standard error as "TITLE: TEXT", the text's
+// further lines indented by two spaces, other control characters escaped. A question is answered
+// yes without asking where the command itself was the operator's confirmation; otherwise it is
+// asked on the terminal.
 
 #include "link/notices.h"
 

@@ -31,5 +31,6 @@ MeterSession::MeterSession(const QString& port_name, LinkState& state, Notices& 
     LinkDevices devices(&chosen_port_, &clock_, &notices, &ticks_);
     devices.firmware_image = firmware_image;
     devices.firmware_upgrade = run_firmware_upgrade;
+    devices.upgrade_command = QStringLiteral("meterctl upgrade");
     link_.emplace(state_, devices);
 }

@@ -35,7 +35,7 @@ const char* const BOOTLOADER_SILENT = "Turn off meter, then turn it on while hol
 
 // What the operator should do after an early end depends on whether the meter's application was
 // touched: before the erase nothing on the meter has changed.
-QString advice_after(int progress)
+QString advice_after(int progress, const QString& upgrade_command)
 {
     if (progress < step::IMAGE_CHOSEN)
         return QStringLiteral("Nothing was changed on the meter.");
@@ -43,7 +43,8 @@ QString advice_after(int progress)
         return QStringLiteral("The meter's firmware is unchanged, but the meter may be waiting in its bootloader: "
                               "turn it off and on again.");
     return QStringLiteral("The meter's firmware has not been completely written: with the meter connected, turn it "
-                          "off, then turn it on while holding CLEAR button, and run Firmware Upgrade again.");
+                          "off, then turn it on while holding CLEAR button, and run %1 again.")
+        .arg(upgrade_command);
 }
 
 }
@@ -78,12 +79,13 @@ void FirmwareUpgrade::run()
         state_.connection = false;
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The link to the meter was lost during the firmware upgrade: %1\n%2")
-                .arg(QString::fromStdString(error.what()), advice_after(progress)));
+                .arg(QString::fromStdString(error.what()), advice_after(progress, devices_.upgrade_command)));
     } catch (const std::exception& error) {
         trace_line(upgrade_trace, std::string("Firmware upgrade stopped: ") + error.what());
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware upgrade stopped: %1\n%2")
-                .arg(QString::fromStdString(error.what()), advice_after(state_.firmware_update_progress)));
+                .arg(QString::fromStdString(error.what()),
+                    advice_after(state_.firmware_update_progress, devices_.upgrade_command)));
     }
 }
 
@@ -122,8 +124,8 @@ std::optional<FirmwareUpgrade::CheckedImage> FirmwareUpgrade::checked_image()
     if (!image.problem.isEmpty()) {
         end_upgrade_early(FAILED_TITLE,
             image.problem
-                + QStringLiteral("\nNothing was sent to the meter: put the right image in place and run "
-                                 "Firmware Upgrade again."));
+                + QStringLiteral("\nNothing was sent to the meter: put the right image in place and run %1 again.")
+                      .arg(devices_.upgrade_command));
         return std::nullopt;
     }
     return CheckedImage{QFileInfo(*path).fileName(), std::move(image.bytes)};
@@ -168,7 +170,7 @@ void FirmwareUpgrade::upgrade_firmware()
     if (write_application(image->bytes) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware image could not be sent: %1\n%2")
-                .arg(image_read_error_, advice_after(step::ERASED)));
+                .arg(image_read_error_, advice_after(step::ERASED, devices_.upgrade_command)));
         return;
     }
     state_.firmware_update_progress = step::TRANSFERRED;

@@ -68,3 +68,19 @@ TEST(ConsoleNotices, AQuestionAnsweredYesIsPrintedWithItsAnswerAndReadsNothing)
     EXPECT_EQ(typed.tellg(), 0);
 }
 }
+
+namespace {
+// A box's own line ends stay line ends, for a terminal to show; its further lines are indented so
+// a script still tells them from the next box. Other control characters are escaped.
+TEST(ConsoleNotices, ABoxKeepsItsLineEndsIndentedAndEscapesOtherControlCharacters)
+{
+    ConsoleNotices notices;
+    const CapturedErrors errors;
+    notices.show_box(BoxKind::warning, "Firmware Upgrade Failed",
+        "The firmware image KLD540C_3.16.bin does not exist.\nNothing was sent to the meter: run meterctl upgrade "
+        "again.\tNow.");
+    EXPECT_EQ(errors.text(),
+        "Firmware Upgrade Failed: The firmware image KLD540C_3.16.bin does not exist.\n"
+        "  Nothing was sent to the meter: run meterctl upgrade again.\\tNow.\n");
+}
+}

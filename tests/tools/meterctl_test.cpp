@@ -475,6 +475,10 @@ TEST(Meterctl, upgrade_with_an_unusable_image_names_it_and_leaves_the_meter_unto
         EXPECT_EQ(run.exit_code, 1) << report_of(run);
         EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
         EXPECT_TRUE(run.err.contains(image.path())) << report_of(run);
+        // On its own line, in meterctl's words.
+        EXPECT_TRUE(run.err.contains("\n  Nothing was sent to the meter: put the right image in place and run meterctl "
+                                     "upgrade again."))
+            << report_of(run);
         EXPECT_EQ(meter.mode(), MeterMode::application);
         EXPECT_EQ(meter.display_text(), "");
         EXPECT_TRUE(meter.received_image().empty());
