@@ -50,7 +50,6 @@ constexpr int DESCRIPTION_CHARACTERS = 32;
 // The status line's width holds this one; longer ones are cut short.
 const QString WIDEST_USUAL_STATUS = QStringLiteral("Connected KLD-540C 3.15.10");
 // The right frame's width, so that the line wraps inside it.
-constexpr int STREAMED_EXPORT_LINE_WIDTH = 175;
 // The lines that say why something is paused.
 constexpr int NOTE_LINE_POINTS = 9;
 // Between the backup frame's title and the line that says how backups stand.
@@ -401,7 +400,7 @@ void guiMain::build_right_frame()
     labelStreamedExport = new QLabel(body_);
     labelStreamedExport->setTextFormat(Qt::PlainText);
     labelStreamedExport->setWordWrap(true);
-    labelStreamedExport->setFixedWidth(STREAMED_EXPORT_LINE_WIDTH);
+    labelStreamedExport->setFixedWidth(LOWER_FRAME_WIDTH);
     labelStreamedExport->setStyleSheet(PAUSED_LINE_STYLE);
     labelStreamedExport->setFont(smaller_font());
     labelStreamedExport->hide();

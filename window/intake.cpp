@@ -19,6 +19,7 @@
 #include "link/link_state.h"
 #include "link/meter_adapters.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -42,7 +43,7 @@ struct AddedMeasurement {
 namespace {
 
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
-// Between the status and the line under it that says why streaming to the spreadsheet is paused.
+// Between the backup frame and the line under it that says why streaming to the spreadsheet is paused.
 constexpr int STATUS_GAP = 4;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 
@@ -297,7 +298,9 @@ void guiMain::write_streamed_export_line()
         + QStringLiteral("\"Copy to Excel\" resumes."));
     labelStreamedExport->setToolTip(streamed_pause_reason_);
     labelStreamedExport->adjustSize();
-    labelStreamedExport->move(label_connection->mapTo(body_, QPoint(0, label_connection->height() + STATUS_GAP)));
+    // Under the backup frame, beside "Copy to Excel": its width holds the reason and the count in
+    // two lines, where the column under the status had room for four.
+    labelStreamedExport->move(FrameLower->mapTo(body_, QPoint(0, FrameLower->height() + STATUS_GAP)));
     labelStreamedExport->setVisible(link_state_.acquire_single_data_points_flag.load());
 }
 

@@ -255,3 +255,32 @@ TEST(CopyToExcel, StreamedMeasurementsFillConsecutiveRowsOfTheSpreadsheet)
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 }
+
+namespace {
+// The paused line with its count is long: it stays inside the window, clear of the status and of
+// "Clear List", where it had run off the window's bottom under the status.
+TEST(CopyToExcel, ThePausedLineWithItsCountStaysInsideTheWindowClearOfTheOtherControls)
+{
+    WindowFixture f;
+    f.ports.set_measurement_interval(std::chrono::hours(1));
+    f.meter.add_measurements({taken_at(0), taken_at(1)});
+    f.start_program();
+    f.root.show();
+    f.control<QCheckBox>("chkAuto")->click();
+    f.during_export = [](const QVariantList&) {
+        throw std::runtime_error("the spreadsheet program did not answer within 10 s, so the export was given up; "
+                                 "check that it is not busy or stopped, then try again");
+    };
+    f.download();
+
+    const QLabel* line = f.control<QLabel>("labelStreamedExport");
+    ASSERT_FALSE(line->isHidden());
+    const QWidget* body = line->parentWidget();
+    EXPECT_TRUE(body->rect().contains(line->geometry())) << "cut off by the window";
+    for (const char* name : {"labelStatus", "label_connection", "clearButton", "FrameLower", "buttonCopy"}) {
+        const QWidget* other = f.control<QWidget>(name);
+        const QRect at(other->mapTo(body, QPoint(0, 0)), other->size());
+        EXPECT_FALSE(line->geometry().intersects(at)) << name;
+    }
+}
+}
