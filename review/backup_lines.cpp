@@ -79,10 +79,19 @@ std::optional<int> parse_period(std::string_view text)
     return seconds;
 }
 
+// The voltage table's texts with their lengths, so that a line's voltage is matched without
+// measuring each text again.
+constexpr auto VOLTAGE_TEXTS = [] {
+    std::array<std::string_view, voltages.size()> texts;
+    for (std::size_t code = 0; code < voltages.size(); ++code)
+        texts[code] = voltages[code].text;
+    return texts;
+}();
+
 std::optional<std::uint8_t> parse_voltage(std::string_view text)
 {
-    for (std::size_t code = 0; code < voltages.size(); ++code)
-        if (text == voltages[code].text)
+    for (std::size_t code = 0; code < VOLTAGE_TEXTS.size(); ++code)
+        if (text == VOLTAGE_TEXTS[code])
             return static_cast<std::uint8_t>(code);
     return std::nullopt;
 }
