@@ -299,9 +299,11 @@ Commands:
                         Draw the plot of resistance over time of the measurements in the
                         backup files, 1200 by 675 pixels, as a PNG or SVG picture by the
                         extension of FILE.
-                        Both read the files only. Lines that are not measurements are left
-                        out and counted on standard error; FILE is replaced only once it is
-                        complete. Neither talks to a meter nor needs a display.
+                        Both read the files only, as the program writes them or as a
+                        spreadsheet saves them again. Lines that are not measurements are
+                        left out and counted on standard error, the first three of each
+                        file named with why; FILE is replaced only once it is complete.
+                        Neither talks to a meter nor needs a display.
 
 )help";
 

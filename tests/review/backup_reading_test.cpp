@@ -115,41 +115,177 @@ TEST(BackupReading, TellsTheKindsOfLineApart)
     }
 }
 
-TEST(BackupReading, TakesNoMeasurementWithAFieldOutOfRange)
+// What the operator is told: the count, then the lines named with why.
+QStringList report_of_one(const char* reason)
 {
-    const char* const lines[] = {
-        "2026-02-29 10:14:00,1.23E+05,10,100,",  // no such day
-        "2026-12-01 24:00:00,1.23E+05,10,100,",
-        "2026-12-01 10:60:00,1.23E+05,10,100,",
-        "2026-12-01 10:14:60,1.23E+05,10,100,",
-        "2026-12-1 10:14:00,1.23E+05,10,100,",
-        "2026-12-01T10:14:00,1.23E+05,10,100,",
-        "2026-12-01 10:14:00,-1.23E+05,10,100,",
-        "2026-12-01 10:14:00,-0.00E+00,10,100,",
-        "2026-12-01 10:14:00,nan,10,100,",
-        "2026-12-01 10:14:00,inf,10,100,",
-        "2026-12-01 10:14:00,1E+400,10,100,",
-        "2026-12-01 10:14:00,1.23E+05x,10,100,",
-        "2026-12-01 10:14:00,,10,100,",
-        "2026-12-01 10:14:00,1.23E+05,65536,100,",
-        "2026-12-01 10:14:00,1.23E+05,-1,100,",
-        "2026-12-01 10:14:00,1.23E+05,+1,100,",
-        "2026-12-01 10:14:00,1.23E+05,1.5,100,",
-        "2026-12-01 10:14:00,1.23E+05,99999999999,100,",
-        "2026-12-01 10:14:00,1.23E+05,10,50,",
-        "2026-12-01 10:14:00,1.23E+05,10,100.0,",
-        "2026-12-01 10:14:00,1.23E+05,10,100",
-        "2026-12-01 10:14:00,1.23E+05,10,100,,",
-        "2026-12-01 10:14:00,1.23E+05,10,100, ",
-        " 2026-12-01 10:14:00,1.23E+05,10,100,",
-        "2026-12-01 10:14:00;1.23E+05;10;100;",
+    return {"1 line of Backup 2026-12-01.csv is not a measurement and was left out", QString("  line 1: ") + reason};
+}
+
+TEST(BackupReading, SaysWhyALineIsNotAMeasurement)
+{
+    struct Case {
+        const char* line;
+        const char* reason;
     };
-    for (const char* line : lines) {
-        SCOPED_TRACE(line);
-        const ReviewData data = read_bytes(QByteArray(line) + '\n');
+    const Case cases[] = {
+        {"2026-02-29 10:14:00,1.23E+05,10,100,", "the date and time 2026-02-29 10:14:00 does not exist"},
+        {"2026-12-01 24:00:00,1.23E+05,10,100,", "the date and time 2026-12-01 24:00:00 does not exist"},
+        {"2026-12-01 10:60:00,1.23E+05,10,100,", "the date and time 2026-12-01 10:60:00 does not exist"},
+        {"2026-12-01 10:14:60,1.23E+05,10,100,", "the date and time 2026-12-01 10:14:60 does not exist"},
+        {"2026-12-1 10:14:00,1.23E+05,10,100,",
+            "the date and time 2026-12-1 10:14:00 is not in the form 2026-12-18 09:08:06"},
+        {"2026-12-01T10:14:00,1.23E+05,10,100,",
+            "the date and time 2026-12-01T10:14:00 is not in the form 2026-12-18 09:08:06"},
+        {" 2026-12-01 10:14:00,1.23E+05,10,100,",
+            "the date and time  2026-12-01 10:14:00 is not in the form 2026-12-18 09:08:06"},
+        {"18.12.2026 09:08,1.23E+05,10,100",
+            "the date and time 18.12.2026 09:08 is not in the form 2026-12-18 09:08:06"},
+        {",1.23E+05,10,100,", "the date and time is not in the form 2026-12-18 09:08:06"},
+        // A quote that does not close its field is part of it.
+        {"\"2026-12-01 10:14:00,1.23E+05,10,100,",
+            "the date and time \"2026-12-01 10:14:00 is not in the form 2026-12-18 09:08:06"},
+        {"2026-12-01 10:14:00,-1.23E+05,10,100,", "the resistance -1.23E+05 is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,-0.00E+00,10,100,", "the resistance -0.00E+00 is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,nan,10,100,", "the resistance nan is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,inf,10,100,", "the resistance inf is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,1E+400,10,100,", "the resistance 1E+400 is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,1.23E+05x,10,100,", "the resistance 1.23E+05x is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,,10,100,", "the resistance is not a number of ohms of 0 or more"},
+        // A decimal comma, in the quotes a spreadsheet puts around a field that holds one.
+        {"2026-12-01 10:14:00,\"1,23E+05\",10,100", "the resistance 1,23E+05 is not a number of ohms of 0 or more"},
+        // A field too long to help is not repeated.
+        {"2026-12-01 10:14:00,1234567890123456789012345x,10,100,",
+            "the resistance is not a number of ohms of 0 or more"},
+        {"2026-12-01 10:14:00,1.23E+05,65536,100,",
+            "the period 65536 is not a whole number of seconds from 0 to 65535"},
+        {"2026-12-01 10:14:00,1.23E+05,-1,100,", "the period -1 is not a whole number of seconds from 0 to 65535"},
+        {"2026-12-01 10:14:00,1.23E+05,+1,100,", "the period +1 is not a whole number of seconds from 0 to 65535"},
+        {"2026-12-01 10:14:00,1.23E+05,1.5,100,", "the period 1.5 is not a whole number of seconds from 0 to 65535"},
+        {"2026-12-01 10:14:00,1.23E+05,99999999999,100,",
+            "the period 99999999999 is not a whole number of seconds from 0 to 65535"},
+        {"2026-12-01 10:14:00,1.23E+05,10,50,", "the voltage 50 is not one the meter uses"},
+        {"2026-12-01 10:14:00,1.23E+05,10,500", "the voltage 500 is not one the meter uses"},
+        {"2026-12-01 10:14:00,1.23E+05,10,100.0,", "the voltage 100.0 is not one the meter uses"},
+        {"2026-12-01 10:14:00,1.23E+05,10,,", "the voltage is not one the meter uses"},
+        // A field's bytes are shown as text that moves no cursor: an ESC is written out.
+        {"2026-12-01 10:14:00,1.23E+05,10,1\x1b[2J,", "the voltage 1\\x1b[2J is not one the meter uses"},
+        {"2026-12-01 10:14:00,1.23E+05,10,100,,", "it has 5 fields where a measurement has 4"},
+        {"2026-12-01 10:14:00,1.23E+05,10,100, ", "it has 5 fields where a measurement has 4"},
+        {"2026-12-01 10:14:00,1.23E+05,10,", "it has 3 fields where a measurement has 4"},
+        {"2026-12-01 10:14:00,1.23E+05,10", "it has 3 fields where a measurement has 4"},
+        {"2026-12-01 10:14:00;1.23E+05;10;100;", "it has 1 field where a measurement has 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ReviewData data = read_bytes(QByteArray(c.line) + '\n');
         EXPECT_TRUE(data.measurements.empty());
-        EXPECT_EQ(skipped_of(data), 1);
+        EXPECT_EQ(reading_report(data), report_of_one(c.reason));
     }
+    // Bytes that are not UTF-8 are read as Latin-1, as descriptions are.
+    const ReviewData latin = read_bytes("2026-12-01 10:14:00,1.23E+05,10,\xB5\x41,\n");
+    EXPECT_EQ(reading_report(latin), report_of_one("the voltage \xC2\xB5\x41 is not one the meter uses"));
+}
+
+// As LibreOffice Calc or Excel saves the file again: without the comma after the voltage, with
+// fields in quotes, with CR LF line ends.
+TEST(BackupReading, ReadsTheLinesASpreadsheetSavesAgain)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::string> measurements;
+    };
+    const Case cases[] = {
+        {"no comma after the voltage", "2026-12-18 09:08:06,1.23E+05,10,100\n2026-12-18 09:09:06,4.70E+09,60,0.1\n",
+            {"-1 2026-12-18 09:08:06,1.23E+05,10,100,", "-1 2026-12-18 09:09:06,4.70E+09,60,0.1,"}},
+        {"CR LF line ends", "2026-12-18 09:08:06,1.23E+05,10,100\r\n2026-12-18 09:09:06,4.70E+09,60,0.1\r\n",
+            {"-1 2026-12-18 09:08:06,1.23E+05,10,100,", "-1 2026-12-18 09:09:06,4.70E+09,60,0.1,"}},
+        {"every field in quotes", "\"2026-12-18 09:08:06\",\"1.23E+05\",\"10\",\"100\"\r\n",
+            {"-1 2026-12-18 09:08:06,1.23E+05,10,100,"}},
+        {"quotes and the comma after the voltage", "\"2026-12-18 09:08:06\",\"1.23E+05\",\"10\",\"100\",\n",
+            {"-1 2026-12-18 09:08:06,1.23E+05,10,100,"}},
+        {"text cells in quotes, numbers as the spreadsheet writes them",
+            "\"2026-12-18 09:08:06\",123000,10,\"0.0001\"\n\"2026-12-18 09:09:06\",0,65535,\"0\"\n",
+            {"-1 2026-12-18 09:08:06,1.23E+05,10,0.0001,", "-1 2026-12-18 09:09:06,0.00E+00,65535,0,"}},
+        {"header block, and the last line without a line end",
+            "Motor 4\r\nRecorded on: 2026-12-18 09:00:00\r\n\r\n2026-12-18 09:08:06,1.23E+05,10,100\r\n"
+            "2026-12-18 09:09:06,1.24E+05,10,100",
+            {"0 2026-12-18 09:08:06,1.23E+05,10,100,", "0 2026-12-18 09:09:06,1.24E+05,10,100,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewData data = read_bytes(c.bytes);
+        EXPECT_EQ(measurements_of(data), c.measurements);
+        EXPECT_TRUE(reading_report(data).isEmpty()) << reading_report(data).join('\n').toStdString();
+    }
+}
+
+// The program, started again after a crash part-way through a line, ends the cut line with a line
+// end and writes on. Without its comma, "...,10,10" (cut from 100 V) reads as 10 V: in a file of
+// the program's own, whose lines have the comma, it is left out wherever it stands; in a file that
+// a spreadsheet saved, the same line is a measurement.
+TEST(BackupReading, ALineWithoutTheLastCommaIsCutShortOnlyInAFileOfTheProgramsOwn)
+{
+    const QString cut_short
+        = "it has no comma after the voltage, as the file's other lines have: a write was cut short";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::string> measurements;
+        QStringList report;
+    };
+    const Case cases[] = {
+        {"the program's file, cut line among whole ones",
+            "2026-12-18 09:00:00,1.23E+05,10,100,\n2026-12-18 09:08:06,1.23E+05,10,10\n"
+            "2026-12-18 09:10:00,1.25E+05,10,100,\n",
+            {"-1 2026-12-18 09:00:00,1.23E+05,10,100,", "-1 2026-12-18 09:10:00,1.25E+05,10,100,"},
+            {"1 line of Backup 2026-12-01.csv is not a measurement and was left out", "  line 2: " + cut_short}},
+        {"the program's file, cut line before any whole one",
+            "Motor 4\nRecorded on: 2026-12-18 09:00:00\n\n2026-12-18 09:08:06,1.23E+05,10,10\n"
+            "2026-12-18 09:10:00,1.25E+05,10,100,\n",
+            {"0 2026-12-18 09:10:00,1.25E+05,10,100,"},
+            {"1 line of Backup 2026-12-01.csv is not a measurement and was left out", "  line 4: " + cut_short}},
+        {"the same lines saved by a spreadsheet",
+            "2026-12-18 09:00:00,1.23E+05,10,100\n2026-12-18 09:08:06,1.23E+05,10,10\n"
+            "2026-12-18 09:10:00,1.25E+05,10,100\n",
+            {"-1 2026-12-18 09:00:00,1.23E+05,10,100,", "-1 2026-12-18 09:08:06,1.23E+05,10,10,",
+                "-1 2026-12-18 09:10:00,1.25E+05,10,100,"},
+            {}},
+        // Those taken before the first line with the comma are named among the others, in order.
+        {"cut lines before and after the first whole one, among other lines",
+            "rubbish\n2026-12-18 09:01:00,1.23E+05,10,10\nName,Value\n2026-12-18 09:02:00,1.23E+05,10,1\n"
+            "2026-12-18 09:03:00,1.23E+05,10,0.1\n2026-12-18 09:04:00,1.23E+05,10,100,\n"
+            "2026-12-18 09:05:00,1.23E+05,10,0.01\n",
+            {"-1 2026-12-18 09:04:00,1.23E+05,10,100,"},
+            {"6 lines of Backup 2026-12-01.csv are not measurements and were left out",
+                "  line 1: it has 1 field where a measurement has 4", "  line 2: " + cut_short,
+                "  line 3: it has 2 fields where a measurement has 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewData data = read_bytes(c.bytes);
+        EXPECT_EQ(measurements_of(data), c.measurements);
+        EXPECT_EQ(reading_report(data), c.report);
+    }
+}
+
+// Lines are counted from 1 across the reads of a large file, header blocks, empty lines and
+// over-long lines included; the first three left out are named, the rest only counted.
+TEST(BackupReading, NamesTheFirstThreeLinesLeftOutWithTheirNumbers)
+{
+    QByteArray bytes = "\xEF\xBB\xBFMotor 4\r\nRecorded on: 2026-12-01 10:15:00\r\n\r\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += QByteArray::fromStdString(measurement_line({{2026, 12, 1, 10, i / 60 % 60, i % 60}, 1.0, 1, 1}))
+            + "\r\n";
+    bytes += "rubbish\r\n" + QByteArray(200 * 1024, 'x') + "\r\n2026-12-01 11:00:00,1.23E+05,10,100,\r\n\r\n"
+        + "2026-12-01 11:00:01,1.23E+05,10,500,\r\nx\r\n";
+    const ReviewData data = read_bytes(bytes);
+    EXPECT_EQ(data.measurements.size(), 20001u);
+    EXPECT_EQ(reading_report(data),
+        (QStringList{"4 lines of Backup 2026-12-01.csv are not measurements and were left out",
+            "  line 20004: it has 1 field where a measurement has 4",
+            "  line 20005: it is longer than 128 KiB, which no backup line is",
+            "  line 20008: the voltage 500 is not one the meter uses"}));
 }
 
 // A device that raises the stop once it has handed out its first read.
@@ -241,13 +377,16 @@ TEST_F(BackupFiles, CountsPerFileAndNumbersBlocksAcrossFiles)
     EXPECT_EQ(data.blocks[0].file, "Backup 2026-12-01.csv");
     EXPECT_EQ(data.blocks[1].file, "Backup 2026-12-02.csv");
     const QStringList report = reading_report(data);
-    ASSERT_EQ(report.size(), 3);
+    ASSERT_EQ(report.size(), 6);
     // The rest of the first line is the system's own words.
     EXPECT_TRUE(report[0].startsWith("Backup 2026-12-03.csv could not be read: ")) << report[0].toStdString();
     EXPECT_GT(report[0].size(), QString("Backup 2026-12-03.csv could not be read: ").size());
     EXPECT_EQ(report.mid(1),
         (QStringList{"1 line of Backup 2026-12-01.csv is not a measurement and was left out",
-            "2 lines of Backup 2026-12-02.csv are not measurements and were left out"}));
+            "  line 5: it has 1 field where a measurement has 4",
+            "2 lines of Backup 2026-12-02.csv are not measurements and were left out",
+            "  line 2: it has 1 field where a measurement has 4",
+            "  line 3: it has 1 field where a measurement has 4"}));
 }
 
 TEST_F(BackupFiles, AFolderOrAnUnreadableFileIsReportedAndTheRestRead)

@@ -71,14 +71,16 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(MeterctlReview, ReportWritesThePdfAndCountsTheLinesLeftOut)
+TEST_F(MeterctlReview, ReportWritesThePdfAndNamesTheLinesLeftOut)
 {
     SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     const Finished run = run_meterctl(
         QStringList{"report"} + files() + QStringList{"--output", path("report.pdf"), "--title", "Motor 4, December"},
         headless());
     ASSERT_EQ(run.exit_code, 0) << report_of(run);
-    EXPECT_TRUE(run.err.contains("meterctl: 1 line of Backup 2026-12-01.csv is not a measurement and was left out"))
+    EXPECT_TRUE(run.err.contains("meterctl: 1 line of Backup 2026-12-01.csv is not a measurement and was left out\n"
+                                 "meterctl:   line 6: it has no comma after the voltage, as the file's other lines "
+                                 "have: a write was cut short\n"))
         << report_of(run);
     EXPECT_TRUE(run.out.isEmpty());
 

@@ -21,7 +21,7 @@ ReviewData one_file(const QString& file, int first_minute)
     data.blocks = {{file, "Motor 4 before rewind", "2026-12-01 10:00:00"}, {file, "", "2026-12-01 11:00:00"}};
     data.measurements = {at_minute(first_minute, ReviewMeasurement::NO_BLOCK), at_minute(first_minute + 1, 0),
         at_minute(first_minute + 2, 1, 0.5)};
-    data.skipped = {{file, 3}};
+    data.skipped = {{file, 3, {}}};
     return data;
 }
 

@@ -237,7 +237,12 @@ TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].kind, BoxKind::warning);
     EXPECT_EQ(QString::fromStdString(boxes[0].text), reading_report(f.window.rows().review_data()).join('\n'));
-    EXPECT_NE(boxes[0].text.find("2 lines of Backup 2026-11-03.csv"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("2 lines of Backup 2026-11-03.csv are not measurements and were left out\n"
+                                 "  line 5: it has 1 field where a measurement has 4\n"
+                                 "  line 6: it has no comma after the voltage, as the file's other lines have: a "
+                                 "write was cut short"),
+        std::string::npos)
+        << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("Backup 2026-11-04.csv"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("Backup 2026-11-02.csv"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(f.window.status_line()->text(), "4 measurements, 2 lines left out, 1 file not read");
