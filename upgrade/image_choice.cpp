@@ -4,10 +4,11 @@
 #include "upgrade/bootloader_frames.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -63,14 +64,28 @@ std::optional<QString> image_name_for_model(const QString& model)
     return std::nullopt;
 }
 
+// Read by hand rather than by a regular expression: it runs on the upgrade's worker thread, and
+// under Windows a thread that matched one (Qt keeps a stack per thread for it) left the process
+// unable to end.
 std::optional<QString> image_version(const QString& file_name)
 {
-    static const QRegularExpression version(
-        QStringLiteral(R"(_(\d+(?:\.\d+)+)\.bin$)"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch found = version.match(file_name);
-    if (!found.hasMatch())
+    const QString suffix = QStringLiteral(".bin");
+    if (!file_name.endsWith(suffix, Qt::CaseInsensitive))
         return std::nullopt;
-    return found.captured(1);
+    const QString stem = file_name.chopped(suffix.size());
+    const qsizetype underscore = stem.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return std::nullopt;
+    const QString version = stem.mid(underscore + 1);
+    const QStringList numbers = version.split(QLatin1Char('.'));
+    if (numbers.size() < 2)
+        return std::nullopt;
+    for (const QString& number : numbers)
+        if (number.isEmpty() || !std::all_of(number.begin(), number.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
+            return std::nullopt;
+    return version;
 }
 
 QString image_path(const QString& folder, const QString& name)

@@ -115,3 +115,24 @@ TEST(ReadImage, RefusesALinkToAHugeFileAndAPipeBeforeReadingThem)
 #endif
 
 }
+
+namespace {
+TEST(ImageVersion, IsTheNumbersAfterTheLastUnderscoreOfABinFile)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> version;
+    };
+    const Case cases[] = {
+        {"KLD540C_3.16.bin", QStringLiteral("3.16")},
+        {"KLD563C_1.2.14.BIN", QStringLiteral("1.2.14")},
+        {"made-up.bin", std::nullopt},
+        {"KLD540C_3.bin", std::nullopt},
+        {"KLD540C_3..16.bin", std::nullopt},
+        {"KLD540C_3.16b.bin", std::nullopt},
+        {"KLD540C_3.16.hex", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(image_version(QString::fromLatin1(c.name)), c.version) << c.name;
+}
+}
