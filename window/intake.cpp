@@ -44,7 +44,7 @@ namespace {
 
 constexpr std::chrono::milliseconds INTAKE_PERIOD{500};
 // Between the backup frame and the line under it that says why streaming to the spreadsheet is paused.
-constexpr int STATUS_GAP = 4;
+constexpr int PAUSED_LINE_GAP = 4;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 
 const char* true_false(bool value) { return value ? "True" : "False"; }
@@ -300,7 +300,7 @@ void guiMain::write_streamed_export_line()
     labelStreamedExport->adjustSize();
     // Under the backup frame, beside "Copy to Excel": its width holds the reason and the count in
     // two lines, where the column under the status had room for four.
-    labelStreamedExport->move(FrameLower->mapTo(body_, QPoint(0, FrameLower->height() + STATUS_GAP)));
+    labelStreamedExport->move(FrameLower->mapTo(body_, QPoint(0, FrameLower->height() + PAUSED_LINE_GAP)));
     labelStreamedExport->setVisible(link_state_.acquire_single_data_points_flag.load());
 }
 
