@@ -243,10 +243,9 @@ void EmulatedPort::close()
     if (closed_)
         return;
     closed_ = true;
-    if (reaches_meter() && line_->opens == open_number_) {
-        line_->timeline.clear();
+    // The meter goes on sending what it had begun: a port opened again soon meets the rest.
+    if (reaches_meter() && line_->opens == open_number_)
         line_->next_measurement_at.reset();
-    }
 }
 
 EmulatedPorts::EmulatedPorts(MeterEmulator& meter, VirtualClock& clock)
@@ -278,9 +277,11 @@ std::unique_ptr<SerialPort> EmulatedPorts::open(const QString& name)
     if (name != line.meter_port)
         return std::make_unique<EmulatedPort>(line_, name, 0);
     const Micros now = line.now();
-    line.timeline.clear();
+    // What came while the port was closed is lost, as on an adapter; what is still coming arrives.
+    while (!line.timeline.empty() && line.timeline.front().time <= now)
+        line.timeline.pop_front();
     line.vanish_at.reset();
-    line.line_free_at = now;
+    line.line_free_at = std::max(line.line_free_at, now);
     line.next_measurement_at.reset();
     line.follow_streaming(now);
     return std::make_unique<EmulatedPort>(line_, name, ++line.opens);

@@ -26,15 +26,20 @@ DecodedRecord decode_record(ByteView record)
 }
 
 namespace {
-const std::array<std::uint8_t, 4> STREAMED_RECORD_HEAD{
-    START_1, START_2, SINGLE_POINT_ID, SIZE_OF_DATA_POINT - FRAME_OVERHEAD};
+using RecordHead = std::array<std::uint8_t, 4>;
+const RecordHead STREAMED_RECORD_HEAD{START_1, START_2, SINGLE_POINT_ID, SIZE_OF_DATA_POINT - FRAME_OVERHEAD};
+const RecordHead DOWNLOAD_RECORD_HEAD{START_1, START_2, BULK_DATA_ID, SIZE_OF_DATA_POINT - FRAME_OVERHEAD};
+
+bool starts_like(ByteView bytes, const RecordHead& head)
+{
+    const std::size_t compared = std::min(bytes.size(), head.size());
+    return compared > 0 && std::equal(bytes.begin(), bytes.begin() + compared, head.begin());
+}
 }
 
-bool starts_like_streamed_record(ByteView bytes)
-{
-    const std::size_t compared = std::min(bytes.size(), STREAMED_RECORD_HEAD.size());
-    return compared > 0 && std::equal(bytes.begin(), bytes.begin() + compared, STREAMED_RECORD_HEAD.begin());
-}
+bool starts_like_streamed_record(ByteView bytes) { return starts_like(bytes, STREAMED_RECORD_HEAD); }
+
+bool starts_like_download_record(ByteView bytes) { return starts_like(bytes, DOWNLOAD_RECORD_HEAD); }
 
 std::optional<Measurement> streamed_record(ByteView bytes)
 {

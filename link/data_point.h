@@ -63,6 +63,9 @@ DecodedRecord decode_record(ByteView record);
 std::optional<Measurement> streamed_record(ByteView bytes);
 // Whether the bytes, however few, begin as a streamed record's head does.
 bool starts_like_streamed_record(ByteView bytes);
+// Whether the bytes, however few, begin as the head of a record of a download (AA 55, the download
+// request's ID, a record's length).
+bool starts_like_download_record(ByteView bytes);
 
 // The texts of a measurement shared by the table, the backup file and the export.
 struct MeasurementTexts {

@@ -1,5 +1,6 @@
 #include "link/uploadData.h"
 
+#include "link/download_tail.h"
 #include "link/frames.h"
 #include "link/model_info.h"
 #include "link/notices.h"
@@ -281,7 +282,7 @@ Bytes Connect::read_handshake_reply(ByteView request)
     clear_line();
     port().write_all(request);
     Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
-    Bytes received = read_reply(SIZE_OF_REQ_ACK_MSG);
+    Bytes received = read_reply_behind_download_tail(SIZE_OF_REQ_ACK_MSG);
     const std::size_t reply_start = frame_start_after_a_tail(received);
     if (reply_start > 0) {
         received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(reply_start));
@@ -294,6 +295,16 @@ Bytes Connect::read_handshake_reply(ByteView request)
     std::copy(received.begin(), received.end(), reply.begin());
     trace_line(link_trace, "Handshake reply: " + hex_list(reply));
     return reply;
+}
+
+Bytes Connect::read_reply_behind_download_tail(std::size_t size)
+{
+    const ReplyBehindTail behind = reply_behind_download_tail(port(), read_reply(size), size);
+    if (behind.records_passed_over > 0)
+        trace_line(link_trace,
+            "Passed over " + std::to_string(behind.records_passed_over)
+                + " record(s) of a download that was cut short; the meter keeps them");
+    return behind.reply;
 }
 
 void Connect::trace_handshake(ByteView reply)

@@ -167,6 +167,7 @@ private:
     bool model_given_once_silent();
     void refuse_requests_in_bootloader();
     Bytes read_handshake_reply(ByteView request);
+    Bytes read_reply_behind_download_tail(std::size_t size);
     void trace_handshake(ByteView reply);
     void show_error(const char* text);
     void note_attempt_problem(const std::string& problem);

@@ -117,11 +117,13 @@ const OptionRow OPTIONS[] = {
     {"timeout", "SECONDS",
         "Stop the command with status 1 when it has not finished after\n"
         "SECONDS, so that a device that keeps sending or a port that hangs\n"
-        "cannot keep it running. Defaults: identify 20, download 60,\n"
-        "clock get and clock set 30; for stream each step (identifying\n"
-        "the meter, then each wait for a measurement) 20; for upgrade\n"
-        "identifying the meter 20, after which the upgrade is never cut\n"
-        "short: a meter stopped half-written is worse than a slow one.",
+        "cannot keep it running. Defaults: identify 50, download 90,\n"
+        "clock get and clock set 60; for stream each step (identifying\n"
+        "the meter, then each wait for a measurement) 50; for upgrade\n"
+        "identifying the meter 50, after which the upgrade is never cut\n"
+        "short: a meter stopped half-written is worse than a slow one.\n"
+        "Each covers a meter still sending the rest of a download that\n"
+        "was cut short, which it finishes before it answers (up to 30 s).",
         talks_to_meter,
         [](Invocation& invocation, const QString& value) { invocation.time_limit = seconds_from(value); }},
 };
@@ -230,16 +232,18 @@ Invocation parse_command_line(const QStringList& arguments)
 std::chrono::seconds default_time_limit(Command command)
 {
     using std::chrono::seconds;
+    // A meter finishes the rest of a download that was cut short before it answers the handshake.
+    const seconds download_tail(30);
     switch (command) {
     case Command::identify:
     case Command::stream:
     case Command::upgrade:
-        return seconds(20);
+        return seconds(20) + download_tail;
     case Command::download:
-        return seconds(60);
+        return seconds(60) + download_tail;
     case Command::clock_get:
     case Command::clock_set:
-        return seconds(30);
+        return seconds(30) + download_tail;
     case Command::help:
     case Command::version:
     case Command::list:
