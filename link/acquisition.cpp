@@ -50,7 +50,7 @@ void Connect::poll()
     streamed_records_queued_ = false;
     // Never carry a partial record into the next step; whole ones that queued up meanwhile (while
     // a download or an upgrade held the tick) are taken, none thrown away.
-    clear_line();
+    streamed_.clear_line(port());
 }
 
 bool Connect::take_streamed_record(ByteView record)
@@ -78,9 +78,9 @@ void Connect::bulk()
         // The reply's bytes come on as the meter sends them, not held back for the adapter's 16 ms.
         const AdapterLatencyLowered latency(devices_.usb_serial_devices, ser_name);
         state_.bulk_records_received = 0;
-        clear_line();
+        streamed_.clear_line(port());
         port().write_all(request_bulk_data);
-        reply = take_out_leading_streamed_records(read_until_silence(BULK_REPLY_BOUND, &state_.bulk_records_received));
+        reply = streamed_.take_out_leading(read_until_silence(BULK_REPLY_BOUND, &state_.bulk_records_received));
     }
     if (reply.empty()) {
         report_not_responding();

@@ -11,7 +11,7 @@ const char* const CORRUPTED_SET = "KLD-540C returned corrupted data.  Try resett
 
 bool Connect::take_clock_reply(const char* corrupted_text)
 {
-    const ClockReply reply = check_clock_reply(read_clock_reply());
+    const ClockReply reply = check_clock_reply(streamed_.read_clock_reply(port(), *devices_.clock));
     switch (reply.fault) {
     case ClockReplyFault::wrong_length:
         report_not_responding();
@@ -29,7 +29,7 @@ bool Connect::take_clock_reply(const char* corrupted_text)
 
 void Connect::request_clock_read()
 {
-    clear_line();
+    streamed_.clear_line(port());
     port().write_all(request_clock_data);
     take_clock_reply(CORRUPTED_READ);
     state_.clock_read = true;
@@ -39,7 +39,7 @@ void Connect::request_clock_reset()
 {
     const Bytes frame = build_set_clock_frame(devices_.clock->local_now());
     // Bytes left over from before would lengthen the reply.
-    clear_line();
+    streamed_.clear_line(port());
     port().write_all(frame);
     if (take_clock_reply(CORRUPTED_SET))
         state_.clock_reset = true;

@@ -19,14 +19,14 @@ std::optional<Bytes> Connect::send_and_receive_message(
     ByteView message_to_send, std::size_t bytes_expected, std::uint8_t message_id_expected)
 {
     const auto on_the_line = state_.exchange_on_the_line();
-    clear_line();
+    streamed_.clear_line(port());
     port().write_all(message_to_send);
     if (bytes_expected == 0)
         return std::nullopt;
 
     // A short reply leaves the tail zero.
     Bytes buffer(bytes_expected, 0);
-    const Bytes received = read_reply(bytes_expected);
+    const Bytes received = streamed_.read_reply(port(), bytes_expected);
     std::copy(received.begin(), received.end(), buffer.begin());
 
     const ReplyCheck check = check_framed_reply(buffer, message_id_expected);
@@ -56,14 +56,20 @@ std::optional<Bytes> Connect::send_and_receive_message(
 
 Bytes Connect::read_until_silence(const SilenceBound& bound, std::atomic<int>* records_read)
 {
-    const LinkClock::Duration start = devices_.clock->elapsed();
+    return ::read_until_silence(port(), *devices_.clock, bound, records_read);
+}
+
+Bytes read_until_silence(
+    SerialPort& port, const LinkClock& clock, const SilenceBound& bound, std::atomic<int>* records_read)
+{
+    const LinkClock::Duration start = clock.elapsed();
     Bytes received;
     while (received.size() < bound.max_bytes) {
-        const Bytes byte = port().read(1);
+        const Bytes byte = port.read(1);
         if (byte.empty())
             return received;
         // A byte that came after the time bound belongs to what is thrown away.
-        if (devices_.clock->elapsed() - start > bound.max_time)
+        if (clock.elapsed() - start > bound.max_time)
             break;
         received.push_back(byte.front());
         if (records_read && received.size() % SIZE_OF_DATA_POINT == 0)
@@ -72,8 +78,8 @@ Bytes Connect::read_until_silence(const SilenceBound& bound, std::atomic<int>* r
     char text[160];
     std::snprintf(text, sizeof text,
         "Stopped reading after %zu bytes in %lld ms, the most this request can use; what follows is discarded",
-        received.size(), static_cast<long long>((devices_.clock->elapsed() - start).count()));
+        received.size(), static_cast<long long>((clock.elapsed() - start).count()));
     trace_line(link_trace, text);
-    port().discard_input();
+    port.discard_input();
     return received;
 }

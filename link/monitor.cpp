@@ -1,6 +1,5 @@
 #include "link/uploadData.h"
 
-#include "link/download_tail.h"
 #include "link/frames.h"
 #include "link/model_info.h"
 #include "link/notices.h"
@@ -12,7 +11,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -28,8 +26,6 @@ constexpr std::size_t MOST_BYTES_DRAINED = 1024;
 const char* const FOREIGN_DEVICE = "the device is not compatible: it answered neither handshake request";
 const std::string OTHER_DEVICE = std::string("another device on a ") + ADAPTER_VID_PID
     + " adapter, left alone: it answered the handshakes with bytes no meter sends";
-// The KLD-540C's and the KLD-563C's.
-constexpr int HANDSHAKE_REQUESTS = 2;
 const char* const NO_MODEL_REPLY = "the meter gave no valid reply to the model request";
 const char* const IN_BOOTLOADER_TEXT = "The meter is in its bootloader, where a firmware upgrade that did not finish "
                                        "left it. Run Help > Firmware Upgrade again to finish the upgrade.";
@@ -123,9 +119,7 @@ void Connect::find_meter(const std::vector<PortInfo>& adapters)
 Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool others_to_try)
 {
     attempt_problem_.clear();
-    handshake_heard_ = false;
-    answered_neither_handshake_ = false;
-    replies_without_frame_ = 0;
+    handshake_.start_attempt();
     try {
         // The same device cannot be opened twice, so a port left from before an unplug goes first.
         if (ser && ser_name == port_info.name)
@@ -134,7 +128,7 @@ Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool 
         close_port_quietly();
         ser = std::move(opened);
         ser_name = port_info.name;
-        clear_line();
+        streamed_.clear_line(port());
 
         if (request_ack() == Outcome::fail) {
             note_attempt_problem(CORRUPTED_HANDSHAKE);
@@ -145,13 +139,12 @@ Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool 
             close_port_quietly();
             return AttemptEnd::search_ends;
         }
-        if (answered_neither_handshake_) {
-            // Both requests answered with bytes that no meter sends, not even out of step.
-            if (replies_without_frame_ == HANDSHAKE_REQUESTS) {
+        if (handshake_.answered_neither()) {
+            if (handshake_.answered_only_with_bytes_no_meter_sends()) {
                 leave_alone(port_info);
                 return AttemptEnd::search_goes_on;
             }
-            if (!handshake_heard_ && others_to_try) {
+            if (!handshake_.heard() && others_to_try) {
                 trace_line(link_trace, port_info.name.toStdString() + " is silent; trying the next adapter");
                 state_.connection = false;
                 close_port_quietly();
@@ -160,7 +153,7 @@ Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool 
             devices_.notices->show_box(BoxKind::warning, "Warning", NOT_COMPATIBLE);
         }
         // A device that never answered is not asked twice.
-        if (request_model_info() == Outcome::fail && !(handshake_heard_ && model_given_once_silent())) {
+        if (request_model_info() == Outcome::fail && !(handshake_.heard() && model_given_once_silent())) {
             trace_line(link_trace, "Meter is not responding to model info request");
             note_attempt_problem(NO_MODEL_REPLY);
         }
@@ -170,7 +163,7 @@ Connect::AttemptEnd Connect::connection_attempt(const PortInfo& port_info, bool 
         // A meter just connected, a new one or one switched off and on, has not been asked to
         // stream: the next streaming step asks it again.
         acquire_single_data_points_req_flag = false;
-        return answered_neither_handshake_ ? AttemptEnd::search_ends : AttemptEnd::meter_found;
+        return handshake_.answered_neither() ? AttemptEnd::search_ends : AttemptEnd::meter_found;
     } catch (const std::exception& error) {
         state_.connection = false;
         note_attempt_problem(error.what());
@@ -274,82 +267,31 @@ void Connect::refuse_requests_in_bootloader()
         start_upgrade_worker();
 }
 
-// The first exchange on a port may find the tail of a frame the meter was still sending when the
-// line was cleared, such as the acknowledgement of the last block of an upgrade that was
-// interrupted: the reply then starts at the start bytes further on, and its rest is read.
-Bytes Connect::read_handshake_reply(ByteView request)
-{
-    clear_line();
-    port().write_all(request);
-    Bytes reply(SIZE_OF_REQ_ACK_MSG, 0);
-    Bytes received = read_reply_behind_download_tail(SIZE_OF_REQ_ACK_MSG);
-    const std::size_t reply_start = frame_start_after_a_tail(received);
-    if (reply_start > 0) {
-        received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(reply_start));
-        const Bytes rest = port().read_continued(reply_start);
-        received.insert(received.end(), rest.begin(), rest.end());
-    }
-    handshake_heard_ = handshake_heard_ || !received.empty();
-    if (!received.empty() && !holds_frame_start(received))
-        ++replies_without_frame_;
-    std::copy(received.begin(), received.end(), reply.begin());
-    trace_line(link_trace, "Handshake reply: " + hex_list(reply));
-    return reply;
-}
-
-Bytes Connect::read_reply_behind_download_tail(std::size_t size)
-{
-    const ReplyBehindTail behind = reply_behind_download_tail(port(), read_reply(size), size);
-    if (behind.records_passed_over > 0)
-        trace_line(link_trace,
-            "Passed over " + std::to_string(behind.records_passed_over)
-                + " record(s) of a download that was cut short; the meter keeps them");
-    return behind.reply;
-}
-
-void Connect::trace_handshake(ByteView reply)
-{
-    char text[128];
-    std::snprintf(text, sizeof text,
-        "Handshake failed: got %02x %02x %02x, tested checksum 0x%04x, received checksum 0x%04x", reply[0], reply[1],
-        reply[2], reply[frame_offset::ID], received_checksum(reply));
-    trace_line(link_trace, text);
-}
-
 Outcome Connect::request_ack()
 {
-    const Bytes reply = read_handshake_reply(request_ack_msg);
-    const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_ID);
-    if (!handshake.id_matches) {
-        trace_handshake(reply);
+    const HandshakeReply handshake = handshake_.ask(port(), request_ack_msg, REQ_ACK_ID);
+    if (!handshake.id_matches)
         return request_ack_563c();
-    }
     state_.kld540c_mismatch = false;
-    if (!handshake.envelope_ok) {
-        trace_handshake(reply);
+    if (!handshake.envelope_ok)
         return Outcome::fail;
-    }
     state_.kld540c_connected = true;
     return Outcome::pass;
 }
 
 Outcome Connect::request_ack_563c()
 {
-    const Bytes reply = read_handshake_reply(request_ack_563c_msg);
-    const HandshakeReply handshake = check_handshake_reply(reply, REQ_ACK_563C_ID);
+    const HandshakeReply handshake = handshake_.ask(port(), request_ack_563c_msg, REQ_ACK_563C_ID);
     if (!handshake.id_matches) {
-        trace_handshake(reply);
-        note_attempt_problem(handshake_heard_ ? FOREIGN_DEVICE : NO_HANDSHAKE_REPLY);
+        note_attempt_problem(handshake_.heard() ? FOREIGN_DEVICE : NO_HANDSHAKE_REPLY);
         state_.kld540c_mismatch = true;
         // The attempt says so, or passes the device over for another adapter.
-        answered_neither_handshake_ = true;
+        handshake_.mark_answered_neither();
         return Outcome::pass;
     }
     state_.kld540c_mismatch = false;
-    if (!handshake.envelope_ok) {
-        trace_handshake(reply);
+    if (!handshake.envelope_ok)
         return Outcome::fail;
-    }
     state_.kld540c_mismatch = true;
     state_.kld540c_connected = false;
     devices_.notices->show_box(BoxKind::warning, "Tesmar Connect 2.0", UPGRADE_ONLY);

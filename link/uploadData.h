@@ -4,11 +4,13 @@
 #include "link/bytes.h"
 #include "link/data_point.h"
 #include "link/frames.h"
+#include "link/handshake.h"
 #include "link/link_state.h"
 #include "link/meter_adapters.h"
 #include "link/meter_time.h"
 #include "link/serial_port.h"
 #include "link/silence_bound.h"
+#include "link/streamed_record_filter.h"
 
 #include <QString>
 
@@ -144,36 +146,19 @@ private:
     bool take_streamed_record(ByteView record);
     // Reads a clock reply and reports a bad one; false when no whole reply came.
     bool take_clock_reply(const char* corrupted_text);
-    // A meter keeps sending its measurements while "Auto Connect" is unticked, since nothing tells
-    // it to stop; they may wait in the port or come ahead of a reply. Before each request the
-    // line is cleared: whole streamed records among what waits are kept, the rest thrown away.
-    void clear_line();
-    // Reads a reply of `size` bytes; streamed records that come ahead of it are taken out.
-    Bytes read_reply(std::size_t size);
-    // Streamed records ahead of a download's records are taken out and the rest returned.
-    Bytes take_out_leading_streamed_records(const Bytes& collected);
-    // The clock reply's end is found by what follows it rather than by 3 s of silence, which a
-    // meter that streams faster may never leave: nothing within the inter-byte time-out, or a
-    // streamed record, which is taken out. Other bytes make the reply too long; they are read
-    // until silence as part of it.
-    Bytes read_clock_reply();
-    // Streamed measurements taken out of the line are published while "Auto Connect" is ticked
-    // and dropped otherwise: the meter keeps them, and the next download brings them.
-    void hand_over_streamed(const std::vector<Measurement>& streamed);
     // A failed reply may have been a stray byte or a meter switched off and on: the next tick asks
     // for the model again, so the status does not stay at "Not Connected" while the meter answers.
     void confirm_identity();
     // Lets the line fall silent and asks for the model again; true when the meter then answered.
     bool model_given_once_silent();
     void refuse_requests_in_bootloader();
-    Bytes read_handshake_reply(ByteView request);
-    Bytes read_reply_behind_download_tail(std::size_t size);
-    void trace_handshake(ByteView reply);
     void show_error(const char* text);
     void note_attempt_problem(const std::string& problem);
 
     LinkState& state_;
     LinkDevices devices_;
+    StreamedRecordFilter streamed_{state_};
+    Handshake handshake_{streamed_};
     std::unique_ptr<SerialPort> ser;
     QString ser_name;
     // Raised once the start-streaming request of the current streaming period has been sent;
@@ -186,13 +171,8 @@ private:
     std::unique_ptr<WorkerThread> upgrade_worker_;
     // Raised when a reply failed its tests or did not come; lowered by a good model reply.
     bool identity_doubtful_ = false;
-    // For attempt_problem(): the first problem of the attempt, and whether a handshake got any byte.
+    // For attempt_problem(): the first problem of the attempt.
     std::string attempt_problem_;
-    bool handshake_heard_ = false;
-    // Of the attempt: whether the device gave neither handshake's ID, and how many of its
-    // handshake replies held bytes but no frame start, which no meter sends.
-    bool answered_neither_handshake_ = false;
-    int replies_without_frame_ = 0;
     OtherDevices other_devices_;
     // The serial number of the adapter the meter last answered on; empty before it has.
     QString meter_serial_number_;

@@ -1,11 +1,8 @@
-// Measurements a streaming meter sends by itself, taken out of the line so that every request's
-// reply is judged on its own bytes, and so that none of them is published twice or lost while
-// "Auto Connect" is ticked.
-
-#include "link/uploadData.h"
+#include "link/streamed_record_filter.h"
 
 #include "link/clock_messages.h"
 #include "link/frames.h"
+#include "link/silence_bound.h"
 #include "link/trace.h"
 
 #include <string>
@@ -18,9 +15,9 @@ constexpr int MOST_RECORDS_AHEAD_OF_A_REPLY = 4;
 ByteView first_record(ByteView bytes) { return bytes.first(std::min(bytes.size(), SIZE_OF_DATA_POINT)); }
 }
 
-void Connect::clear_line()
+void StreamedRecordFilter::clear_line(SerialPort& port)
 {
-    Bytes waiting = port().take_input();
+    Bytes waiting = port.take_input();
     std::vector<Measurement> streamed;
     std::size_t at = 0;
     while (at < waiting.size()) {
@@ -28,7 +25,7 @@ void Connect::clear_line()
         if (waiting.size() - at < SIZE_OF_DATA_POINT) {
             if (!starts_like_streamed_record(ByteView(waiting).subspan(at)))
                 break;
-            const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - (waiting.size() - at));
+            const Bytes rest = port.read_continued(SIZE_OF_DATA_POINT - (waiting.size() - at));
             waiting.insert(waiting.end(), rest.begin(), rest.end());
             if (waiting.size() - at < SIZE_OF_DATA_POINT)
                 break;
@@ -41,16 +38,16 @@ void Connect::clear_line()
             ++at;
         }
     }
-    hand_over_streamed(streamed);
+    hand_over(streamed);
 }
 
-Bytes Connect::read_reply(std::size_t size)
+Bytes StreamedRecordFilter::read_reply(SerialPort& port, std::size_t size)
 {
-    Bytes reply = port().read(size);
+    Bytes reply = port.read(size);
     std::vector<Measurement> streamed;
     while (streamed.size() < MOST_RECORDS_AHEAD_OF_A_REPLY && starts_like_streamed_record(reply)) {
         if (reply.size() < SIZE_OF_DATA_POINT) {
-            const Bytes rest = port().read_continued(SIZE_OF_DATA_POINT - reply.size());
+            const Bytes rest = port.read_continued(SIZE_OF_DATA_POINT - reply.size());
             reply.insert(reply.end(), rest.begin(), rest.end());
         }
         const auto measurement = streamed_record(first_record(reply));
@@ -59,27 +56,27 @@ Bytes Connect::read_reply(std::size_t size)
         streamed.push_back(*measurement);
         reply.erase(reply.begin(), reply.begin() + SIZE_OF_DATA_POINT);
         if (reply.size() < size) {
-            const Bytes rest = port().read(size - reply.size());
+            const Bytes rest = port.read(size - reply.size());
             reply.insert(reply.end(), rest.begin(), rest.end());
         }
     }
-    hand_over_streamed(streamed);
+    hand_over(streamed);
     // A spoilt record ahead of the reply may have been read past it; the reply fails its tests.
     if (reply.size() > size)
         reply.resize(size);
     return reply;
 }
 
-Bytes Connect::read_clock_reply()
+Bytes StreamedRecordFilter::read_clock_reply(SerialPort& port, const LinkClock& clock)
 {
-    Bytes reply = read_reply(SIZE_OF_CLOCK_ACK_MSG);
+    Bytes reply = read_reply(port, SIZE_OF_CLOCK_ACK_MSG);
     if (reply.size() < SIZE_OF_CLOCK_ACK_MSG)
         return reply;
     // What follows within the inter-byte time-out is either a streamed record or the rest of a
     // reply that is too long.
     std::vector<Measurement> streamed;
     for (;;) {
-        Bytes after = port().read_continued(SIZE_OF_DATA_POINT);
+        Bytes after = port.read_continued(SIZE_OF_DATA_POINT);
         if (after.empty())
             break;
         if (const auto measurement = streamed_record(after)) {
@@ -87,15 +84,15 @@ Bytes Connect::read_clock_reply()
             continue;
         }
         reply.insert(reply.end(), after.begin(), after.end());
-        const Bytes rest = read_until_silence(CLOCK_REPLY_BOUND);
+        const Bytes rest = read_until_silence(port, clock, CLOCK_REPLY_BOUND);
         reply.insert(reply.end(), rest.begin(), rest.end());
         break;
     }
-    hand_over_streamed(streamed);
+    hand_over(streamed);
     return reply;
 }
 
-Bytes Connect::take_out_leading_streamed_records(const Bytes& collected)
+Bytes StreamedRecordFilter::take_out_leading(const Bytes& collected)
 {
     std::vector<Measurement> streamed;
     std::size_t at = 0;
@@ -103,11 +100,11 @@ Bytes Connect::take_out_leading_streamed_records(const Bytes& collected)
         streamed.push_back(*measurement);
         at += SIZE_OF_DATA_POINT;
     }
-    hand_over_streamed(streamed);
+    hand_over(streamed);
     return Bytes(collected.begin() + static_cast<std::ptrdiff_t>(at), collected.end());
 }
 
-void Connect::hand_over_streamed(const std::vector<Measurement>& streamed)
+void StreamedRecordFilter::hand_over(const std::vector<Measurement>& streamed)
 {
     if (streamed.empty())
         return;
