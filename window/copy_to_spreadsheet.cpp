@@ -53,7 +53,7 @@ void guiMain::clickCopy()
     const int first = first_row_to_copy();
     const MeasurementTableModel& table = *datatreeRows;
     // Copying the whole table covers the missed measurements as copying only them does.
-    copies_under_way_.push_back(missed_by_spreadsheet_);
+    catch_up_.copy_started();
     update_cursor();
     exports_->copy({ExportKind::copy, values_from(table, first), export_layout(), table.rowCount() - first});
 }
@@ -63,9 +63,9 @@ void guiMain::clickCopy()
 // counted after it.
 int guiMain::first_row_to_copy()
 {
-    if (missed_by_spreadsheet_ > 0
-        && seams_.notices->ask_yes_no(COPY_QUESTION_TITLE, missed_question(missed_by_spreadsheet_), Answer::yes))
-        return datatreeRows->rowCount() - std::min(missed_by_spreadsheet_, datatreeRows->rowCount());
+    const int missed = catch_up_.missed();
+    if (missed > 0 && seams_.notices->ask_yes_no(COPY_QUESTION_TITLE, missed_question(missed), Answer::yes))
+        return datatreeRows->rowCount() - std::min(missed, datatreeRows->rowCount());
     const MeasurementTableModel& table = *datatreeRows;
     const int skip
         = link_state_.acquire_single_data_points_flag.load() ? leading_rows_to_skip(date_times_of(table)) : 0;
@@ -77,14 +77,10 @@ int guiMain::first_row_to_copy()
 // measurements refused while it ran follow it, so the sheet misses none.
 void guiMain::finish_copy(const QString& problem)
 {
-    const int covered = copies_under_way_.front();
-    copies_under_way_.pop_front();
+    const int missed_while_copying = std::min(catch_up_.copy_ended(problem.isEmpty()), datatreeRows->rowCount());
     update_cursor();
     if (problem.isEmpty()) {
         labelStreamedExport->hide();
-        streamed_pause_reason_.clear();
-        const int missed_while_copying = std::min(missed_by_spreadsheet_ - covered, datatreeRows->rowCount());
-        missed_by_spreadsheet_ = 0;
         if (missed_while_copying > 0 && link_state_.acquire_single_data_points_flag.load())
             stream_rows_from(datatreeRows->rowCount() - missed_while_copying);
         return;
@@ -100,6 +96,6 @@ void guiMain::stream_rows_from(int first)
         QVariantList values;
         append_record(values, datatreeRows->row(row));
         if (!exports_->stream({ExportKind::streamed, values, layout, 1}))
-            ++missed_by_spreadsheet_;
+            catch_up_.count_refused();
     }
 }

@@ -24,8 +24,7 @@ const QString CLOCK_QUESTION_TITLE = QStringLiteral("KLD-540C Clock");
 
 void guiMain::click_acquire_data()
 {
-    bulk_count_at_request_ = link_state_.bulk_records_received.load();
-    bulk_count_started_ = false;
+    download_count_.start(link_state_.bulk_records_received.load());
     link_state_.request_bulk_download();
     show_busy_cursor();
 }
@@ -62,7 +61,7 @@ void guiMain::clear_tree()
     datapoints = 0;
     labelMeas->setText(measurement_count_text(datapoints));
     // Measurements cleared from the table can no longer be copied; the backup file holds them.
-    missed_by_spreadsheet_ = 0;
+    catch_up_.forget_missed();
     write_streamed_export_line();
 }
 

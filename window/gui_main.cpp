@@ -49,7 +49,6 @@ constexpr int DISPLAYED_COLUMNS = 4;
 constexpr int DESCRIPTION_CHARACTERS = 32;
 // The status line's width holds this one; longer ones are cut short.
 const QString WIDEST_USUAL_STATUS = QStringLiteral("Connected KLD-540C 3.15.10");
-// The right frame's width, so that the line wraps inside it.
 // The lines that say why something is paused.
 constexpr int NOTE_LINE_POINTS = 9;
 // Between the backup frame's title and the line that says how backups stand.
@@ -67,7 +66,6 @@ QFont smaller_font()
     return smaller;
 }
 
-// Left clicks into the description entry, which is disabled until the first of them.
 // Asks for the whole body, where a scroll area asks for a part of it, so the window opens at the
 // body's size.
 class BodyScrollArea final : public QScrollArea {
@@ -76,6 +74,7 @@ public:
     QSize sizeHint() const override { return widget()->size(); }
 };
 
+// Left clicks into the description entry, each of which clears it.
 class LeftClickFilter final : public QObject {
 public:
     LeftClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), on_click_(std::move(on_click))
@@ -535,7 +534,7 @@ void guiMain::show_normal_cursor()
 
 void guiMain::update_cursor()
 {
-    if (awaiting_answer_ || !copies_under_way_.empty())
+    if (awaiting_answer_ || catch_up_.copying())
         master->setCursor(Qt::WaitCursor);
     else
         master->unsetCursor();

@@ -4,11 +4,14 @@
 // link state; the intake picks the answers up every 500 ms.
 
 #include "window/backup_file.h"
+#include "window/box_queue.h"
 #include "export/export_queue.h"
 #include "export/switch_values.h"
 #include "window/column_visibility.h"
+#include "window/download_count.h"
 #include "resources/icon_file.h"
 #include "window/measurement_table_model.h"
+#include "window/spreadsheet_catch_up.h"
 #include "link/link_state.h"
 #include "link/notices.h"
 #include "window/upgrade_progress_dialog.h"
@@ -207,14 +210,6 @@ private:
     void show_normal_cursor();
     bool enabled_at_creation() const { return enable == ControlState::normal; }
 
-    // A box of the intake, waiting until the batch before it has been taken in and no other
-    // box of the intake is open.
-    struct QueuedBox {
-        BoxKind kind;
-        QString title;
-        QString text;
-    };
-
     void write_status_line();
     void show_status(const QString& status);
     void write_count_line();
@@ -226,13 +221,10 @@ private:
     int first_row_to_copy();
     void finish_copy(const QString& problem);
     void stream_rows_from(int first);
-    void show_streamed_export_paused(const QString& reason);
     void write_streamed_export_line();
     void take_backup_change(const BackupChange& change);
     void write_backup_state();
     void update_cursor();
-    void queue_box(BoxKind kind, const QString& title, const QString& text);
-    void show_queued_boxes();
 
     void withdraw_upgrade_request();
     void follow_waiting_request();
@@ -251,24 +243,12 @@ private:
     QTimer upgrade_end_timer_;
     // On the link clock: when Help > Firmware Upgrade was chosen.
     std::chrono::milliseconds upgrade_requested_at_{0};
-    std::deque<QueuedBox> queued_boxes_;
-    bool showing_boxes_ = false;
-    // The link's count of records read when "Acquire All Data" was pressed, and whether it has
-    // moved since, so the last download's count is not shown as the new one's.
-    int bulk_count_at_request_ = 0;
-    bool bulk_count_started_ = false;
-    // The count line says how far a download has come, not how many measurements the table holds.
-    bool showing_download_count_ = false;
+    BoxQueue boxes_{*seams_.notices};
+    DownloadCount download_count_;
     // A request to the meter waits for its answer, or "Copy to Excel" for its export: either
     // keeps the busy pointer.
     bool awaiting_answer_ = false;
-    // For each copy under way, in order, how many of the measurements the spreadsheet missed it
-    // covers.
-    std::deque<int> copies_under_way_;
-    // The streamed measurements the spreadsheet missed while streamed exports were paused: always
-    // the table's last rows, since each one after the first missed is refused too.
-    int missed_by_spreadsheet_ = 0;
-    QString streamed_pause_reason_;
+    SpreadsheetCatchUp catch_up_;
     // Used on the export thread only; outlives the queue.
     SheetConnection sheet_connection_;
     std::unique_ptr<ReviewWindows> reviews_;

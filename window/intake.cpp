@@ -4,8 +4,7 @@
 //
 // Every run takes in a published batch at once, also a run started from inside one of its own
 // boxes or the link's: the link publishes each streamed measurement into the same slot, so a run
-// that waited would lose it. The boxes a run would show are queued and shown one at a time, each
-// after the batch it reports on has been taken in.
+// that waited would lose it. The boxes a run would show wait in a BoxQueue.
 
 #include "window/intake.h"
 
@@ -23,8 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QRegularExpression>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -48,24 +45,6 @@ constexpr int PAUSED_LINE_GAP = 4;
 const QString NOT_CONNECTED = QStringLiteral("Not Connected  ");
 
 const char* true_false(bool value) { return value ? "True" : "False"; }
-
-// What happened, without what to do about it: the line beside the status has room for little.
-QString first_clause(const QString& reason)
-{
-    static const QRegularExpression end(QStringLiteral(R"([:;.] |, so |\.$)"));
-    const QRegularExpressionMatch found = end.match(reason);
-    return found.hasMatch() ? reason.left(found.capturedStart()) : reason;
-}
-
-// "12 measurements did not reach the spreadsheet. ", or nothing when none were missed.
-QString missed_text(int missed)
-{
-    if (missed == 0)
-        return {};
-    return (missed == 1 ? QStringLiteral("1 measurement did not")
-                        : QStringLiteral("%1 measurements did not").arg(missed))
-        + QStringLiteral(" reach the spreadsheet. ");
-}
 
 QString clock_text(const std::optional<DateTime>& time)
 {
@@ -177,26 +156,15 @@ void guiMain::insert_data()
     write_count_line();
     report_clock_read();
     report_clock_reset();
-    show_queued_boxes();
+    boxes_.show_queued();
 }
 
-// While "Acquire All Data" runs, the count line says how far it has come: a download of a full
-// memory takes half a minute, too long for the busy pointer alone.
 void guiMain::write_count_line()
 {
-    if (!link_state_.acquire_bulk_data_flag.load()) {
-        if (showing_download_count_) {
-            showing_download_count_ = false;
-            labelMeas->setText(measurement_count_text(datapoints));
-        }
-        return;
-    }
-    // Until the link starts the download, the count is the last download's.
-    const int received = link_state_.bulk_records_received.load();
-    if (received != bulk_count_at_request_)
-        bulk_count_started_ = true;
-    showing_download_count_ = true;
-    labelMeas->setText(download_count_text(bulk_count_started_ ? received : 0));
+    const std::optional<QString> line = download_count_.count_line(
+        link_state_.acquire_bulk_data_flag.load(), link_state_.bulk_records_received.load(), datapoints);
+    if (line)
+        labelMeas->setText(*line);
 }
 
 void guiMain::write_status_line()
@@ -257,11 +225,11 @@ void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added
     if (!link_state_.acquire_single_data_points_flag.load())
         return;
     const ExportLayout layout = export_layout();
-    const int missed_before = missed_by_spreadsheet_;
+    const int missed_before = catch_up_.missed();
     for (const AddedMeasurement& each : added)
         if (!exports_->stream({ExportKind::streamed, export_values(each.texts, each.measurement), layout, 1}))
-            ++missed_by_spreadsheet_;
-    if (missed_by_spreadsheet_ != missed_before)
+            catch_up_.count_refused();
+    if (catch_up_.missed() != missed_before)
         write_streamed_export_line();
 }
 
@@ -278,25 +246,17 @@ void guiMain::take_export_outcome(const ExportOutcome& outcome)
     if (outcome.kind == ExportKind::copy)
         finish_copy(problem);
     else if (!problem.isEmpty()) {
-        missed_by_spreadsheet_ += outcome.records_missed;
-        show_streamed_export_paused(problem);
+        catch_up_.pause(problem, outcome.records_missed);
+        write_streamed_export_line();
     }
-}
-
-void guiMain::show_streamed_export_paused(const QString& reason)
-{
-    streamed_pause_reason_ = reason;
-    write_streamed_export_line();
 }
 
 void guiMain::write_streamed_export_line()
 {
-    if (streamed_pause_reason_.isEmpty())
+    if (!catch_up_.paused())
         return;
-    labelStreamedExport->setText(QStringLiteral("Not streaming to the spreadsheet: ")
-        + first_clause(streamed_pause_reason_) + QStringLiteral(". ") + missed_text(missed_by_spreadsheet_)
-        + QStringLiteral("\"Copy to Excel\" resumes."));
-    labelStreamedExport->setToolTip(streamed_pause_reason_);
+    labelStreamedExport->setText(catch_up_.paused_line());
+    labelStreamedExport->setToolTip(catch_up_.reason());
     labelStreamedExport->adjustSize();
     // Under the backup frame, beside "Copy to Excel": its width holds the reason and the count in
     // two lines, where the column under the status had room for four.
@@ -307,7 +267,7 @@ void guiMain::write_streamed_export_line()
 void guiMain::take_backup_change(const BackupChange& change)
 {
     if (change.kind == BackupChange::paused)
-        queue_box(BoxKind::error, BACKUP_WRITE_FAILED,
+        boxes_.queue(BoxKind::error, BACKUP_WRITE_FAILED,
             FILE_MAY_BE_OPEN + QStringLiteral("\n") + backup_->paused_reason() + QStringLiteral(".\n")
                 + HELD_UNTIL_WRITABLE);
     if (change.kind == BackupChange::resumed) {
@@ -348,7 +308,7 @@ void guiMain::report_clock_read()
     show_normal_cursor();
     if (answer->not_responding)
         return;
-    queue_box(BoxKind::information, QStringLiteral("Read KLD-540C Clock"),
+    boxes_.queue(BoxKind::information, QStringLiteral("Read KLD-540C Clock"),
         QStringLiteral("Success\nKLD-540C Clock Reads: ") + clock_text(answer->time));
 }
 
@@ -359,37 +319,15 @@ void guiMain::report_clock_reset()
         return;
     show_normal_cursor();
     if (answer->not_responding)
-        queue_box(BoxKind::error, QStringLiteral("Reset KLD-540C Clock"), QStringLiteral("Failed to Reset the Clock"));
+        boxes_.queue(
+            BoxKind::error, QStringLiteral("Reset KLD-540C Clock"), QStringLiteral("Failed to Reset the Clock"));
     else
-        queue_box(BoxKind::information, QStringLiteral("Reset KLD-540C Clock"),
+        boxes_.queue(BoxKind::information, QStringLiteral("Reset KLD-540C Clock"),
             QStringLiteral("Success\nKLD-540C Clock Reset to: ") + clock_text(answer->time));
 }
 
 void guiMain::take_in_last_batch()
 {
     trace_line(window_trace, "The session ends: taking in what the link has published");
-    {
-        const QScopedValueRollback no_boxes(showing_boxes_, true);
-        insert_data();
-    }
-    queued_boxes_.clear();
-}
-
-void guiMain::queue_box(BoxKind kind, const QString& title, const QString& text)
-{
-    queued_boxes_.push_back({kind, title, text});
-}
-
-// Not re-entered: a run started while one of these boxes is open leaves its own boxes to this
-// loop, so they follow one another instead of stacking.
-void guiMain::show_queued_boxes()
-{
-    if (showing_boxes_)
-        return;
-    QScopedValueRollback showing(showing_boxes_, true);
-    while (!queued_boxes_.empty()) {
-        const QueuedBox box = queued_boxes_.front();
-        queued_boxes_.pop_front();
-        seams_.notices->show_box(box.kind, box.title, box.text);
-    }
+    boxes_.drop_boxes_of([this] { insert_data(); });
 }
