@@ -10,8 +10,6 @@ namespace {
 
 const QString RANGE_MARK = QStringLiteral("..");
 
-QString ohms_text(double ohms) { return QString::fromStdString(resistance_text(ohms)); }
-
 bool is_positive_number(double value) { return std::isfinite(value) && value > 0; }
 
 // One side of LOW..HIGH: empty when open, otherwise a number read as C reads it, never with the
@@ -37,6 +35,8 @@ Side read_side(QStringView text, const char* which)
 }
 
 }
+
+QString ohms_text(double ohms) { return QString::fromStdString(resistance_text(ohms)); }
 
 Verdict verdict_of(const Limits& limits, double ohms)
 {

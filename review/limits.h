@@ -33,5 +33,8 @@ struct LimitsReading {
 };
 LimitsReading read_limits(QStringView text);
 
+// "1.23E+05", a resistance as the backup file writes it.
+QString ohms_text(double ohms);
+
 // "1.00E+04 to 1.00E+11 ohms", "at most 1.00E+09 ohms", "at least 1.00E+06 ohms"
 QString limits_text(const Limits& limits);

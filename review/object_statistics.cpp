@@ -66,5 +66,5 @@ QString geometric_mean_text(const ResistanceStatistics& statistics)
 {
     if (statistics.includes_short)
         return INCLUDES_SHORT;
-    return statistics.geometric_mean ? QString::fromStdString(resistance_text(*statistics.geometric_mean)) : QString();
+    return statistics.geometric_mean ? ohms_text(*statistics.geometric_mean) : QString();
 }

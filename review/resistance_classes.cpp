@@ -1,7 +1,5 @@
 #include "review/resistance_classes.h"
 
-#include "link/data_point.h"
-
 #include <array>
 #include <limits>
 
@@ -20,8 +18,6 @@ const ClassPreset ESD_MATERIAL_CLASSES{"esd", "ANSI/ESD S541", ESD_CLASSES};
 
 const QString INSULATION_SOURCE
     = QStringLiteral("the least insulation resistance the equipment's standard or maker sets");
-
-QString ohms_text(double ohms) { return QString::fromStdString(resistance_text(ohms)); }
 
 }
 
