@@ -2,52 +2,59 @@
 
 #include <QHash>
 
-#include <functional>
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
 const QString NO_DESCRIPTION = QStringLiteral("(no description)");
 
-// Whole seconds from year 0 on a calendar of 13 months of 32 days: unique for every real date and
-// time, and cheap.
+// Whole seconds on a calendar of 13 months of 32 days: one for every date and time, and cheap.
 std::int64_t time_key(const DateTime& t)
 {
     return ((((std::int64_t{t.year} * 13 + t.month) * 32 + t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
 }
 
-struct SameMeasurement {
-    const ReviewData* data;
+// What makes two measurements the same, and where the measurement stands in the reading.
+struct Key {
+    std::int64_t time;
+    double resistance;
+    int period;
+    std::uint8_t voltage_code;
+    std::size_t index;
 
-    const Measurement& at(std::size_t index) const { return data->measurements[index].measurement; }
-
-    bool operator()(std::size_t a, std::size_t b) const
+    bool same_measurement(const Key& other) const
     {
-        const Measurement& x = at(a);
-        const Measurement& y = at(b);
-        return x.date_time == y.date_time && x.resistance == y.resistance && x.period == y.period
-            && x.voltage_code == y.voltage_code;
+        return time == other.time && resistance == other.resistance && period == other.period
+            && voltage_code == other.voltage_code;
     }
+    auto order() const { return std::tie(time, resistance, period, voltage_code, index); }
 };
 
-struct MeasurementHash {
-    const ReviewData* data;
-
-    std::size_t operator()(std::size_t index) const
-    {
-        const Measurement& m = data->measurements[index].measurement;
-        std::size_t hash = std::hash<std::int64_t>{}(time_key(m.date_time));
-        for (const std::size_t part :
-            {std::hash<double>{}(m.resistance), std::hash<int>{}(m.period), std::hash<int>{}(m.voltage_code)})
-            hash = hash * 31 + part;
-        return hash;
-    }
-};
-
-QString description_of(const ReviewData& data, const ReviewMeasurement& row)
+// Which measurements stand earlier in the reading already. Sorted by what they hold and then by
+// where they stand, the same ones lie side by side with the first read first; the sort keeps a
+// reading of one time throughout (a meter whose clock stands) from comparing each with each.
+std::vector<bool> doubles_of(const ReviewData& data)
 {
-    return row.block == ReviewMeasurement::NO_BLOCK ? QString()
+    std::vector<Key> keys;
+    keys.reserve(data.measurements.size());
+    for (std::size_t i = 0; i < data.measurements.size(); ++i) {
+        const Measurement& m = data.measurements[i].measurement;
+        keys.push_back({time_key(m.date_time), m.resistance, m.period, m.voltage_code, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.order() < b.order(); });
+    std::vector<bool> doubles(data.measurements.size(), false);
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        if (keys[k].same_measurement(keys[k - 1]))
+            doubles[keys[k].index] = true;
+    return doubles;
+}
+
+const QString NONE;
+
+const QString& description_of(const ReviewData& data, const ReviewMeasurement& row)
+{
+    return row.block == ReviewMeasurement::NO_BLOCK ? NONE
                                                     : data.blocks[static_cast<std::size_t>(row.block)].description;
 }
 
@@ -58,24 +65,32 @@ QString description_or_note(const QString& description) { return description.isE
 TestObjects test_objects(const ReviewData& data)
 {
     TestObjects result;
-    std::unordered_set<std::size_t, MeasurementHash, SameMeasurement> taken(
-        data.measurements.size(), MeasurementHash{&data}, SameMeasurement{&data});
+    const std::vector<bool> doubles = doubles_of(data);
     QHash<QString, std::size_t> object_of;
+    // Streaming writes a block for each measurement, mostly of the description before: that one
+    // is looked up once.
+    QString last_description;
+    std::size_t last_object = 0;
     for (std::size_t i = 0; i < data.measurements.size(); ++i) {
-        if (!taken.insert(i).second) {
+        if (doubles[i]) {
             ++result.doubles;
             if (result.first_doubles.size() < TestObjects::NAMED)
                 result.first_doubles.push_back(i);
             continue;
         }
-        const QString description = description_of(data, data.measurements[i]);
-        const auto found = object_of.constFind(description);
-        if (found == object_of.cend()) {
-            object_of.insert(description, result.objects.size());
-            result.objects.push_back({description, {i}});
-        } else {
-            result.objects[*found].measurements.push_back(i);
+        const QString& description = description_of(data, data.measurements[i]);
+        if (result.objects.empty() || description != last_description) {
+            const auto found = object_of.constFind(description);
+            if (found == object_of.cend()) {
+                last_object = result.objects.size();
+                object_of.insert(description, last_object);
+                result.objects.push_back({description, {}});
+            } else {
+                last_object = *found;
+            }
+            last_description = description;
         }
+        result.objects[last_object].measurements.push_back(i);
     }
     return result;
 }
