@@ -97,10 +97,10 @@ LimitsReading read_limits(QStringView text)
 QString limits_text(const Limits& limits)
 {
     if (limits.lower && limits.upper)
-        return QStringLiteral("%1 to %2 ohms").arg(ohms_text(*limits.lower), ohms_text(*limits.upper));
+        return QStringLiteral("%1 to %2 \u03A9").arg(ohms_text(*limits.lower), ohms_text(*limits.upper));
     if (limits.lower)
-        return QStringLiteral("at least %1 ohms").arg(ohms_text(*limits.lower));
+        return QStringLiteral("at least %1 \u03A9").arg(ohms_text(*limits.lower));
     if (limits.upper)
-        return QStringLiteral("at most %1 ohms").arg(ohms_text(*limits.upper));
+        return QStringLiteral("at most %1 \u03A9").arg(ohms_text(*limits.upper));
     return QStringLiteral("no limits");
 }

@@ -36,5 +36,6 @@ LimitsReading read_limits(QStringView text);
 // "1.23E+05", a resistance as the backup file writes it.
 QString ohms_text(double ohms);
 
-// "1.00E+04 to 1.00E+11 ohms", "at most 1.00E+09 ohms", "at least 1.00E+06 ohms"
+// "1.00E+04 to 1.00E+11 Ω", "at most 1.00E+09 Ω", "at least 1.00E+06 Ω", as the window and the
+// report name limits.
 QString limits_text(const Limits& limits);

@@ -43,7 +43,7 @@ QString classes_text(const ClassPreset& preset);
 // upper limit.
 struct LimitPreset {
     Limits limits;
-    QString name;  // "at least 1.00E+08 ohms"
+    QString name;  // "at least 1.00E+08 Ω"
     QString source;
 };
 LimitPreset insulation_at_least(double ohms);

@@ -88,6 +88,24 @@ TEST(Limits, JudgesEachMeasurementAndTakesTheLimitsThemselvesAsWithin)
     }
 }
 
+TEST(Limits, NamesTheLimitsAsTheyAreShown)
+{
+    struct Case {
+        Limits limits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1e4, 1e11}, "1.00E+04 to 1.00E+11 \u03A9"},
+        {{{}, 1e9}, "at most 1.00E+09 \u03A9"},
+        {{1e6, {}}, "at least 1.00E+06 \u03A9"},
+        {{}, "no limits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(limits_text(c.limits), c.text);
+    }
+}
+
 TEST(ResistanceClasses, NamesTheEsdClassOfEachMeasurementAndItsSource)
 {
     const ClassPreset& esd = esd_material_classes();
@@ -112,7 +130,7 @@ TEST(ResistanceClasses, NamesTheEsdClassOfEachMeasurementAndItsSource)
         "1.00E+11 ohms (ANSI/ESD S541)");
 
     const LimitPreset insulation = insulation_at_least(1e8);
-    EXPECT_EQ(insulation.name, "at least 1.00E+08 ohms");
+    EXPECT_EQ(insulation.name, "at least 1.00E+08 \u03A9");
     EXPECT_EQ(insulation.limits, (Limits{1e8, {}}));
     EXPECT_FALSE(insulation.source.isEmpty());
 }
