@@ -2,6 +2,7 @@
 
 #include "tools/application_answer.h"
 #include "review/chart_picture.h"
+#include "review/resistance_classes.h"
 #include "review/test_report.h"
 
 #include <QCommandLineParser>

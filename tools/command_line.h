@@ -4,7 +4,6 @@
 #include "tools/sheet_export.h"
 
 #include "review/limits.h"
-#include "review/resistance_classes.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +20,8 @@ inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are repo
 // with a measurement outside the limits, so that a script can gate on it.
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE_ERROR = 2;
+
+struct ClassPreset;
 
 enum class Command {
     help,

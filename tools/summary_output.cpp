@@ -3,6 +3,7 @@
 #include "tools/backup_files_read.h"
 
 #include "review/object_statistics.h"
+#include "review/resistance_classes.h"
 #include "review/test_objects.h"
 #include "link/printable_text.h"
 

@@ -1,5 +1,7 @@
 #include "tools/command_line.h"
 
+#include "review/resistance_classes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
