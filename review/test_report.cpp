@@ -1,5 +1,6 @@
 #include "review/test_report.h"
 
+#include "review/test_objects.h"
 #include "review/whole_file.h"
 
 #include "review/chart_picture.h"
@@ -38,7 +39,6 @@ constexpr double CELL_PADDING_MM = 1;
 const QColor RULE_COLOR(160, 160, 160);
 const QColor GROUP_BACKGROUND(235, 235, 235);
 
-const QString NO_DESCRIPTION = QStringLiteral("(no description)");
 const QString NO_HEADER_BLOCK = QStringLiteral("(lines before the first header block)");
 
 double dots(double mm) { return mm / MM_PER_INCH * DOTS_PER_INCH; }
@@ -79,8 +79,6 @@ std::vector<Column> columns_for(const ReportColumns& chosen)
             [](const MeasurementTexts& t) { return QString::fromStdString(t.voltage); }});
     return columns;
 }
-
-QString description_or_note(const QString& description) { return description.isEmpty() ? NO_DESCRIPTION : description; }
 
 // "from 2026-09-01 08:00:00 to 2026-12-01 10:15:00"
 QString date_range(const ReviewData& data)

@@ -2,6 +2,7 @@
 
 #include "tools/application_answer.h"
 #include "review/chart_picture.h"
+#include "review/resistance_classes.h"
 #include "review/test_report.h"
 
 #include <QCommandLineParser>
@@ -23,6 +24,7 @@ const CommandWords COMMANDS[] = {
     {"upgrade", Command::upgrade},
     {"report", Command::report},
     {"plot", Command::plot},
+    {"summary", Command::summary},
 };
 
 QString words_of(Command command)
@@ -35,10 +37,13 @@ QString words_of(Command command)
 
 bool talks_to_meter(Command command)
 {
-    return command != Command::list && command != Command::help && command != Command::version && !draws(command);
+    return command != Command::list && command != Command::help && command != Command::version
+        && !reads_backups(command);
 }
 
 bool is_download(Command command) { return command == Command::download; }
+
+bool is_summary(Command command) { return command == Command::summary; }
 
 QString fill_from(const QString& value)
 {
@@ -47,6 +52,22 @@ QString fill_from(const QString& value)
     if (value == QLatin1String("horizontal"))
         return FILL_HORIZONTAL;
     usage_error(QStringLiteral("--fill takes vertical or horizontal, not '%1'").arg(value));
+}
+
+Limits limits_from(const QString& value)
+{
+    const LimitsReading reading = read_limits(value);
+    if (!reading.limits)
+        usage_error(QStringLiteral("--limits: ") + reading.problem);
+    return *reading.limits;
+}
+
+const ClassPreset* classes_from(const QString& value)
+{
+    const ClassPreset& esd = esd_material_classes();
+    if (value != QLatin1String(esd.name))
+        usage_error(QStringLiteral("--class takes %1, not '%2'").arg(QLatin1String(esd.name), value));
+    return &esd;
 }
 
 std::chrono::seconds seconds_from(const QString& value)
@@ -110,6 +131,17 @@ const OptionRow OPTIONS[] = {
     {"title", "TEXT", "report: the report's title instead of \"Resistance Test Report\".",
         [](Command command) { return command == Command::report; },
         [](Invocation& invocation, const QString& value) { invocation.title = value; }},
+    {"limits", "LOW..HIGH",
+        "summary: judge each test object by these limits in ohms, either\n"
+        "side open (1e4..1e11, ..1e9, 1e6..), numbers with a decimal point\n"
+        "whatever the locale. A measurement on a limit is within.",
+        is_summary, [](Invocation& invocation, const QString& value) { invocation.limits = limits_from(value); }},
+    {"class", "NAME",
+        "summary: name each test object's class instead; NAME esd: the ESD\n"
+        "material classes of ANSI/ESD S541, conductive below 1e4 ohms,\n"
+        "dissipative from 1e4 to below 1e11 ohms, insulative from 1e11 ohms.\n"
+        "A class is no verdict: it leaves the status 0; --limits judges.",
+        is_summary, [](Invocation& invocation, const QString& value) { invocation.classes = classes_from(value); }},
     {"verbose", "",
         "Write the trace lines of the link and the upgrade (bytes\n"
         "received, checksums, model) to standard error.",
@@ -158,7 +190,7 @@ void store_option(const QCommandLineParser& parser, const OptionRow& row, Invoca
     row.store(invocation, values.front());
 }
 
-// The command, and the words after it that name files (report and plot).
+// The command, and the words after it that name files (report, plot and summary).
 Command command_from(const QStringList& words, QStringList& files)
 {
     if (words.isEmpty())
@@ -167,7 +199,7 @@ Command command_from(const QStringList& words, QStringList& files)
         const QStringList command_words = QString::fromLatin1(text).split(QLatin1Char(' '));
         if (words.mid(0, command_words.size()) != command_words)
             continue;
-        if (draws(command)) {
+        if (reads_backups(command)) {
             files = words.mid(command_words.size());
             if (files.isEmpty())
                 usage_error(QStringLiteral("%1 needs one or more backup files").arg(QLatin1String(text)));
@@ -199,6 +231,8 @@ void check_output(const Invocation& invocation)
 
 bool draws(Command command) { return command == Command::report || command == Command::plot; }
 
+bool reads_backups(Command command) { return draws(command) || command == Command::summary; }
+
 Invocation parse_command_line(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -225,6 +259,8 @@ Invocation parse_command_line(const QStringList& arguments)
     }
     if (!invocation.sheet && invocation.sheet_layout != SheetLayout{})
         usage_error(QStringLiteral("--fill, --no-date, --no-period and --no-voltage go with --sheet"));
+    if (invocation.limits && invocation.classes)
+        usage_error(QStringLiteral("give --limits or --class, not both"));
     check_output(invocation);
     return invocation;
 }
@@ -249,6 +285,7 @@ std::chrono::seconds default_time_limit(Command command)
     case Command::list:
     case Command::report:
     case Command::plot:
+    case Command::summary:
         break;
     }
     return seconds(0);
@@ -259,6 +296,7 @@ const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
    or: meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
    or: meterctl report BACKUP.csv... --output FILE.pdf [--title TEXT]
    or: meterctl plot BACKUP.csv... --output FILE.png|FILE.svg
+   or: meterctl summary BACKUP.csv... [--limits LOW..HIGH | --class esd]
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
@@ -308,11 +346,27 @@ Commands:
                         left out and counted on standard error, the first three of each
                         file named with why; FILE is replaced only once it is complete.
                         Neither talks to a meter nor needs a display.
+  summary BACKUP.csv... [--limits LOW..HIGH | --class esd]
+                        Print one line per test object of the backup files, its fields
+                        separated by tabs: the object (the description of its header
+                        blocks; blocks of one description, in one file or in several,
+                        are one object), the count of its measurements, the lowest, the
+                        highest and the geometric mean resistance ("includes a short"
+                        where a 0 ohm reading leaves none), the count within the limits
+                        (every one without limits), and last, with --limits, "pass" when
+                        every measurement is within and "fail" otherwise, or with --class
+                        the class all its measurements fall in, or "mixed" and the count
+                        in each: "mixed (conductive 2, dissipative 5)". Resistances as in
+                        the backup file (1.23E+05), with a decimal point whatever the
+                        locale. A measurement that stands twice in the files (the same
+                        date and time, resistance, period and voltage, as "Acquire All
+                        Data" writes the meter's memory again) is counted once; standard
+                        error says how many did, and the lines left out, as report does.
 
 )help";
 
 const char* const TRAILER = R"help(
-Every command but list, report and plot first identifies the meter; download, stream and the clock
+Every command but list, report, plot and summary first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
 to standard error as "TITLE: TEXT", each further line of the text indented by two
 spaces. Control characters in what the meter sends (its
@@ -323,7 +377,8 @@ Exit status:
   0  the meter answered (records that failed their checks are reported on standard
      error; the good ones are still written); for upgrade, the upgrade completed and
      the meter's application answered again; for report and plot, FILE was
-     written
+     written; for summary, every test object passed its --limits, or none
+     were given
   1  no meter adapter, the port could not be opened or was lost, the meter did not
      answer, it answered corrupted data to an identify or clock request, the device is
      not compatible, the command ran past its time limit, FILE could not be written, or
@@ -332,7 +387,9 @@ Exit status:
      for upgrade also: the upgrade stopped early, the meter left blocks or commands
      unacknowledged, or its application did not answer again in time;
      for report and plot: a backup file could not be read, no file held a measurement,
-     or FILE could not be written
+     or FILE could not be written;
+     for summary: a test object failed its --limits, a backup file could not be read,
+     or no file held a measurement
   2  usage error
 )help";
 

@@ -3,6 +3,8 @@
 
 #include "tools/sheet_export.h"
 
+#include "review/limits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,12 +15,28 @@
 
 // Exit statuses.
 inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are reported, good ones kept)
-// No adapter, port not opened, meter silent or its reply corrupted, file not written; for report
-// and plot a backup file not read or no measurement in any.
+// No adapter, port not opened, meter silent or its reply corrupted, file not written; for report,
+// plot and summary a backup file not read or no measurement in any; for summary also a test object
+// with a measurement outside the limits, so that a script can gate on it.
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE_ERROR = 2;
 
-enum class Command { help, version, list, identify, download, stream, clock_get, clock_set, upgrade, report, plot };
+struct ClassPreset;
+
+enum class Command {
+    help,
+    version,
+    list,
+    identify,
+    download,
+    stream,
+    clock_get,
+    clock_set,
+    upgrade,
+    report,
+    plot,
+    summary
+};
 
 struct Invocation {
     Command command = Command::help;
@@ -43,10 +61,15 @@ struct Invocation {
     std::optional<QString> output;
     // report --title TEXT; without it the report's default title.
     std::optional<QString> title;
+    // summary --limits LOW..HIGH, or --class NAME: what each test object is judged or classed by.
+    std::optional<Limits> limits;
+    const ClassPreset* classes = nullptr;
 };
 
 // Whether the command draws (report and plot), so meterctl needs a QApplication for it.
 bool draws(Command command);
+// Whether the command reads backup files named after it (report, plot and summary).
+bool reads_backups(Command command);
 
 // How long a command that talks to the meter may run before meterctl stops it with status 1.
 // For stream it bounds each step (identifying the meter, then each wait for a measurement), since

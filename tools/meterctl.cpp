@@ -16,6 +16,7 @@
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
 #include "tools/review_output.h"
+#include "tools/summary_output.h"
 
 #include <QApplication>
 
@@ -358,6 +359,7 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
     case Command::list:
     case Command::report:
     case Command::plot:
+    case Command::summary:
         break;
     }
     return EXIT_USAGE_ERROR;
@@ -389,6 +391,8 @@ int run(const Invocation& invocation)
     case Command::report:
     case Command::plot:
         return write_review_output(invocation, std::cerr);
+    case Command::summary:
+        return write_summary(invocation, std::cout, std::cerr);
     }
     return EXIT_USAGE_ERROR;
 }

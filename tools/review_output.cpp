@@ -1,5 +1,7 @@
 #include "tools/review_output.h"
 
+#include "tools/backup_files_read.h"
+
 #include "review/chart_picture.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
@@ -8,28 +10,7 @@
 
 namespace {
 
-void say(std::ostream& errors, const QString& message)
-{
-    errors << "meterctl: " << message.toLocal8Bit().toStdString() << std::endl;
-}
-
-// Every file read, the lines left out counted; false when a file could not be read or none held a
-// measurement.
-bool read_files(const QStringList& files, ReviewData& data, std::ostream& errors)
-{
-    read_backup_files(files, data);
-    for (const QString& line : reading_report(data))
-        say(errors, line);
-    if (!data.unreadable.empty()) {
-        say(errors, QStringLiteral("nothing written: every file named must be readable"));
-        return false;
-    }
-    if (data.measurements.empty()) {
-        say(errors, QStringLiteral("no measurement in %1; nothing written").arg(files.join(QStringLiteral(", "))));
-        return false;
-    }
-    return true;
-}
+const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
 
 QString write_report(const Invocation& invocation, const ReviewData& data)
 {
@@ -53,7 +34,7 @@ QString write_plot(const Invocation& invocation, const ReviewData& data)
 int write_review_output(const Invocation& invocation, std::ostream& errors)
 {
     ReviewData data;
-    if (!read_files(invocation.backup_files, data, errors))
+    if (!read_backup_files_named(invocation.backup_files, data, errors, NOTHING_WRITTEN))
         return EXIT_FAILED;
     const QString problem
         = invocation.command == Command::report ? write_report(invocation, data) : write_plot(invocation, data);

@@ -1,5 +1,7 @@
 #include "tools/command_line.h"
 
+#include "review/resistance_classes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +89,31 @@ TEST(CommandLine, reads_the_backup_files_and_the_output_of_report_and_plot)
     EXPECT_FALSE(draws(Command::download));
 }
 
+TEST(CommandLine, reads_the_limits_or_the_class_of_a_summary)
+{
+    struct Case {
+        QStringList arguments;
+        std::optional<Limits> limits;
+        const ClassPreset* classes;
+    };
+    const Case cases[] = {
+        {{"summary", "a.csv", "b.csv"}, {}, nullptr},
+        {{"summary", "a.csv", "--limits", "1e4..1e11"}, Limits{1e4, 1e11}, nullptr},
+        {{"--limits=..1e9", "summary", "a.csv"}, Limits{{}, 1e9}, nullptr},
+        {{"summary", "a.csv", "--limits", "1e6.."}, Limits{1e6, {}}, nullptr},
+        {{"summary", "a.csv", "--class", "esd"}, {}, &esd_material_classes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Invocation invocation = parse_command_line(c.arguments);
+        EXPECT_EQ(invocation.command, Command::summary);
+        EXPECT_EQ(invocation.limits, c.limits);
+        EXPECT_EQ(invocation.classes, c.classes);
+    }
+    EXPECT_EQ(parse_command_line({"summary", "a.csv", "b.csv"}).backup_files, (QStringList{"a.csv", "b.csv"}));
+    EXPECT_FALSE(draws(Command::summary));
+}
+
 TEST(CommandLine, reads_the_time_limit_or_leaves_the_command_its_own)
 {
     EXPECT_EQ(parse_command_line({"download", "--timeout", "120"}).time_limit, std::chrono::seconds(120));
@@ -139,6 +166,18 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"report", "a.csv", "--output", "r.pdf", "--port", "ttyUSB0"}, "report takes no --port"},
         {{"report", "a.csv", "--output", "r.pdf", "--timeout", "5"}, "report takes no --timeout"},
         {{"download", "--output", "r.pdf"}, "download takes no --output"},
+        {{"summary"}, "summary needs one or more backup files"},
+        {{"summary", "a.csv", "--limits", "1e11..1e4"},
+            "--limits: the lower limit 1.00E+11 ohms is above the upper limit 1.00E+04 ohms"},
+        {{"summary", "a.csv", "--limits", "1,5e4.."}, "--limits: the lower limit '1,5e4' is not a number of ohms"},
+        {{"summary", "a.csv", "--limits", "0..1e9"}, "--limits: the lower limit '0' is not above 0 ohms"},
+        {{"summary", "a.csv", "--limits", "1e4-1e11"}, "--limits: '1e4-1e11' is not LOW..HIGH"},
+        {{"summary", "a.csv", "--limits="}, "--limits needs a value"},
+        {{"summary", "a.csv", "--class", "iec"}, "--class takes esd, not 'iec'"},
+        {{"summary", "a.csv", "--limits", "1e4..", "--class", "esd"}, "give --limits or --class, not both"},
+        {{"summary", "a.csv", "--output", "s.txt"}, "summary takes no --output"},
+        {{"summary", "a.csv", "--port", "ttyUSB0"}, "summary takes no --port"},
+        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1e4.."}, "report takes no --limits"},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -200,13 +200,139 @@ TEST_F(MeterctlReview, AnOutputThroughAnotherUsersLinkIsRefused)
 }
 #endif
 
-TEST(MeterctlHelp, NamesReportAndPlot)
+// Streamed as the window writes it, a block for each measurement; then, on the second day,
+// "Clear List" and "Acquire All Data" write the first day's measurements again.
+const QByteArray STREAMED_DAY = "Bench 3 mat\n"
+                                "Recorded on: 2026-12-01 10:14:05\n"
+                                "\n"
+                                "2026-12-01 10:14:00,1.23E+05,10,100,\n"
+                                "Bench 3 mat\n"
+                                "Recorded on: 2026-12-01 10:16:05\n"
+                                "\n"
+                                "2026-12-01 10:16:00,2.50E+11,10,100,\n"
+                                "Motor 7 winding U-V\n"
+                                "Recorded on: 2026-12-01 10:20:00\n"
+                                "\n"
+                                "2026-12-01 10:19:00,4.70E+09,60,100,\n"
+                                "2026-12-01 10:19:30,0.00E+00,60,10,\n";
+const QByteArray ACQUIRED_AGAIN = "Enter optional header information here\n"
+                                  "Recorded on: 2026-12-02 09:00:00\n"
+                                  "\n"
+                                  "2026-12-01 10:14:00,1.23E+05,10,100,\n"
+                                  "2026-12-01 10:16:00,2.50E+11,10,100,\n"
+                                  "Bench 3 mat\n"
+                                  "Recorded on: 2026-12-02 09:05:05\n"
+                                  "\n"
+                                  "2026-12-02 09:05:00,3.00E+05,10,100,\n"
+                                  "Floor tile 4\n"
+                                  "Recorded on: 2026-12-02 09:12:00\n"
+                                  "\n"
+                                  "2026-12-02 09:10:00,5.00E+07,10,100,\n"
+                                  "2026-12-02 09:11:00,6.00E+07,10,100,\n"
+                                  "Cable\t12\n"
+                                  "Recorded on: 2026-12-02 09:20:00\n"
+                                  "\n"
+                                  "2026-12-02 09:19:00,2.00E+03,10,10,\n";
+
+// In a locale that writes a decimal comma, so that a number written by it would show.
+QProcessEnvironment german()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    return environment;
+}
+
+TEST_F(MeterctlReview, SummaryPrintsALinePerTestObjectAndGatesOnTheLimits)
+{
+    write("Backup 2026-12-01.csv", STREAMED_DAY);
+    write("Backup 2026-12-02.csv", ACQUIRED_AGAIN);
+    struct Case {
+        QStringList options;
+        const char* out;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {{},
+            "Bench 3 mat\t3\t1.23E+05\t2.50E+11\t2.10E+07\t3\n"
+            "Motor 7 winding U-V\t2\t0.00E+00\t4.70E+09\tincludes a short\t2\n"
+            "Floor tile 4\t2\t5.00E+07\t6.00E+07\t5.48E+07\t2\n"
+            "Cable\\t12\t1\t2.00E+03\t2.00E+03\t2.00E+03\t1\n",
+            0},
+        {{"--limits", "1e4..1e11"},
+            "Bench 3 mat\t3\t1.23E+05\t2.50E+11\t2.10E+07\t2\tfail\n"
+            "Motor 7 winding U-V\t2\t0.00E+00\t4.70E+09\tincludes a short\t1\tfail\n"
+            "Floor tile 4\t2\t5.00E+07\t6.00E+07\t5.48E+07\t2\tpass\n"
+            "Cable\\t12\t1\t2.00E+03\t2.00E+03\t2.00E+03\t0\tfail\n",
+            1},
+        {{"--limits=..2.5e11"},
+            "Bench 3 mat\t3\t1.23E+05\t2.50E+11\t2.10E+07\t3\tpass\n"
+            "Motor 7 winding U-V\t2\t0.00E+00\t4.70E+09\tincludes a short\t2\tpass\n"
+            "Floor tile 4\t2\t5.00E+07\t6.00E+07\t5.48E+07\t2\tpass\n"
+            "Cable\\t12\t1\t2.00E+03\t2.00E+03\t2.00E+03\t1\tpass\n",
+            0},
+        {{"--class", "esd"},
+            "Bench 3 mat\t3\t1.23E+05\t2.50E+11\t2.10E+07\t3\tmixed (dissipative 2, insulative 1)\n"
+            "Motor 7 winding U-V\t2\t0.00E+00\t4.70E+09\tincludes a short\t2\tmixed (conductive 1, dissipative 1)\n"
+            "Floor tile 4\t2\t5.00E+07\t6.00E+07\t5.48E+07\t2\tdissipative\n"
+            "Cable\\t12\t1\t2.00E+03\t2.00E+03\t2.00E+03\t1\tconductive\n",
+            0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const Finished run = run_meterctl(QStringList{"summary"} + files() + c.options, german());
+        EXPECT_EQ(run.exit_code, c.exit_code) << report_of(run);
+        EXPECT_EQ(run.out.toStdString(), c.out);
+        EXPECT_TRUE(run.err.startsWith(
+            "meterctl: 2 measurements stood twice (the same date and time, resistance, period and voltage) and "
+            "were taken once\n"
+            "meterctl:   2026-12-01 10:14:00,1.23E+05,10,100, again in Backup 2026-12-02.csv\n"
+            "meterctl:   2026-12-01 10:16:00,2.50E+11,10,100, again in Backup 2026-12-02.csv\n"))
+            << report_of(run);
+    }
+}
+
+TEST_F(MeterctlReview, SummarySaysWhatItCouldNotRead)
+{
+    write("other.csv", "Name,Value\nfoo,1\n");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exit_code;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"a file that is not there", {"summary", path("Backup 2026-12-03.csv"), path("Backup 2026-12-01.csv")}, 1,
+            "meterctl: Backup 2026-12-03.csv could not be read: it does not exist\n"
+            "meterctl: 1 line of Backup 2026-12-01.csv is not a measurement and was left out\n"
+            "meterctl:   line 6: it has no comma after the voltage, as the file's other lines have: a write was cut "
+            "short\n"
+            "meterctl: no summary: every file named must be readable\n"},
+        {"no measurement in any file", {"summary", path("other.csv"), "--limits", "1e4.."}, 1,
+            "meterctl: 2 lines of other.csv are not measurements and were left out\n"},
+        {"a malformed limit", {"summary", path("Backup 2026-12-01.csv"), "--limits", "1e4:1e11"}, 2,
+            "meterctl: --limits: '1e4:1e11' is not LOW..HIGH: write the limits in ohms as 1e4..1e11, ..1e9 or "
+            "1e6..\n"
+            "Try 'meterctl --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = run_meterctl(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << report_of(run);
+        EXPECT_TRUE(run.out.isEmpty()) << report_of(run);
+        EXPECT_TRUE(run.err.startsWith(c.err)) << report_of(run);
+    }
+}
+
+TEST(MeterctlHelp, NamesReportPlotAndSummary)
 {
     const Finished help = run_meterctl({"--help"});
     ASSERT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.out.contains("\n  report BACKUP.csv... --output FILE [--title TEXT]\n"));
     EXPECT_TRUE(help.out.contains("\n  plot BACKUP.csv... --output FILE\n"));
     EXPECT_TRUE(help.out.contains("\n  --title TEXT"));
+    EXPECT_TRUE(help.out.contains("\n  summary BACKUP.csv... [--limits LOW..HIGH | --class esd]\n"));
+    EXPECT_TRUE(help.out.contains("\n  --limits LOW..HIGH"));
+    EXPECT_TRUE(help.out.contains("\n  --class NAME"));
 }
 
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The backup files a review command names, read, with what was left out and what went wrong said
+// on standard error, as report, plot and summary all say it.
+
+#include "review/backup_reading.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+// "meterctl: MESSAGE" on its own line.
+void say(std::ostream& errors, const QString& message);
+
+// Every file read and the lines left out counted; false, having said why and then
+// `nothing_done` ("nothing written"), when a file could not be read or none held a measurement.
+bool read_backup_files_named(
+    const QStringList& files, ReviewData& data, std::ostream& errors, const QString& nothing_done);

@@ -1,0 +1,59 @@
+#include "tools/summary_output.h"
+
+#include "tools/backup_files_read.h"
+
+#include "review/object_statistics.h"
+#include "review/resistance_classes.h"
+#include "review/test_objects.h"
+#include "link/printable_text.h"
+
+namespace {
+
+const QString NO_SUMMARY = QStringLiteral("no summary");
+const QString PASS = QStringLiteral("pass");
+const QString FAIL = QStringLiteral("fail");
+
+// "dissipative" when every measurement is of that class, else "mixed (conductive 2, dissipative 5)".
+QString class_column(const ClassPreset& preset, const ReviewData& data, const TestObject& object)
+{
+    const std::vector<std::size_t> counts = class_counts(preset, data, object.measurements);
+    QStringList present;
+    QString only;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == 0)
+            continue;
+        only = QLatin1String(preset.classes[i].name);
+        present << QStringLiteral("%1 %2").arg(only).arg(counts[i]);
+    }
+    return present.size() == 1 ? only : QStringLiteral("mixed (%1)").arg(present.join(QStringLiteral(", ")));
+}
+
+}
+
+int write_summary(const Invocation& invocation, std::ostream& out, std::ostream& errors)
+{
+    ReviewData data;
+    if (!read_backup_files_named(invocation.backup_files, data, errors, NO_SUMMARY))
+        return EXIT_FAILED;
+    const TestObjects objects = test_objects(data);
+    for (const QString& line : doubles_report(data, objects))
+        say(errors, line);
+    if (invocation.classes)
+        say(errors, QStringLiteral("classes: ") + classes_text(*invocation.classes));
+
+    const Limits limits = invocation.limits.value_or(Limits{});
+    bool every_object_passes = true;
+    for (const TestObject& object : objects.objects) {
+        const ResistanceStatistics s = resistance_statistics(data, object.measurements, limits);
+        QStringList fields{printable_text(description_or_note(object.description)), QString::number(s.count),
+            ohms_text(s.lowest), ohms_text(s.highest), geometric_mean_text(s), QString::number(s.within)};
+        if (invocation.limits)
+            fields << (s.passes() ? PASS : FAIL);
+        else if (invocation.classes)
+            fields << class_column(*invocation.classes, data, object);
+        every_object_passes = every_object_passes && s.passes();
+        out << fields.join(QLatin1Char('\t')).toLocal8Bit().toStdString() << '\n';
+    }
+    out.flush();
+    return every_object_passes ? EXIT_DONE : EXIT_FAILED;
+}
