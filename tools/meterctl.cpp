@@ -16,6 +16,7 @@
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
 #include "tools/review_output.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QApplication>
 
@@ -239,8 +240,6 @@ int clock_set(const Invocation& invocation, LinkState& state, Notices& notices)
 constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
 // How long an interrupt waits for the exchange on the line: its read time-out, and its write.
 constexpr std::chrono::milliseconds EXCHANGE_END_BOUND = port_settings::READ_TIMEOUT + std::chrono::seconds(1);
-// The progress of an upgrade that completed.
-constexpr int UPGRADE_COMPLETED = 100;
 
 // Shows the progress until the upgrade worker has ended.
 void follow_upgrade(Connect& link, const LinkState& state, UpgradeProgress& progress)
@@ -312,7 +311,7 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
     }
     if (!upgrade_acknowledged(outcome))
         return EXIT_FAILED;
-    if (outcome.progress != UPGRADE_COMPLETED) {
+    if (outcome.progress != upgrade_step::COMPLETED) {
         report("the upgrade ended at " + std::to_string(outcome.progress) + "% without completing");
         return EXIT_FAILED;
     }
