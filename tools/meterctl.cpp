@@ -5,6 +5,7 @@
 #include "tools/command_line.h"
 #include "tools/console_notices.h"
 #include "link/data_point.h"
+#include "link/meter_adapters.h"
 #include "tools/line_output.h"
 #include "tools/meter_session.h"
 #include "tools/sheet_export.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -33,16 +33,9 @@ std::string text_of(const QString& text) { return text.toLocal8Bit().toStdString
 // Text the meter sent, which may hold anything.
 std::string meter_text(const QString& text) { return text_of(printable_text(text)); }
 
-std::vector<PortInfo> ports_by_name()
-{
-    auto ports = QtSerialPorts().list();
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
-    return ports;
-}
-
 int list_ports()
 {
-    for (const PortInfo& port : ports_by_name())
+    for (const PortInfo& port : ports_by_name(QtSerialPorts().list()))
         std::cout << (is_meter_adapter(port) ? '*' : ' ') << '\t' << text_of(port.name) << '\t'
                   << text_of(port.description) << '\t' << text_of(port.hardware_id) << '\n';
     return EXIT_DONE;
