@@ -97,6 +97,7 @@ struct EmulatedLine {
     std::optional<Stall> stall;
 
     std::uint64_t opens = 0;  // the latest open of the adapter's port owns the line
+    bool latest_open_closed = true;
     std::deque<Arrival> timeline;
     Micros line_free_at{0};
     std::optional<Micros> next_measurement_at;
@@ -244,6 +245,7 @@ void EmulatedPort::close()
         return;
     closed_ = true;
     if (reaches_meter() && line_->opens == open_number_) {
+        line_->latest_open_closed = true;
         line_->timeline.clear();
         line_->next_measurement_at.reset();
     }
@@ -283,6 +285,7 @@ std::unique_ptr<SerialPort> EmulatedPorts::open(const QString& name)
     line.line_free_at = now;
     line.next_measurement_at.reset();
     line.follow_streaming(now);
+    line.latest_open_closed = false;
     return std::make_unique<EmulatedPort>(line_, name, ++line.opens);
 }
 
@@ -362,4 +365,10 @@ void EmulatedPorts::clear_written()
 {
     std::lock_guard lock(line_->mutex);
     line_->writes.clear();
+}
+
+bool EmulatedPorts::adapter_port_open() const
+{
+    std::lock_guard lock(line_->mutex);
+    return !line_->latest_open_closed;
 }
