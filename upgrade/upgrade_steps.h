@@ -8,8 +8,8 @@ namespace upgrade_step {
 // No upgrade under way: the link state's first value, and what a new request or the follower of
 // an ended upgrade puts back. Left so when the meter's model has no image.
 inline constexpr int NOT_STARTED = 0;
-// The image is chosen and checked; the command into the bootloader goes next. Left so when the
-// bootloader does not answer.
+// The image is chosen and checked, and the operator agreed; the command into the bootloader goes
+// next. Left so when the bootloader does not answer.
 inline constexpr int IMAGE_CHOSEN = 1;
 // The meter is in its bootloader; its application is erased next.
 inline constexpr int BOOTLOADER_ENTERED = 2;
