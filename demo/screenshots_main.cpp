@@ -8,6 +8,7 @@
 #include "testbed/emulated_link.h"
 #include "testbed/named_control.h"
 #include "upgrade/firmware_upgrade.h"
+#include "upgrade/upgrade_steps.h"
 #include "window/upgrade_progress_dialog.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
@@ -121,8 +122,8 @@ struct Scene {
     }
 };
 
+// A transfer under way.
 constexpr int PART_WAY = 45;
-constexpr int BOOTLOADER_LEFT = 99;
 
 // Some months of made-up insulation tests: each motor is tested every week, at three voltages;
 // one motor's winding ages until it is rewound.
@@ -266,7 +267,7 @@ int main(int argc, char* argv[])
         with_table.save_with_progress_dialog(out.filePath("7-upgrade-starting.png"));
         with_table.show_upgrade_progress(PART_WAY);
         with_table.save_with_progress_dialog(out.filePath("8-upgrade-part-way.png"));
-        with_table.show_upgrade_progress(BOOTLOADER_LEFT);
+        with_table.show_upgrade_progress(upgrade_step::EXIT_SENT);
         with_table.save_with_progress_dialog(out.filePath("9-upgrade-done.png"));
         save_review_window(out, with_table.notices);
     } catch (const std::exception& error) {

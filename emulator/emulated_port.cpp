@@ -97,6 +97,7 @@ struct EmulatedLine {
     std::optional<Stall> stall;
 
     std::uint64_t opens = 0;  // the latest open of the adapter's port owns the line
+    bool latest_open_closed = true;
     std::deque<Arrival> timeline;
     Micros line_free_at{0};
     std::optional<Micros> next_measurement_at;
@@ -244,8 +245,10 @@ void EmulatedPort::close()
         return;
     closed_ = true;
     // The meter goes on sending what it had begun: a port opened again soon meets the rest.
-    if (reaches_meter() && line_->opens == open_number_)
+    if (reaches_meter() && line_->opens == open_number_) {
+        line_->latest_open_closed = true;
         line_->next_measurement_at.reset();
+    }
 }
 
 EmulatedPorts::EmulatedPorts(MeterEmulator& meter, VirtualClock& clock)
@@ -284,6 +287,7 @@ std::unique_ptr<SerialPort> EmulatedPorts::open(const QString& name)
     line.line_free_at = std::max(line.line_free_at, now);
     line.next_measurement_at.reset();
     line.follow_streaming(now);
+    line.latest_open_closed = false;
     return std::make_unique<EmulatedPort>(line_, name, ++line.opens);
 }
 
@@ -363,4 +367,10 @@ void EmulatedPorts::clear_written()
 {
     std::lock_guard lock(line_->mutex);
     line_->writes.clear();
+}
+
+bool EmulatedPorts::adapter_port_open() const
+{
+    std::lock_guard lock(line_->mutex);
+    return !line_->latest_open_closed;
 }

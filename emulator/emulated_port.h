@@ -80,6 +80,8 @@ public:
     std::vector<Bytes> writes() const;
     Bytes written() const;
     void clear_written();
+    // Whether the adapter's port, as last opened, is still open: not closed since.
+    bool adapter_port_open() const;
 
 private:
     std::shared_ptr<EmulatedLine> line_;

@@ -13,6 +13,7 @@
 #include "link/trace.h"
 #include "link/uploadData.h"
 #include "upgrade/firmware_upgrade.h"
+#include "upgrade/upgrade_steps.h"
 #include "emulator/virtual_clock.h"
 #include "fuzz/fuzz_check.h"
 #include "testbed/firmware_image.h"
@@ -95,9 +96,9 @@ void take_results(LinkState& state, const FuzzedLine& line)
         REQUIRE(!time || time->is_valid());
     }
     const int progress = state.firmware_update_progress;
-    REQUIRE(progress >= 0 && progress <= 100);
+    REQUIRE(progress >= upgrade_step::NOT_STARTED && progress <= upgrade_step::COMPLETED);
     // An upgrade either completed or said why it stopped.
-    REQUIRE(progress != 100 || !state.firmware_update_stopped);
+    REQUIRE(progress != upgrade_step::COMPLETED || !state.firmware_update_stopped);
 }
 
 }

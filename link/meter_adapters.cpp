@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool same_device(const PortInfo& a, const PortInfo& b) { return a.name == b.name && a.hardware_id == b.hardware_id; }
@@ -10,11 +11,16 @@ bool same_device(const PortInfo& a, const PortInfo& b) { return a.name == b.name
 
 bool is_meter_adapter(const PortInfo& port) { return port.hardware_id.contains(QLatin1String(ADAPTER_ID)); }
 
+std::vector<PortInfo> ports_by_name(std::vector<PortInfo> ports)
+{
+    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
+    return ports;
+}
+
 std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports)
 {
     std::erase_if(ports, [](const PortInfo& port) { return !is_meter_adapter(port); });
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
-    return ports;
+    return ports_by_name(std::move(ports));
 }
 
 QString adapter_serial_number(const PortInfo& port)

@@ -15,6 +15,8 @@
 inline constexpr const char* ADAPTER_VID_PID = "0403:6015";
 inline constexpr const char* ADAPTER_ID = "VID:PID=0403:6015";
 bool is_meter_adapter(const PortInfo& port);
+// The ports in ascending order of name, the order in which the link tries them and lists them.
+std::vector<PortInfo> ports_by_name(std::vector<PortInfo> ports);
 // The meter adapters among `ports`, by name.
 std::vector<PortInfo> meter_adapters(std::vector<PortInfo> ports);
 // The adapter's USB serial number from its hardware-ID text ("SER=..."); empty when it has none.

@@ -5,6 +5,7 @@
 #include "tools/command_line.h"
 #include "tools/console_notices.h"
 #include "link/data_point.h"
+#include "link/meter_adapters.h"
 #include "tools/line_output.h"
 #include "tools/meter_session.h"
 #include "tools/sheet_export.h"
@@ -17,10 +18,10 @@
 #include "tools/upgrade_progress.h"
 #include "tools/review_output.h"
 #include "tools/summary_output.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -33,16 +34,9 @@ std::string text_of(const QString& text) { return text.toLocal8Bit().toStdString
 // Text the meter sent, which may hold anything.
 std::string meter_text(const QString& text) { return text_of(printable_text(text)); }
 
-std::vector<PortInfo> ports_by_name()
-{
-    auto ports = QtSerialPorts().list();
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
-    return ports;
-}
-
 int list_ports()
 {
-    for (const PortInfo& port : ports_by_name())
+    for (const PortInfo& port : ports_by_name(QtSerialPorts().list()))
         std::cout << (is_meter_adapter(port) ? '*' : ' ') << '\t' << text_of(port.name) << '\t'
                   << text_of(port.description) << '\t' << text_of(port.hardware_id) << '\n';
     return EXIT_DONE;
@@ -240,8 +234,6 @@ int clock_set(const Invocation& invocation, LinkState& state, Notices& notices)
 constexpr std::chrono::milliseconds PROGRESS_CHECK_PERIOD{100};
 // How long an interrupt waits for the exchange on the line: its read time-out, and its write.
 constexpr std::chrono::milliseconds EXCHANGE_END_BOUND = port_settings::READ_TIMEOUT + std::chrono::seconds(1);
-// The progress of an upgrade that completed.
-constexpr int UPGRADE_COMPLETED = 100;
 
 // Shows the progress until the upgrade worker has ended.
 void follow_upgrade(Connect& link, const LinkState& state, UpgradeProgress& progress)
@@ -313,7 +305,7 @@ int upgrade(const Invocation& invocation, LinkState& state, Notices& notices, Ti
     }
     if (!upgrade_acknowledged(outcome))
         return EXIT_FAILED;
-    if (outcome.progress != UPGRADE_COMPLETED) {
+    if (outcome.progress != upgrade_step::COMPLETED) {
         report("the upgrade ended at " + std::to_string(outcome.progress) + "% without completing");
         return EXIT_FAILED;
     }

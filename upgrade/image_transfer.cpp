@@ -8,6 +8,7 @@
 #include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
 #include "upgrade/scramble_pair.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QBuffer>
 
@@ -20,10 +21,6 @@ namespace {
 constexpr const char* FLASH_TEXT = "FLASH ";
 constexpr const char* FLASH_START_PERCENT = "000";
 constexpr std::size_t REPORT_EVERY_BYTES = 1024;
-// The window's progress stays inside what the steps around the transfer leave: 3 is set before
-// it, 100 means the upgrade has ended.
-constexpr int LEAST_TRANSFER_PROGRESS = 3;
-constexpr int MOST_TRANSFER_PROGRESS = 99;
 // A word of which only the first half is in the file carries it in its upper half.
 constexpr std::size_t HALF_WORD = WORD_SIZE / 2;
 
@@ -116,7 +113,7 @@ void FirmwareUpgrade::report_transfer_progress(std::size_t bytes_sent, qint64 im
 {
     const int percent = percent_sent(bytes_sent, image_size);
     write_display_data(FLASH_TEXT, three_digits(percent));
-    const int progress = std::clamp(percent, LEAST_TRANSFER_PROGRESS, MOST_TRANSFER_PROGRESS);
+    const int progress = std::clamp(percent, upgrade_step::LEAST_TRANSFER, upgrade_step::MOST_TRANSFER);
     state_.firmware_update_progress = progress;
     trace_line(upgrade_trace, "upgrade_firmware: write_application " + std::to_string(progress));
 }

@@ -11,20 +11,12 @@
 #include "link/trace.h"
 #include "packaging/program_layout.h"
 #include "upgrade/image_choice.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-// Progress values of the sequence; the transfer writes 3 to 99 between them.
-namespace step {
-constexpr int IMAGE_CHOSEN = 1;
-constexpr int BOOTLOADER_ENTERED = 2;
-constexpr int ERASED = 3;
-constexpr int TRANSFERRED = 98;
-constexpr int EXIT_SENT = 99;
-constexpr int COMPLETED = 100;
-}
 // The meter needs this to leave its bootloader before the window says the upgrade is over.
 constexpr LinkClock::Duration BOOTLOADER_EXIT{2000};
 
@@ -37,9 +29,9 @@ const char* const BOOTLOADER_SILENT = "Turn off meter, then turn it on while hol
 // touched: before the erase nothing on the meter has changed.
 QString advice_after(int progress, const QString& upgrade_command)
 {
-    if (progress < step::IMAGE_CHOSEN)
+    if (progress < upgrade_step::IMAGE_CHOSEN)
         return QStringLiteral("Nothing was changed on the meter.");
-    if (progress < step::BOOTLOADER_ENTERED)
+    if (progress < upgrade_step::BOOTLOADER_ENTERED)
         return QStringLiteral("The meter's firmware is unchanged, but the meter may be waiting in its bootloader: "
                               "turn it off and on again.");
     return QStringLiteral("The meter's firmware has not been completely written: with the meter connected, turn it "
@@ -155,35 +147,35 @@ void FirmwareUpgrade::upgrade_firmware()
     // About 3,400 short acknowledgements: the adapter must not hold each one back.
     const AdapterLatencyLowered low_latency(devices_.usb_serial_devices, link_.port_name());
 
-    state_.firmware_update_progress = step::IMAGE_CHOSEN;
+    state_.firmware_update_progress = upgrade_step::IMAGE_CHOSEN;
     trace_line(upgrade_trace, "upgrade_firmware: enter_bootloader");
     if (enter_bootloader() == Outcome::fail) {
         end_upgrade_early(NOTICE_TITLE, BOOTLOADER_SILENT);
         return;
     }
-    state_.firmware_update_progress = step::BOOTLOADER_ENTERED;
+    state_.firmware_update_progress = upgrade_step::BOOTLOADER_ENTERED;
     trace_line(upgrade_trace, "upgrade_firmware: erase_application");
     erase_application();
 
-    state_.firmware_update_progress = step::ERASED;
+    state_.firmware_update_progress = upgrade_step::ERASED;
     trace_line(upgrade_trace, "upgrade_firmware: write_application");
     if (write_application(image->bytes) == Outcome::fail) {
         end_upgrade_early(FAILED_TITLE,
             QStringLiteral("The firmware image could not be sent: %1\n%2")
-                .arg(image_read_error_, advice_after(step::ERASED, devices_.upgrade_command)));
+                .arg(image_read_error_, advice_after(upgrade_step::ERASED, devices_.upgrade_command)));
         return;
     }
-    state_.firmware_update_progress = step::TRANSFERRED;
+    state_.firmware_update_progress = upgrade_step::TRANSFERRED;
     trace_line(upgrade_trace, "upgrade_firmware: exit_bootloader");
     exit_bootloader();
 
     state_.firmware_update_unacknowledged_blocks = unacknowledged_blocks_;
     state_.firmware_update_unacknowledged_commands = unacknowledged_commands_;
-    state_.firmware_update_progress = step::EXIT_SENT;
+    state_.firmware_update_progress = upgrade_step::EXIT_SENT;
     state_.kld540c_mismatch = true;
     devices_.clock->sleep_for(BOOTLOADER_EXIT);
     // Who the meter is now, for the closing box and the status line: its new version.
     link_.request_model_info();
-    state_.firmware_update_progress = step::COMPLETED;
+    state_.firmware_update_progress = upgrade_step::COMPLETED;
     state_.kld540c_mismatch = false;
 }

@@ -17,6 +17,7 @@
 #include "link/trace.h"
 #include "link/link_state.h"
 #include "link/meter_adapters.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -122,7 +123,7 @@ bool item_exists(const MeasurementTableModel& treeview, const RowTexts& item)
 QString status_text(int firmware_update_progress, bool connection, bool kld540c_mismatch, const QString& model,
     const QString& version, const QStringList& other_devices)
 {
-    if (firmware_update_progress != 0)
+    if (firmware_update_progress != upgrade_step::NOT_STARTED)
         return QStringLiteral("Connected  ");
     if ((!connection || kld540c_mismatch) && !other_devices.isEmpty())
         return other_devices_text(other_devices);
@@ -176,7 +177,7 @@ void guiMain::write_status_line()
     const QString status
         = status_text(progress, connection, mismatch, identity.model, identity.version, link_state_.other_devices());
     show_status(status);
-    if (progress == 0 && (!connection || mismatch)) {
+    if (progress == upgrade_step::NOT_STARTED && (!connection || mismatch)) {
         trace_line(window_trace, std::string("Connect.connection=") + true_false(connection));
         trace_line(window_trace, std::string("Connect.kld540c_mismatch=") + true_false(mismatch));
     }

@@ -64,7 +64,6 @@ public:
     // worker thread while the window goes on; reportFinished follows. False, after saying so, while
     // another report is being written.
     bool save_report(const QString& path, const QString& title);
-    bool writing_report() const { return writing_report_; }
 
 signals:
     // The files of an open_files call are shown, with what was left out of them said.

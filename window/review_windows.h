@@ -50,8 +50,6 @@ public:
     // "Clear List": the session starts again.
     void clear_session();
 
-    ReviewWindow* session_window() const { return session_window_; }
-
 private:
     ReviewWindow* make_window(ReviewSeams seams);
     void ask_for_backups();

@@ -16,6 +16,7 @@
 #include "link/model_info.h"
 #include "link/printable_text.h"
 #include "window/upgrade_progress_dialog.h"
+#include "upgrade/upgrade_steps.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -28,10 +29,6 @@ namespace {
 
 constexpr std::chrono::seconds CHECK_PERIOD{1};
 constexpr std::chrono::seconds CLOSING_DELAY{1};
-// Progress values with a meaning of their own; the others are per cent of the transfer.
-constexpr int NOT_STARTED = 0;
-constexpr int BOOTLOADER_LEFT = 99;
-constexpr int COMPLETED = 100;
 constexpr int FULL_BAR = 100;
 
 const QString STARTING = QStringLiteral("Starting");
@@ -114,7 +111,7 @@ void guiMain::update_display()
         display_timer_.start(CHECK_PERIOD);
         return;
     }
-    if (value == COMPLETED) {
+    if (value == upgrade_step::COMPLETED) {
         upgrade_end_timer_.start(CLOSING_DELAY);
         return;
     }
@@ -122,12 +119,13 @@ void guiMain::update_display()
     if (!progressDialog)
         return;
     progressDialog->offer_cancel(link_state_.request_firmware_update_flag.load());
-    if (value == NOT_STARTED) {
+    if (value == upgrade_step::NOT_STARTED) {
         if (link_state_.request_firmware_update_flag.load())
             follow_waiting_request();
         return;
     }
-    if (value == BOOTLOADER_LEFT)
+    // A transfer at 99 % reads the same as the exit sent, so it says "done" too.
+    if (value == upgrade_step::EXIT_SENT)
         progressDialog->update_progress(DONE, FULL_BAR);
     else
         progressDialog->update_progress(QString::number(value) + QStringLiteral("% complete"), value);
@@ -157,7 +155,7 @@ void guiMain::end_stopped_upgrade()
 {
     close_progress_dialog();
     show_normal_cursor();
-    link_state_.firmware_update_progress = NOT_STARTED;
+    link_state_.firmware_update_progress = upgrade_step::NOT_STARTED;
 }
 
 // The link carries on with the meter's new firmware by itself. The progress goes back to 0, so that
@@ -166,7 +164,7 @@ void guiMain::end_completed_upgrade()
 {
     show_normal_cursor();
     close_progress_dialog();
-    link_state_.firmware_update_progress = NOT_STARTED;
+    link_state_.firmware_update_progress = upgrade_step::NOT_STARTED;
     display_timer_.start(CHECK_PERIOD);
     const UpgradeCompleteBox box = upgrade_complete_box(link_state_.firmware_update_unacknowledged_blocks.load(),
         link_state_.firmware_update_unacknowledged_commands.load(), link_state_.identity());

@@ -1,6 +1,6 @@
 #include "testbed/emulated_link.h"
+#include "testbed/measurement_lines.h"
 #include "link/frames.h"
-#include "emulator/record_encoding.h"
 #include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
@@ -14,23 +14,6 @@ const QDateTime FIRST_TAKEN(QDate(2024, 3, 1), QTime(9, 0));
 RecordedBox bad_records_box(const std::string& list)
 {
     return {BoxKind::information, "Error", "Data Point(s) " + list + " are corrupted and will not be displayed"};
-}
-
-std::vector<std::string> lines_of(const std::vector<Measurement>& measurements)
-{
-    std::vector<std::string> lines;
-    for (const Measurement& measurement : measurements)
-        lines.push_back(measurement_line(measurement));
-    return lines;
-}
-
-// The records the meter sent or holds, decoded, from the `first`th on.
-std::vector<std::string> lines_of(const std::vector<Bytes>& records, std::size_t first = 0)
-{
-    std::vector<std::string> lines;
-    for (std::size_t k = first; k < records.size(); ++k)
-        lines.push_back(measurement_line(decode_record(records[k]).measurement));
-    return lines;
 }
 
 void append(std::vector<std::string>& lines, const std::vector<std::string>& more)
@@ -159,6 +142,23 @@ TEST(Bulk, WaitsThreeSecondsAfterTheLastByte)
     EXPECT_EQ(f.clock.elapsed() - before, ManualTicks::TICK_PERIOD + 3s);
 }
 
+// What a StreamFixture's meter measures: every two seconds, from two seconds after the streaming
+// request (the virtual clock starts at 14:05:30).
+const std::vector<std::string> STREAMED{
+    "2024-03-09 14:05:33,1.00E+05,15,1,",
+    "2024-03-09 14:05:35,2.30E+06,30,10,",
+    "2024-03-09 14:05:37,3.60E+07,60,100,",
+    "2024-03-09 14:05:39,4.90E+08,600,1,",
+    "2024-03-09 14:05:41,6.20E+09,15,10,",
+    "2024-03-09 14:05:43,7.50E+10,30,100,",
+    "2024-03-09 14:05:45,5.00E+11,60,1,",
+    "2024-03-09 14:05:47,1.10E+05,600,10,",
+    "2024-03-09 14:05:49,2.40E+06,15,100,",
+    "2024-03-09 14:05:51,3.70E+07,30,1,",
+    "2024-03-09 14:05:53,5.00E+08,60,10,",
+    "2024-03-09 14:05:55,6.30E+09,600,100,",
+};
+
 // A connected KLD-540C link taking a measurement every two seconds while streaming.
 struct StreamFixture : EmulatedLink {
     StreamFixture()
@@ -213,8 +213,7 @@ TEST(Poll, RecordsArrivingAroundTheEndOfAStepAreTakenWhole)
         f.tick();
         ASSERT_TRUE(f.state.data_available_flag);
         ASSERT_EQ(f.meter.records().size(), 1u);
-        EXPECT_EQ(measurement_line(f.state.take_batch().front()),
-            measurement_line(decode_record(f.meter.records().front()).measurement));
+        EXPECT_EQ(lines_of(f.state.take_batch()), std::vector<std::string>{"2024-03-09 14:05:35,1.00E+05,15,1,"});
     }
 }
 
@@ -232,8 +231,8 @@ TEST(Poll, RecordCutOffByAGapIsThrownAway)
     f.tick();
     ASSERT_TRUE(f.state.data_available_flag);
     ASSERT_EQ(f.meter.records().size(), 2u);
-    EXPECT_EQ(measurement_line(f.state.take_batch().front()),
-        measurement_line(decode_record(f.meter.records().back()).measurement));
+    // The second measurement; the first was cut off.
+    EXPECT_EQ(lines_of(f.state.take_batch()), std::vector<std::string>{"2024-03-09 14:05:36,2.30E+06,30,10,"});
 }
 
 TEST(Poll, CorruptedStreamedRecords)
@@ -314,27 +313,46 @@ TEST(Poll, AStreamedMeasurementOutlivesADownloadWithNoGoodRecordInTheSameTick)
 
 TEST(Poll, ADownloadAfterAStreamedMeasurementIsAddedToItUntilTheWindowTakesIt)
 {
-    for (const bool taken : {false, true}) {
-        SCOPED_TRACE(taken ? "streamed measurement taken" : "streamed measurement waiting");
+    // The download brings the meter's memory: the three stored, then the two it has streamed.
+    const struct {
+        const char* what;
+        bool taken;
+        std::vector<std::string> batch;
+    } cases[] = {
+        {"streamed measurement waiting", false,
+            {
+                "2024-03-09 14:05:33,1.00E+05,15,1,",
+                "2024-03-01 09:00:00,1.00E+05,15,1,",
+                "2024-03-01 09:01:00,2.30E+06,30,10,",
+                "2024-03-01 09:02:00,3.60E+07,60,100,",
+                "2024-03-09 14:05:33,1.00E+05,15,1,",
+                "2024-03-09 14:05:35,2.30E+06,30,10,",
+            }},
+        {"streamed measurement taken", true,
+            {
+                "2024-03-01 09:00:00,1.00E+05,15,1,",
+                "2024-03-01 09:01:00,2.30E+06,30,10,",
+                "2024-03-01 09:02:00,3.60E+07,60,100,",
+                "2024-03-09 14:05:33,1.00E+05,15,1,",
+                "2024-03-09 14:05:35,2.30E+06,30,10,",
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         StreamFixture f;
         f.meter.add_measurements(insulation_test_measurements(3, FIRST_TAKEN));
         f.tick();
         f.tick();
         ASSERT_TRUE(f.state.data_available_flag);
-        std::vector<std::string> expected = lines_of(f.meter.records(), 3);
-        ASSERT_EQ(expected.size(), 1u);
-        if (taken) {
+        if (c.taken)
             f.state.take_batch();
-            expected.clear();
-        }
 
         // A meter measuring every two seconds would never let the line fall silent.
         f.ports.set_measurement_interval(std::chrono::hours(1));
         f.state.acquire_single_data_points_flag = false;
         f.state.acquire_bulk_data_flag = true;
         f.tick();
-        append(expected, lines_of(f.meter.records()));
-        EXPECT_EQ(lines_of(f.state.take_batch()), expected);
+        EXPECT_EQ(lines_of(f.state.take_batch()), c.batch);
     }
 }
 
@@ -359,8 +377,7 @@ TEST(Batch, StreamedMeasurementsWaitingForTheWindowAreAddedInTurn)
                 f.tick();
             append(taken, lines_of(f.state.take_batch()));
         }
-        EXPECT_GE(taken.size(), 5u);
-        EXPECT_EQ(taken, lines_of(f.meter.records()));
+        EXPECT_EQ(taken, STREAMED);
     }
 }
 
@@ -385,13 +402,16 @@ TEST(Batch, DownloadsWaitingForTheWindowAreAddedAndAnEmptyOneChangesNothing)
 TEST(Batch, ADownloadOf999OnAWaitingStreamedMeasurementKeepsAllAndHandsTheSurplusOnLater)
 {
     StreamFixture f;
-    f.meter.add_measurements(insulation_test_measurements(MAX_BATCH - 1, FIRST_TAKEN));
+    const std::vector<Measurement> stored = insulation_test_measurements(MAX_BATCH - 1, FIRST_TAKEN);
+    f.meter.add_measurements(stored);
     f.tick();  // the request; the meter measures 2 s later, then not for an hour
     f.ports.set_measurement_interval(std::chrono::hours(1));
     f.tick();
     ASSERT_EQ(f.meter.records().size(), MAX_BATCH);
-    std::vector<std::string> expected = lines_of(f.meter.records(), MAX_BATCH - 1);
-    append(expected, lines_of(f.meter.records()));
+    // The streamed one, then the meter's memory: the stored ones and the streamed one again.
+    std::vector<std::string> expected{STREAMED.front()};
+    append(expected, lines_of(stored));
+    expected.push_back(STREAMED.front());
 
     f.state.acquire_bulk_data_flag = true;
     f.tick();
@@ -439,8 +459,19 @@ TEST(Batch, StreamingWaitsInThePortWhileTheBatchIsFull)
             f.tick();
             append(streamed, lines_of(f.state.take_batch()));
         }
-        EXPECT_GE(streamed.size(), static_cast<std::size_t>(HELD_TICKS / 4));
-        EXPECT_EQ(streamed, lines_of(f.meter.records(), MAX_BATCH));
+        // Every one the meter measured, four seconds apart from the request, none twice.
+        EXPECT_EQ(streamed,
+            (std::vector<std::string>{
+                "2024-03-09 14:05:39,1.00E+05,15,1,",
+                "2024-03-09 14:05:43,2.30E+06,30,10,",
+                "2024-03-09 14:05:47,3.60E+07,60,100,",
+                "2024-03-09 14:05:51,4.90E+08,600,1,",
+                "2024-03-09 14:05:55,6.20E+09,15,10,",
+                "2024-03-09 14:05:59,7.50E+10,30,100,",
+                "2024-03-09 14:06:03,5.00E+11,60,1,",
+                "2024-03-09 14:06:07,1.10E+05,600,10,",
+                "2024-03-09 14:06:11,2.40E+06,15,100,",
+            }));
         EXPECT_TRUE(f.notices.boxes().empty());
         if (c.request) {
             EXPECT_FALSE(f.state.*c.request);

@@ -219,8 +219,10 @@ TEST(Monitor, ExitClosesThePortAndStops)
 {
     EmulatedLink emulated;
     emulated.start();
+    ASSERT_TRUE(emulated.ports.adapter_port_open());
     emulated.state.exit = true;
     emulated.tick();
+    EXPECT_FALSE(emulated.ports.adapter_port_open());
     EXPECT_FALSE(emulated.ticks.armed());
 }
 

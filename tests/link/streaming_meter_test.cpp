@@ -6,6 +6,7 @@
 #include "emulator/sample_measurements.h"
 #include "testbed/emulated_link.h"
 #include "testbed/firmware_image.h"
+#include "testbed/measurement_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,10 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t STORED = 100;
 
-std::vector<std::string> lines_of(const std::vector<Measurement>& measurements)
-{
-    std::vector<std::string> lines;
-    for (const Measurement& m : measurements)
-        lines.push_back(measurement_line(m));
-    return lines;
-}
-
-std::vector<std::string> lines_of(const std::vector<Bytes>& records)
-{
-    std::vector<std::string> lines;
-    for (const Bytes& record : records)
-        lines.push_back(measurement_line(decode_record(record).measurement));
-    return lines;
-}
-
 struct StreamingMeter : EmulatedLink {
     QTemporaryDir firmware;
+    const std::vector<Measurement> stored
+        = insulation_test_measurements(STORED, QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
 
     // Paced as a real line, a measurement every `interval`; "Auto Connect" ticked for one tick and
     // unticked again, then 20 s of measurements left waiting in the line.
@@ -47,7 +34,7 @@ struct StreamingMeter : EmulatedLink {
     {
         ports.set_paced(true);
         ports.set_measurement_interval(interval);
-        meter.add_measurements(insulation_test_measurements(STORED, QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+        meter.add_measurements(stored);
         LinkDevices with_images = devices();
         with_images.firmware_folder = firmware.path();
         link.emplace(state, with_images);
@@ -97,19 +84,32 @@ TEST(StreamingMeter, ClockRequestsAreAnsweredAndNothingStreamedIsPublishedWithAu
 TEST(StreamingMeter, EachDownloadListsEveryStoredRecordOnce)
 {
     StreamingMeter f(4s);
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        const std::vector<std::string> stored = lines_of(f.meter.records());
+    // What the meter measures and keeps after its stored measurements: every four seconds, from
+    // five seconds after the virtual clock's start at 14:05:30.
+    const std::vector<std::string> streamed{
+        "2024-03-09 14:05:35,1.00E+05,15,1,",
+        "2024-03-09 14:05:39,2.30E+06,30,10,",
+        "2024-03-09 14:05:43,3.60E+07,60,100,",
+        "2024-03-09 14:05:47,4.90E+08,600,1,",
+        "2024-03-09 14:05:51,6.20E+09,15,10,",
+        "2024-03-09 14:05:55,7.50E+10,30,100,",
+        "2024-03-09 14:05:59,5.00E+11,60,1,",
+        "2024-03-09 14:06:03,1.10E+05,600,10,",
+        "2024-03-09 14:06:07,2.40E+06,15,100,",
+        "2024-03-09 14:06:11,3.70E+07,30,1,",
+    };
+    // How many of them each download brings: two more each time. One measured while the reply was
+    // on its way comes after it, as the meter stored it.
+    const std::size_t streamed_in_download[] = {6, 8, 10};
+    for (const std::size_t count : streamed_in_download) {
+        SCOPED_TRACE(count);
         f.serve(f.state.acquire_bulk_data_flag);
         EXPECT_TRUE(f.notices.boxes().empty());
         EXPECT_FALSE(f.state.kld540c_not_responding);
-        const std::vector<std::string> downloaded = lines_of(f.state.take_batch());
-        // A measurement taken while the reply was on its way comes after it, as the meter stored it.
-        const std::vector<std::string> stored_now = lines_of(f.meter.records());
-        ASSERT_GE(downloaded.size(), stored.size());
-        ASSERT_LE(downloaded.size(), stored_now.size());
-        EXPECT_TRUE(std::equal(downloaded.begin(), downloaded.end(), stored_now.begin()));
-        EXPECT_EQ(f.state.bulk_records_received, static_cast<int>(downloaded.size()));
+        std::vector<std::string> expected = lines_of(f.stored);
+        expected.insert(expected.end(), streamed.begin(), streamed.begin() + static_cast<std::ptrdiff_t>(count));
+        EXPECT_EQ(lines_of(f.state.take_batch()), expected);
+        EXPECT_EQ(f.state.bulk_records_received, static_cast<int>(expected.size()));
     }
 }
 
@@ -143,13 +143,72 @@ TEST(StreamingMeter, WithAutoConnectTickedEveryStreamedRecordReachesTheWindowOnc
     taken.insert(taken.end(), last.begin(), last.end());
 
     EXPECT_TRUE(f.notices.boxes().empty());
-    const std::vector<Bytes> records = f.meter.records();
-    const std::vector<std::string> streamed = lines_of(std::vector<Bytes>(records.begin() + STORED, records.end()));
-    const std::vector<std::string> received = lines_of(taken);
-    // The one measured last may still be on the line.
-    ASSERT_GE(received.size() + 1, streamed.size());
-    ASSERT_LE(received.size(), streamed.size());
-    EXPECT_TRUE(std::equal(received.begin(), received.end(), streamed.begin()));
+    // Every one the meter measured, a second apart from two seconds after the virtual clock's start
+    // at 14:05:30, in order and none twice.
+    EXPECT_EQ(lines_of(taken),
+        (std::vector<std::string>{
+            "2024-03-09 14:05:32,1.00E+05,15,1,",
+            "2024-03-09 14:05:33,2.30E+06,30,10,",
+            "2024-03-09 14:05:34,3.60E+07,60,100,",
+            "2024-03-09 14:05:35,4.90E+08,600,1,",
+            "2024-03-09 14:05:36,6.20E+09,15,10,",
+            "2024-03-09 14:05:37,7.50E+10,30,100,",
+            "2024-03-09 14:05:38,5.00E+11,60,1,",
+            "2024-03-09 14:05:39,1.10E+05,600,10,",
+            "2024-03-09 14:05:40,2.40E+06,15,100,",
+            "2024-03-09 14:05:41,3.70E+07,30,1,",
+            "2024-03-09 14:05:42,5.00E+08,60,10,",
+            "2024-03-09 14:05:43,6.30E+09,600,100,",
+            "2024-03-09 14:05:44,7.60E+10,15,1,",
+            "2024-03-09 14:05:45,5.00E+11,30,10,",
+            "2024-03-09 14:05:46,1.20E+05,60,100,",
+            "2024-03-09 14:05:47,2.50E+06,600,1,",
+            "2024-03-09 14:05:48,3.80E+07,15,10,",
+            "2024-03-09 14:05:49,5.10E+08,30,100,",
+            "2024-03-09 14:05:50,6.40E+09,60,1,",
+            "2024-03-09 14:05:51,7.70E+10,600,10,",
+            "2024-03-09 14:05:52,5.00E+11,15,100,",
+            "2024-03-09 14:05:53,1.30E+05,30,1,",
+            "2024-03-09 14:05:54,2.60E+06,60,10,",
+            "2024-03-09 14:05:55,3.90E+07,600,100,",
+            "2024-03-09 14:05:56,5.20E+08,15,1,",
+            "2024-03-09 14:05:57,6.50E+09,30,10,",
+            "2024-03-09 14:05:58,7.80E+10,60,100,",
+            "2024-03-09 14:05:59,5.00E+11,600,1,",
+            "2024-03-09 14:06:00,1.40E+05,15,10,",
+            "2024-03-09 14:06:01,2.70E+06,30,100,",
+            "2024-03-09 14:06:02,4.00E+07,60,1,",
+            "2024-03-09 14:06:03,5.30E+08,600,10,",
+            "2024-03-09 14:06:04,6.60E+09,15,100,",
+            "2024-03-09 14:06:05,7.90E+10,30,1,",
+            "2024-03-09 14:06:06,5.00E+11,60,10,",
+            "2024-03-09 14:06:07,1.50E+05,600,100,",
+            "2024-03-09 14:06:08,2.80E+06,15,1,",
+            "2024-03-09 14:06:09,4.10E+07,30,10,",
+            "2024-03-09 14:06:10,5.40E+08,60,100,",
+            "2024-03-09 14:06:11,6.70E+09,600,1,",
+            "2024-03-09 14:06:12,8.00E+10,15,10,",
+            "2024-03-09 14:06:13,5.00E+11,30,100,",
+            "2024-03-09 14:06:14,1.60E+05,60,1,",
+            "2024-03-09 14:06:15,2.90E+06,600,10,",
+            "2024-03-09 14:06:16,4.20E+07,15,100,",
+            "2024-03-09 14:06:17,5.50E+08,30,1,",
+            "2024-03-09 14:06:18,6.80E+09,60,10,",
+            "2024-03-09 14:06:19,8.10E+10,600,100,",
+            "2024-03-09 14:06:20,5.00E+11,15,1,",
+            "2024-03-09 14:06:21,1.70E+05,30,10,",
+            "2024-03-09 14:06:22,3.00E+06,60,100,",
+            "2024-03-09 14:06:23,4.30E+07,600,1,",
+            "2024-03-09 14:06:24,5.60E+08,15,10,",
+            "2024-03-09 14:06:25,6.90E+09,30,100,",
+            "2024-03-09 14:06:26,8.20E+10,60,1,",
+            "2024-03-09 14:06:27,5.00E+11,600,10,",
+            "2024-03-09 14:06:28,1.80E+05,15,100,",
+            "2024-03-09 14:06:29,3.10E+06,30,1,",
+            "2024-03-09 14:06:30,4.40E+07,60,10,",
+            "2024-03-09 14:06:31,5.70E+08,600,100,",
+            "2024-03-09 14:06:32,7.00E+09,15,1,",
+        }));
 }
 
 // Puts a streamed record on the line ahead of the reply to each request written while armed, as
@@ -213,6 +272,15 @@ private:
     SerialPorts& ports_;
 };
 
+// The meter's memory in the test below.
+const std::vector<std::string> FIVE_STORED{
+    "2026-01-05 09:00:00,1.00E+05,15,1,",
+    "2026-01-05 09:01:00,2.30E+06,30,10,",
+    "2026-01-05 09:02:00,3.60E+07,60,100,",
+    "2026-01-05 09:03:00,4.90E+08,600,1,",
+    "2026-01-05 09:04:00,6.20E+09,15,10,",
+};
+
 TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
 {
     const Measurement ahead = insulation_test_measurement(0, QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
@@ -240,7 +308,7 @@ TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
             [](EmulatedLink& f) {
                 f.state.acquire_bulk_data_flag = true;
                 f.tick();
-                return lines_of(f.state.take_batch()) == lines_of(f.meter.records());
+                return lines_of(f.state.take_batch()) == FIVE_STORED;
             }},
         {"bootloader command", false,
             [](EmulatedLink& f) {
@@ -275,7 +343,7 @@ TEST(StreamingMeter, ARecordAheadOfAnyReplyIsTakenOutAndTheReplyJudgedOnTheRest)
         EXPECT_FALSE(f.state.kld540c_mismatch);
         const std::vector<Measurement> published = f.state.take_batch();
         if (c.auto_connect)
-            EXPECT_EQ(lines_of(published), std::vector<std::string>{measurement_line(ahead)});
+            EXPECT_EQ(lines_of(published), std::vector<std::string>{"2026-02-01 08:00:00,1.00E+05,15,1,"});
         else
             EXPECT_TRUE(published.empty()) << "with Auto Connect unticked it is left to the next download";
     }

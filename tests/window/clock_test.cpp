@@ -8,18 +8,12 @@
 
 namespace {
 
+// The meter's clock; the computer's is the virtual clock's, 14:05:30 on 9 March 2024 at the start.
+// The link's tick takes a second before the meter answers. A box shows a time with a final blank,
+// where the empty time-zone name stands.
 const QDateTime METER_TIME(QDate(2031, 12, 24), QTime(23, 59, 50));
-// Stands for the time the meter's clock reply gave.
-const std::string REPLY_TIME = "<reply time>";
 
-// As the clock boxes show a time: the empty time-zone name leaves a final blank.
-std::string clock_box_time(const QDateTime& time) { return time.toString("MM/dd/yyyy HH:mm:ss ").toStdString(); }
-
-std::string reply_time(const LinkState& state)
-{
-    const DateTime t = state.returned_time().value();
-    return clock_box_time(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
-}
+const RecordedBox NOT_RESPONDING{BoxKind::information, "Error", "KLD-540C is not responding"};
 
 enum class Request { read, set };
 
@@ -27,10 +21,8 @@ struct Case {
     const char* name;
     Request request;
     MeterFaults faults;
-    // What the window shows after the link's own boxes.
-    std::vector<RecordedBox> window_boxes;
-    // The date of the clock reply, when the reply is good: the meter's, or the computer's after a set.
-    const char* reply_date = nullptr;
+    // Every box shown, the link's and then the window's.
+    std::vector<RecordedBox> boxes;
 };
 
 TEST(Clock, ResultBoxes)
@@ -43,16 +35,17 @@ TEST(Clock, ResultBoxes)
     short_reply.clock_reply_length = 12;
     const Case cases[] = {
         {"read", Request::read, {},
-            {{BoxKind::information, "Read KLD-540C Clock", "Success\nKLD-540C Clock Reads: " + REPLY_TIME}},
-            "12/24/2031"},
-        {"read from a silent meter", Request::read, silent, {}},
-        {"read with a corrupted reply", Request::read, corrupted, {}},
+            {{BoxKind::information, "Read KLD-540C Clock", "Success\nKLD-540C Clock Reads: 12/24/2031 23:59:51 "}}},
+        {"read from a silent meter", Request::read, silent, {NOT_RESPONDING}},
+        {"read with a corrupted reply", Request::read, corrupted,
+            {{BoxKind::information, "Error", "KLD-540C returned corrupted data.  Try resetting the clock"}}},
+        // The meter is set to the computer's time.
         {"set", Request::set, {},
-            {{BoxKind::information, "Reset KLD-540C Clock", "Success\nKLD-540C Clock Reset to: " + REPLY_TIME}},
-            "03/09/2024"},
+            {{BoxKind::information, "Reset KLD-540C Clock", "Success\nKLD-540C Clock Reset to: 03/09/2024 14:05:31 "}}},
         {"set with a corrupted reply", Request::set, corrupted,
-            {{BoxKind::error, "Reset KLD-540C Clock", "Failed to Reset the Clock"}}},
-        {"set with a short reply", Request::set, short_reply, {}},
+            {{BoxKind::information, "Error", "KLD-540C returned corrupted data.  Try resetting the KLD-540C"},
+                {BoxKind::error, "Reset KLD-540C Clock", "Failed to Reset the Clock"}}},
+        {"set with a short reply", Request::set, short_reply, {NOT_RESPONDING}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,25 +56,15 @@ TEST(Clock, ResultBoxes)
         f.control<QAction>(c.request == Request::read ? "readClockEntry" : "setClockEntry")->trigger();
         EXPECT_EQ(f.root.cursor().shape(), Qt::WaitCursor);
         f.tick();
-        const std::vector<RecordedBox> link_boxes = f.notices.boxes();
         w.insert_data();
 
-        if (c.reply_date) {
-            EXPECT_EQ(reply_time(f.state).substr(0, 10), c.reply_date);
-        }
-        std::vector<RecordedBox> expected = link_boxes;
-        for (RecordedBox box : c.window_boxes) {
-            if (const auto at = box.text.find(REPLY_TIME); at != std::string::npos)
-                box.text.replace(at, REPLY_TIME.size(), reply_time(f.state));
-            expected.push_back(box);
-        }
-        EXPECT_EQ(f.notices.boxes(), expected);
+        EXPECT_EQ(f.notices.boxes(), c.boxes);
         EXPECT_FALSE(f.state.clock_read);
         EXPECT_FALSE(f.state.clock_reset);
         EXPECT_EQ(f.root.cursor().shape(), Qt::ArrowCursor);
         // Each result is reported once.
         w.insert_data();
-        EXPECT_EQ(f.notices.boxes(), expected);
+        EXPECT_EQ(f.notices.boxes(), c.boxes);
     }
 }
 
@@ -96,8 +79,7 @@ TEST(Clock, TheSetQuestionShowsTheComputersTime)
 
     EXPECT_EQ(f.notices.questions(),
         (std::vector<RecordedBox>{{BoxKind::information, "KLD-540C Clock",
-            "The Current Date/Time is:  " + clock_box_time(f.clock.local_now())
-                + "\nDo you want to reset the KLD-540C clock?"}}));
+            "The Current Date/Time is:  03/09/2024 14:05:30 \nDo you want to reset the KLD-540C clock?"}}));
     // A no changes nothing, not even the cursor.
     EXPECT_FALSE(f.state.request_clock_reset_flag);
     EXPECT_TRUE(f.state.kld540c_not_responding);
