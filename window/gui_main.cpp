@@ -7,6 +7,7 @@
 #include "resources/icon_file.h"
 #include "window/intake.h"
 #include "window/review_windows.h"
+#include "window/upgrade_follower.h"
 #include "link/link_clock.h"
 #include "resources/logo_image.h"
 #include "link/notices.h"
@@ -151,14 +152,16 @@ guiMain::guiMain(QMainWindow* master_window, LinkState& link_state, WindowSeams 
     intake_timer_.setSingleShot(true);
     connect(&intake_timer_, &QTimer::timeout, this, &guiMain::insert_data);
     insert_data();
-    display_timer_.setSingleShot(true);
-    connect(&display_timer_, &QTimer::timeout, this, &guiMain::update_display);
-    upgrade_end_timer_.setSingleShot(true);
-    connect(&upgrade_end_timer_, &QTimer::timeout, this, &guiMain::end_completed_upgrade);
+    upgrade_ = std::make_unique<UpgradeFollower>(master, link_state_, *seams_.notices, *seams_.clock, progressDialog,
+        [this](bool busy) { busy ? show_busy_cursor() : show_normal_cursor(); });
     update_display();
 }
 
 guiMain::~guiMain() = default;
+
+void guiMain::firmware_upgrade() { upgrade_->start(); }
+
+void guiMain::update_display() { upgrade_->check(); }
 
 // Outcomes come from the queue's threads and are taken on the window's.
 void guiMain::start_export_queue()

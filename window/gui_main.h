@@ -34,6 +34,7 @@ inline const QString PAUSED_LINE_STYLE = QStringLiteral("color: #a00000");
 struct AddedMeasurement;
 class LinkClock;
 class ReviewWindows;
+class UpgradeFollower;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -226,23 +227,13 @@ private:
     void write_backup_state();
     void update_cursor();
 
-    void withdraw_upgrade_request();
-    void follow_waiting_request();
-    void end_stopped_upgrade();
-    void end_completed_upgrade();
-    void close_progress_dialog();
-
     LinkState& link_state_;
     WindowSeams seams_;
     // The 950 by 380 pixels under the menu bar that hold every control.
     QWidget* body_ = nullptr;
     std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;
-    QTimer display_timer_;
-    // The pause between seeing a completed upgrade and closing its dialog.
-    QTimer upgrade_end_timer_;
-    // On the link clock: when Help > Firmware Upgrade was chosen.
-    std::chrono::milliseconds upgrade_requested_at_{0};
+    std::unique_ptr<UpgradeFollower> upgrade_;
     BoxQueue boxes_{*seams_.notices};
     DownloadCount download_count_;
     // A request to the meter waits for its answer, or "Copy to Excel" for its export: either

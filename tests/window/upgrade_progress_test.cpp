@@ -5,7 +5,7 @@
 #include "tests/window/window_fixture.h"
 #include "window/upgrade_progress_dialog.h"
 #include "window/intake.h"
-#include "window/upgrade_progress_check.h"
+#include "window/upgrade_follower.h"
 #include "link/trace.h"
 
 #include <QAction>

@@ -1,14 +1,5 @@
-// The operator's side of a firmware upgrade: Help > Firmware Upgrade opens the progress dialog and
-// raises the request; the check follows `firmware_update_progress` once a second on the event
-// loop and closes the dialog when the upgrade has completed; the program then carries on.
-//
-// Nothing may leave the modal dialog open with nothing to close it: a request that still waits
-// for a meter can be cancelled from the dialog, an upgrade that the worker ended early (after
-// telling the operator why) closes it, and a completed one closes it after a second.
+#include "window/upgrade_follower.h"
 
-#include "window/upgrade_progress_check.h"
-
-#include "window/gui_main.h"
 #include "link/trace.h"
 #include "link/link_clock.h"
 #include "link/link_state.h"
@@ -18,8 +9,6 @@
 #include "window/upgrade_progress_dialog.h"
 #include "upgrade/upgrade_steps.h"
 
-#include <QAction>
-#include <QMainWindow>
 #include <QPushButton>
 
 #include <chrono>
@@ -76,49 +65,64 @@ UpgradeCompleteBox upgrade_complete_box(
                              "while holding CLEAR, and run Firmware Upgrade again.")};
 }
 
-void guiMain::firmware_upgrade()
+UpgradeFollower::UpgradeFollower(QWidget* window, LinkState& link_state, Notices& notices, LinkClock& clock,
+    QPointer<progress>& dialog, std::function<void(bool busy)> show_busy)
+    : window_(window)
+    , link_state_(link_state)
+    , notices_(notices)
+    , clock_(clock)
+    , dialog_(dialog)
+    , show_busy_(std::move(show_busy))
+{
+    check_timer_.setSingleShot(true);
+    connect(&check_timer_, &QTimer::timeout, this, &UpgradeFollower::check);
+    end_timer_.setSingleShot(true);
+    connect(&end_timer_, &QTimer::timeout, this, &UpgradeFollower::end_completed_upgrade);
+}
+
+void UpgradeFollower::start()
 {
     // The dialog keeps the menu from the operator, but not from a scripted trigger: a second
     // dialog would leave the first one open with nothing to close it.
-    if (progressDialog)
+    if (dialog_)
         return;
-    progressDialog = new progress(master, upgrade_title_text(link_state_.model()));
-    connect(progressDialog->cancelButton, &QPushButton::clicked, this, &guiMain::withdraw_upgrade_request);
-    progressDialog->update_progress(link_state_.connection.load() ? STARTING : WAITING_FOR_METER, 0);
-    progressDialog->offer_cancel(true);
-    upgrade_requested_at_ = seams_.clock->elapsed();
+    dialog_ = new progress(window_, upgrade_title_text(link_state_.model()));
+    connect(dialog_->cancelButton, &QPushButton::clicked, this, &UpgradeFollower::withdraw_request);
+    dialog_->update_progress(link_state_.connection.load() ? STARTING : WAITING_FOR_METER, 0);
+    dialog_->offer_cancel(true);
+    requested_at_ = clock_.elapsed();
     link_state_.request_firmware_update();
-    show_busy_cursor();
+    show_busy_(true);
 }
 
 // The tick takes the request with an exchange too, so exactly one of the two gets it.
-void guiMain::withdraw_upgrade_request()
+void UpgradeFollower::withdraw_request()
 {
     if (link_state_.request_firmware_update_flag.exchange(false)) {
-        close_progress_dialog();
-        show_normal_cursor();
-    } else if (progressDialog) {
-        progressDialog->offer_cancel(false);
+        close_dialog();
+        show_busy_(false);
+    } else if (dialog_) {
+        dialog_->offer_cancel(false);
     }
 }
 
-void guiMain::update_display()
+void UpgradeFollower::check()
 {
     const int value = link_state_.firmware_update_progress.load();
     trace_line(window_trace, "update_display firmware_update_progress = " + std::to_string(value));
     if (link_state_.firmware_update_stopped.exchange(false)) {
         end_stopped_upgrade();
-        display_timer_.start(CHECK_PERIOD);
+        check_timer_.start(CHECK_PERIOD);
         return;
     }
     if (value == upgrade_step::COMPLETED) {
-        upgrade_end_timer_.start(CLOSING_DELAY);
+        end_timer_.start(CLOSING_DELAY);
         return;
     }
-    display_timer_.start(CHECK_PERIOD);
-    if (!progressDialog)
+    check_timer_.start(CHECK_PERIOD);
+    if (!dialog_)
         return;
-    progressDialog->offer_cancel(link_state_.request_firmware_update_flag.load());
+    dialog_->offer_cancel(link_state_.request_firmware_update_flag.load());
     if (value == upgrade_step::NOT_STARTED) {
         if (link_state_.request_firmware_update_flag.load())
             follow_waiting_request();
@@ -126,58 +130,58 @@ void guiMain::update_display()
     }
     // A transfer at 99 % reads the same as the exit sent, so it says "done" too.
     if (value == upgrade_step::EXIT_SENT)
-        progressDialog->update_progress(DONE, FULL_BAR);
+        dialog_->update_progress(DONE, FULL_BAR);
     else
-        progressDialog->update_progress(QString::number(value) + QStringLiteral("% complete"), value);
+        dialog_->update_progress(QString::number(value) + QStringLiteral("% complete"), value);
 }
 
 // A request no tick has taken waits for a meter, and is given up after a while without one.
-void guiMain::follow_waiting_request()
+void UpgradeFollower::follow_waiting_request()
 {
     if (link_state_.connection.load()) {
-        progressDialog->update_progress(STARTING, 0);
+        dialog_->update_progress(STARTING, 0);
         return;
     }
-    progressDialog->update_progress(WAITING_FOR_METER, 0);
-    if (seams_.clock->elapsed() - upgrade_requested_at_ < NO_METER_LIMIT)
+    dialog_->update_progress(WAITING_FOR_METER, 0);
+    if (clock_.elapsed() - requested_at_ < NO_METER_LIMIT)
         return;
     // The tick takes the request with an exchange too: exactly one of the two gets it.
     if (!link_state_.request_firmware_update_flag.exchange(false))
         return;
-    close_progress_dialog();
-    show_normal_cursor();
-    seams_.notices->show_box(BoxKind::error, NO_METER_TITLE, NO_METER_TEXT);
+    close_dialog();
+    show_busy_(false);
+    notices_.show_box(BoxKind::error, NO_METER_TITLE, NO_METER_TEXT);
 }
 
 // The worker has already told the operator why it ended. The progress goes back to 0 so that the
 // status line stops saying an upgrade is under way, and a new request can be made.
-void guiMain::end_stopped_upgrade()
+void UpgradeFollower::end_stopped_upgrade()
 {
-    close_progress_dialog();
-    show_normal_cursor();
+    close_dialog();
+    show_busy_(false);
     link_state_.firmware_update_progress = upgrade_step::NOT_STARTED;
 }
 
 // The link carries on with the meter's new firmware by itself. The progress goes back to 0, so that
 // the status line shows the meter again and another upgrade may follow.
-void guiMain::end_completed_upgrade()
+void UpgradeFollower::end_completed_upgrade()
 {
-    show_normal_cursor();
-    close_progress_dialog();
+    show_busy_(false);
+    close_dialog();
     link_state_.firmware_update_progress = upgrade_step::NOT_STARTED;
-    display_timer_.start(CHECK_PERIOD);
+    check_timer_.start(CHECK_PERIOD);
     const UpgradeCompleteBox box = upgrade_complete_box(link_state_.firmware_update_unacknowledged_blocks.load(),
         link_state_.firmware_update_unacknowledged_commands.load(), link_state_.identity());
-    seams_.notices->show_box(box.kind, box.title, box.text);
+    notices_.show_box(box.kind, box.title, box.text);
 }
 
 // Closing hides it at once, so the rest of the application takes input again; it is deleted once
 // the event that closed it (its own button's click, perhaps) has been handled.
-void guiMain::close_progress_dialog()
+void UpgradeFollower::close_dialog()
 {
-    if (!progressDialog)
+    if (!dialog_)
         return;
-    progressDialog->close();
-    progressDialog->deleteLater();
-    progressDialog = nullptr;
+    dialog_->close();
+    dialog_->deleteLater();
+    dialog_ = nullptr;
 }
