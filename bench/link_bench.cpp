@@ -1,15 +1,15 @@
 // Link figures: a paced bulk download over a pseudo-terminal with the real serial code, record
 // decoding throughput, and the CPU cost of an idle tick with no adapter.
 
-#include "link/data_point.h"
-#include "link/frames.h"
 #include "testbed/manual_ticks.h"
+#include "testbed/recording_notices.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
-#include "link/qt_serial_port.h"
-#include "testbed/recording_notices.h"
 #include "emulator/record_encoding.h"
 #include "emulator/sample_measurements.h"
+#include "link/data_point.h"
+#include "link/frames.h"
+#include "link/qt_serial_port.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
 

@@ -4,11 +4,11 @@
 // loaded; and the reading of a 50 MB file. Runs on the offscreen platform unless told otherwise.
 
 #include "testbed/bench_figures.h"
+#include "window/backup_file.h"
 #include "review/backup_reading.h"
 #include "review/chart_picture.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
-#include "window/backup_file.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -4,12 +4,12 @@
 // window's thread. Run on the offscreen platform unless told otherwise.
 
 #include "testbed/bench_figures.h"
-#include "review/test_report.h"
+#include "testbed/recording_notices.h"
 #include "window/backup_file.h"
 #include "window/review_window.h"
 #include "window/trend_chart_view.h"
+#include "review/test_report.h"
 #include "emulator/sample_measurements.h"
-#include "testbed/recording_notices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,17 +4,17 @@
 // the host's and on the meter's side. `upgrade_bench 8192` is a shorter run with a smaller image;
 // --processors-may-sleep times with the processors let sleep between wake-ups.
 
+#include "testbed/emulated_link.h"
+#include "testbed/firmware_image.h"
+#include "testbed/manual_ticks.h"
+#include "testbed/recording_notices.h"
+#include "upgrade/firmware_upgrade.h"
 #include "emulator/emulated_port.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
-#include "upgrade/firmware_upgrade.h"
-#include "testbed/emulated_link.h"
-#include "testbed/firmware_image.h"
-#include "testbed/manual_ticks.h"
-#include "testbed/recording_notices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

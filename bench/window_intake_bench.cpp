@@ -3,11 +3,11 @@
 // offscreen platform unless told otherwise.
 
 #include "testbed/bench_figures.h"
-#include "window/gui_main.h"
 #include "testbed/named_control.h"
 #include "testbed/recording_notices.h"
-#include "link/uploadData.h"
+#include "window/gui_main.h"
 #include "emulator/virtual_clock.h"
+#include "link/uploadData.h"
 
 #include <QApplication>
 #include <QFile>

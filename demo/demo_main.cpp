@@ -6,12 +6,14 @@
 #include "demo/demo_operator.h"
 #include "demo/made_up_firmware.h"
 #include "window/gui_main.h"
+#include "window/startup.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
-#include "link/qt_serial_port.h"
 #include "emulator/sample_measurements.h"
-#include "window/startup.h"
+#include "link/qt_serial_port.h"
 #include "link/trace.h"
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,12 +22,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {

@@ -1,7 +1,7 @@
 #include "demo/made_up_firmware.h"
 
-#include "upgrade/image_choice.h"
 #include "testbed/firmware_image.h"
+#include "upgrade/image_choice.h"
 
 #include <QDir>
 #include <QFileInfo>

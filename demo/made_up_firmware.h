@@ -3,8 +3,8 @@
 // image is shipped: named as the upgrade looks for the meter's, of a real image's size, the same
 // bytes every time, and carrying the version its name gives, so an upgrade shows the change.
 
-#include "link/bytes.h"
 #include "emulator/meter_emulator.h"
+#include "link/bytes.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // read time-outs as the link does on a real line, without sleeping.
 
 #include "emulator/meter_emulator.h"
-#include "link/serial_port.h"
 #include "emulator/virtual_clock.h"
+#include "link/serial_port.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "emulator/meter_emulator.h"
 
+#include "emulator/record_encoding.h"
+#include "emulator/sample_measurements.h"
 #include "link/clock_messages.h"
 #include "link/frames.h"
 #include "link/meter_time.h"
 #include "link/model_info.h"
-#include "emulator/record_encoding.h"
-#include "emulator/sample_measurements.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // the meter sends back come out. No timing and no threads of its own; the transports decide when
 // the bytes travel. Every public operation is safe to call from any thread.
 
+#include "emulator/meter_faults.h"
 #include "link/bytes.h"
 #include "link/data_point.h"
-#include "emulator/meter_faults.h"
 
 #include <QDateTime>
 

@@ -2,14 +2,15 @@
 
 #include "emulator/raw_pseudo_terminal.h"
 
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>

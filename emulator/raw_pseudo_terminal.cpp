@@ -1,14 +1,13 @@
 #include "emulator/raw_pseudo_terminal.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 [[noreturn]] void fail(const char* doing)

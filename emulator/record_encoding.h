@@ -2,10 +2,10 @@
 // Data point records as the meter sends them: the inverse of decode_record, and the ways the
 // emulator spoils one on purpose.
 
+#include "emulator/meter_faults.h"
 #include "link/bytes.h"
 #include "link/data_point.h"
 #include "link/frames.h"
-#include "emulator/meter_faults.h"
 
 #include <cstdint>
 

@@ -3,10 +3,9 @@
 // a measurement names exists, no line is both taken and left out, and the lines left out that are
 // named are the first few, each a line of the file, in its order, with a reason.
 
-#include "review/backup_reading.h"
-#include "review/backup_lines.h"
-
 #include "fuzz/fuzz_check.h"
+#include "review/backup_lines.h"
+#include "review/backup_reading.h"
 
 #include <QBuffer>
 

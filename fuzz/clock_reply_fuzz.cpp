@@ -1,9 +1,9 @@
 // The clock reply: any bytes are judged without fault, and an accepted reply is exactly one
 // clock frame naming a real date and time.
 
+#include "fuzz/fuzz_check.h"
 #include "link/clock_messages.h"
 #include "link/frames.h"
-#include "fuzz/fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>

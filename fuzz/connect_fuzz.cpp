@@ -5,18 +5,18 @@
 // An upgrade's worker is waited for before the next tick, so the line is never read by two
 // threads at once and every run of an input is the same.
 
-#include "link/data_point.h"
-#include "link/frames.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_port.h"
+#include "testbed/firmware_image.h"
 #include "testbed/manual_ticks.h"
 #include "testbed/recording_notices.h"
-#include "link/trace.h"
-#include "link/uploadData.h"
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade/upgrade_steps.h"
 #include "emulator/virtual_clock.h"
-#include "fuzz/fuzz_check.h"
-#include "testbed/firmware_image.h"
+#include "link/data_point.h"
+#include "link/frames.h"
+#include "link/trace.h"
+#include "link/uploadData.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

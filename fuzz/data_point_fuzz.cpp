@@ -1,12 +1,11 @@
 // The 24-byte data point record: any bytes decode without fault or are rejected, and a record
 // that is accepted holds fields in range and prints as one backup line.
 
+#include "fuzz/fuzz_check.h"
 #include "link/data_point.h"
 #include "link/frames.h"
 
 #include <algorithm>
-#include "fuzz/fuzz_check.h"
-
 #include <cstddef>
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Frames and checksums: the framed-reply and handshake checks on replies of any length. The
 // first input byte is the expected message ID.
 
-#include "link/frames.h"
 #include "fuzz/fuzz_check.h"
+#include "link/frames.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // from the current burst; a read that finds an empty burst sees silence. Once the input is used
 // up the line is silent and nothing fails, so every loop of the link ends.
 
-#include "link/serial_port.h"
 #include "emulator/virtual_clock.h"
+#include "link/serial_port.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

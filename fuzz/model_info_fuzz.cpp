@@ -2,9 +2,9 @@
 // rejected with an error, and the printable form of a decoded text has no control character
 // left and reads back to the text it came from.
 
+#include "fuzz/fuzz_check.h"
 #include "link/model_info.h"
 #include "link/printable_text.h"
-#include "fuzz/fuzz_check.h"
 
 #include <QByteArray>
 

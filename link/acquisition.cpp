@@ -1,9 +1,8 @@
-#include "link/uploadData.h"
 #include "link/adapter_latency.h"
-
 #include "link/frames.h"
 #include "link/link_clock.h"
 #include "link/notices.h"
+#include "link/uploadData.h"
 
 #include <string>
 

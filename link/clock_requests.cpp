@@ -1,8 +1,7 @@
-#include "link/uploadData.h"
-
 #include "link/clock_messages.h"
 #include "link/frames.h"
 #include "link/link_clock.h"
+#include "link/uploadData.h"
 
 namespace {
 const char* const CORRUPTED_READ = "KLD-540C returned corrupted data.  Try resetting the clock";

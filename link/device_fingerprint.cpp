@@ -3,12 +3,12 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <vector>
 
 std::optional<std::string> serial_device_fingerprint(const char* folder)

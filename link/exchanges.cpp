@@ -1,8 +1,7 @@
-#include "link/uploadData.h"
-
 #include "link/frames.h"
 #include "link/link_clock.h"
 #include "link/trace.h"
+#include "link/uploadData.h"
 
 #include <algorithm>
 #include <cstdio>

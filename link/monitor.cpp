@@ -1,11 +1,10 @@
-#include "link/uploadData.h"
-
 #include "link/frames.h"
 #include "link/model_info.h"
 #include "link/notices.h"
 #include "link/printable_text.h"
 #include "link/tick_scheduler.h"
 #include "link/trace.h"
+#include "link/uploadData.h"
 #include "link/worker_thread.h"
 
 #include <QThread>

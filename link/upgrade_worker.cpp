@@ -1,10 +1,9 @@
 // The worker thread a firmware upgrade runs on. The link starts it when a tick finds the request
 // and hands it the port; the ticks leave the port alone until the upgrade returns.
 
-#include "link/uploadData.h"
-
 #include "link/tick_scheduler.h"
 #include "link/trace.h"
+#include "link/uploadData.h"
 #include "link/worker_thread.h"
 
 #include <QThread>

@@ -1,7 +1,6 @@
 #include "review/backup_reading.h"
 
 #include "review/backup_lines.h"
-
 #include "link/printable_text.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "review/trend_chart.h"
 #include "review/whole_file.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
-#include <QBuffer>
 #include <QSvgGenerator>
 
 namespace {

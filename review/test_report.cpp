@@ -1,10 +1,9 @@
 #include "review/test_report.h"
 
-#include "review/test_objects.h"
-#include "review/whole_file.h"
-
 #include "review/chart_picture.h"
+#include "review/test_objects.h"
 #include "review/trend_chart.h"
+#include "review/whole_file.h"
 
 #include <QBuffer>
 #include <QDateTime>

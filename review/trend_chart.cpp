@@ -5,8 +5,8 @@
 #include <QCategoryAxis>
 #include <QDateTimeAxis>
 #include <QFontMetricsF>
-#include <QLineSeries>
 #include <QImage>
+#include <QLineSeries>
 #include <QPainter>
 #include <QPen>
 

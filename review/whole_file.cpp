@@ -5,6 +5,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+
 #include <unistd.h>
 #endif
 

@@ -4,6 +4,8 @@
 
 #include "testbed/spawn_process.h"
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -11,9 +13,8 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;

@@ -1,13 +1,13 @@
 #pragma once
 // A link to the emulated meter in virtual time, with recorded boxes and hand-run ticks.
 
-#include "emulator/emulated_port.h"
 #include "testbed/manual_ticks.h"
-#include "emulator/meter_emulator.h"
 #include "testbed/recording_notices.h"
-#include "link/uploadData.h"
 #include "upgrade/firmware_upgrade.h"
+#include "emulator/emulated_port.h"
+#include "emulator/meter_emulator.h"
 #include "emulator/virtual_clock.h"
+#include "link/uploadData.h"
 
 #include <optional>
 

@@ -2,11 +2,11 @@
 // meterctl run as the operator runs it, to its end, with what it printed. The test target that
 // includes this defines METERCTL_PATH.
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

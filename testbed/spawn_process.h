@@ -2,9 +2,10 @@
 // Starting a program from lists of strings with posix_spawn, which takes them as arrays of
 // pointers ended by a null pointer. POSIX only.
 
+#include <sys/types.h>
+
 #include <spawn.h>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Starts `program` with `arguments` after its own name and exactly the settings of `environment`

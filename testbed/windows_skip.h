@@ -2,9 +2,9 @@
 // A test that cannot run as a Windows program says why and is skipped there; ctest lists it as
 // skipped, so what the Windows run leaves out stays in sight.
 
-#include <QtGlobal>
-
 #include <gtest/gtest.h>
+
+#include <QtGlobal>
 
 #ifdef Q_OS_WIN
 #define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not run on Windows: " << (reason)

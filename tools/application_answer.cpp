@@ -1,8 +1,8 @@
 #include "tools/application_answer.h"
 
+#include "tools/meter_session.h"
 #include "link/model_info.h"
 #include "link/notices.h"
-#include "tools/meter_session.h"
 
 #include <thread>
 

@@ -2,7 +2,6 @@
 // meterctl's command line: what the operator asked for, or a usage error.
 
 #include "tools/sheet_export.h"
-
 #include "review/limits.h"
 
 #include <QString>

@@ -1,7 +1,6 @@
 #include "tools/review_output.h"
 
 #include "tools/backup_files_read.h"
-
 #include "review/chart_picture.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"

@@ -1,7 +1,6 @@
 #include "tools/summary_output.h"
 
 #include "tools/backup_files_read.h"
-
 #include "review/object_statistics.h"
 #include "review/resistance_classes.h"
 #include "review/test_objects.h"

@@ -1,6 +1,5 @@
-#include "tools/upgrade_interrupt.h"
-
 #include "tools/command_line.h"
+#include "tools/upgrade_interrupt.h"
 
 #include <cerrno>
 #include <csignal>

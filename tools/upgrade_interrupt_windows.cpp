@@ -1,9 +1,7 @@
+#include "tools/command_line.h"
 #include "tools/upgrade_interrupt.h"
 
-#include "tools/command_line.h"
-
 #include <windows.h>
-
 #include <cstdlib>
 
 // Windows calls a console's control handler on a thread it starts for the purpose, so what is

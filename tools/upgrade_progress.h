@@ -6,8 +6,8 @@
 
 #include "link/notices.h"
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <ostream>
 

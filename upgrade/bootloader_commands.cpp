@@ -2,12 +2,11 @@
 // None but the entry acts on the meter's reply; a missing acknowledgement is counted so that the
 // end of the upgrade can say the meter did not confirm it.
 
+#include "upgrade/bootloader_frames.h"
 #include "upgrade/firmware_upgrade.h"
-
 #include "link/frames.h"
 #include "link/link_clock.h"
 #include "link/trace.h"
-#include "upgrade/bootloader_frames.h"
 
 #include <stdexcept>
 #include <string>

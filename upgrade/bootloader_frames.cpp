@@ -1,7 +1,7 @@
 #include "upgrade/bootloader_frames.h"
 
-#include "link/frames.h"
 #include "upgrade/scramble_pair.h"
+#include "link/frames.h"
 
 #include <string>
 

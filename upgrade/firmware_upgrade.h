@@ -5,10 +5,10 @@
 // happened and what to do, and raises `firmware_update_stopped` so whoever follows the upgrade
 // can close its dialog.
 
+#include "upgrade/bootloader_frames.h"
 #include "link/bytes.h"
 #include "link/link_clock.h"
 #include "link/uploadData.h"
-#include "upgrade/bootloader_frames.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "upgrade/image_choice.h"
 
-#include "link/model_info.h"
 #include "upgrade/bootloader_frames.h"
+#include "link/model_info.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,12 @@
 // running value, sent four to a block, with the progress on the meter's display and in the link
 // state every 1024 bytes.
 
-#include "upgrade/firmware_upgrade.h"
-
-#include "link/link_clock.h"
-#include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
+#include "upgrade/firmware_upgrade.h"
 #include "upgrade/scramble_pair.h"
 #include "upgrade/upgrade_steps.h"
+#include "link/link_clock.h"
+#include "link/trace.h"
 
 #include <QBuffer>
 

@@ -2,16 +2,15 @@
 // early ends.
 
 #include "upgrade/firmware_upgrade.h"
-
-#include "link/adapter_latency.h"
-#include "link/link_clock.h"
-#include "link/notices.h"
-#include "link/model_info.h"
-#include "link/printable_text.h"
-#include "link/trace.h"
-#include "packaging/program_layout.h"
 #include "upgrade/image_choice.h"
 #include "upgrade/upgrade_steps.h"
+#include "packaging/program_layout.h"
+#include "link/adapter_latency.h"
+#include "link/link_clock.h"
+#include "link/model_info.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/trace.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,11 +4,10 @@
 // copy only the measurements the spreadsheet missed.
 
 #include "window/gui_main.h"
-
 #include "export/copy_rows.h"
 #include "export/row_texts.h"
-#include "link/notices.h"
 #include "link/link_state.h"
+#include "link/notices.h"
 
 #include <QLabel>
 

@@ -1,6 +1,7 @@
 #include "window/end_signals.h"
-
 #include "link/trace.h"
+
+#include <sys/socket.h>
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {

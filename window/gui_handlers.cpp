@@ -1,15 +1,14 @@
 // The window's handlers. None of them talks to the meter: each raises request flags for the
 // link's next tick and, where an answer is awaited, shows the busy cursor until the intake has it.
 
-#include "window/gui_main.h"
-
 #include "window/column_visibility.h"
+#include "window/gui_main.h"
 #include "window/intake.h"
 #include "window/review_windows.h"
-#include "link/link_clock.h"
-#include "link/notices.h"
 #include "window/startup.h"
+#include "link/link_clock.h"
 #include "link/link_state.h"
+#include "link/notices.h"
 
 #include <QLabel>
 #include <QLineEdit>

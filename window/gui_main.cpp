@@ -1,18 +1,18 @@
 #include "window/gui_main.h"
 
-#include "resources/artwork.h"
-#include "export/spreadsheet.h"
 #include "window/column_visibility.h"
 #include "window/grid_placement.h"
-#include "resources/icon_file.h"
 #include "window/intake.h"
 #include "window/review_windows.h"
-#include "window/upgrade_follower.h"
-#include "link/link_clock.h"
-#include "resources/logo_image.h"
-#include "link/notices.h"
 #include "window/text_line_height.h"
+#include "window/upgrade_follower.h"
+#include "export/spreadsheet.h"
+#include "resources/artwork.h"
+#include "resources/icon_file.h"
+#include "resources/logo_image.h"
+#include "link/link_clock.h"
 #include "link/link_state.h"
+#include "link/notices.h"
 
 #include <QApplication>
 #include <QCheckBox>

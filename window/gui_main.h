@@ -5,16 +5,16 @@
 
 #include "window/backup_file.h"
 #include "window/box_queue.h"
-#include "export/export_queue.h"
-#include "export/switch_values.h"
 #include "window/column_visibility.h"
 #include "window/download_count.h"
-#include "resources/icon_file.h"
 #include "window/measurement_table_model.h"
 #include "window/spreadsheet_catch_up.h"
+#include "window/upgrade_progress_dialog.h"
+#include "export/export_queue.h"
+#include "export/switch_values.h"
+#include "resources/icon_file.h"
 #include "link/link_state.h"
 #include "link/notices.h"
-#include "window/upgrade_progress_dialog.h"
 
 #include <QObject>
 #include <QPointer>

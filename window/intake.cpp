@@ -10,14 +10,14 @@
 
 #include "window/gui_main.h"
 #include "window/review_windows.h"
+#include "upgrade/upgrade_steps.h"
 #include "link/link_clock.h"
-#include "link/notices.h"
-#include "link/model_info.h"
-#include "link/printable_text.h"
-#include "link/trace.h"
 #include "link/link_state.h"
 #include "link/meter_adapters.h"
-#include "upgrade/upgrade_steps.h"
+#include "link/model_info.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/trace.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Tesmar Connect with a meter on a USB serial adapter.
 
 #include "window/backup_file.h"
+#include "window/startup.h"
+#include "packaging/program_layout.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
 #include "link/usb_serial_ports.h"
-#include "packaging/program_layout.h"
-#include "window/startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

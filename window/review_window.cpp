@@ -1,18 +1,16 @@
 #include "window/review_window.h"
 
 #include "window/background_work.h"
-
+#include "window/gui_notices.h"
+#include "window/trend_chart_view.h"
 #include "review/chart_picture.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
-#include "window/gui_notices.h"
-#include "window/trend_chart_view.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QShortcut>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -21,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>

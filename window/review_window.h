@@ -4,10 +4,10 @@
 // the meter's link. Files are read on a worker thread; the window shows what they hold when the
 // reading is done and says which lines were left out.
 
+#include "window/review_table_model.h"
+#include "review/test_report.h"
 #include "link/link_state.h"
 #include "link/notices.h"
-#include "review/test_report.h"
-#include "window/review_table_model.h"
 
 #include <QMainWindow>
 #include <QStringList>

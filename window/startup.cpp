@@ -5,19 +5,19 @@
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "window/program_end.h"
+#include "upgrade/firmware_upgrade.h"
 #include "resources/icon_file.h"
 #include "link/link_clock.h"
 #include "link/thread_tick_scheduler.h"
 #include "link/uploadData.h"
-#include "upgrade/firmware_upgrade.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMainWindow>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,8 +29,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <csignal>
 #include <sys/types.h>
+
+#include <csignal>
 #include <unistd.h>
 #endif
 

@@ -1,13 +1,13 @@
 #include "window/upgrade_follower.h"
 
-#include "link/trace.h"
-#include "link/link_clock.h"
-#include "link/link_state.h"
-#include "link/notices.h"
-#include "link/model_info.h"
-#include "link/printable_text.h"
 #include "window/upgrade_progress_dialog.h"
 #include "upgrade/upgrade_steps.h"
+#include "link/link_clock.h"
+#include "link/link_state.h"
+#include "link/model_info.h"
+#include "link/notices.h"
+#include "link/printable_text.h"
+#include "link/trace.h"
 
 #include <QPushButton>
 

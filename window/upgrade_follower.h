@@ -7,9 +7,9 @@
 // for a meter can be cancelled from the dialog, an upgrade that the worker ended early (after
 // telling the operator why) closes it, and a completed one closes it after a second.
 
+#include "window/upgrade_progress_dialog.h"
 #include "link/link_state.h"
 #include "link/notices.h"
-#include "window/upgrade_progress_dialog.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,21 +7,20 @@
 //
 // Usage (from a Windows build): build-windows/wine_run.sh build-windows/bench/excel/excel_export_figures.exe
 
-#include "export/export_queue.h"
-#include "export/sheet_connection.h"
 #include "testbed/bench_figures.h"
 #include "testbed/excel_standin/standin_process.h"
-
-#include <windows.h>
-#include <psapi.h>
+#include "export/export_queue.h"
+#include "export/sheet_connection.h"
 
 #include <QString>
 #include <QVariantList>
 
+#include <windows.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <psapi.h>
 #include <string>
 #include <vector>
 

@@ -19,6 +19,7 @@
 #include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -29,7 +30,6 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>

@@ -13,10 +13,10 @@
 
 #include <com/sun/star/awt/XFont.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QHash>

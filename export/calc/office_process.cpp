@@ -2,19 +2,20 @@
 
 #include "export/spreadsheet_error.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <spawn.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>

@@ -3,11 +3,10 @@
 #include "export/spreadsheet_error.h"
 
 #include <windows.h>
-#include <ole2.h>
-#include <oleauto.h>
-
 #include <cstdio>
 #include <new>
+#include <ole2.h>
+#include <oleauto.h>
 #include <string>
 #include <utility>
 #include <vector>

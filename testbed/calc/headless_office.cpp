@@ -1,8 +1,8 @@
 #include "headless_office.h"
 
+#include "testbed/free_local_port.h"
 #include "export/calc/office_process.h"
 #include "export/calc/uno_context.h"
-#include "testbed/free_local_port.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -12,6 +12,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <sys/wait.h>
 
 #include <QStandardPaths>
 
@@ -22,7 +23,6 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 

@@ -10,11 +10,11 @@
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <sys/types.h>
 
 #include <QTemporaryDir>
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The home folder of the office started as the user's own.

@@ -34,10 +34,6 @@
 #include "testbed/excel_standin/standin_sheet.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <oleauto.h>
-#include <shellapi.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +41,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <memory>
+#include <objbase.h>
+#include <oleauto.h>
 #include <optional>
+#include <shellapi.h>
 #include <string>
 #include <string_view>
 #include <vector>

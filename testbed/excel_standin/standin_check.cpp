@@ -10,12 +10,11 @@
 #include "testbed/excel_standin/standin_process.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <oleauto.h>
-
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <objbase.h>
+#include <oleauto.h>
 #include <optional>
 #include <string>
 #include <string_view>

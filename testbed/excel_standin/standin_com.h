@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <oleauto.h>
-
 #include <string>
 #include <string_view>
 #include <utility>

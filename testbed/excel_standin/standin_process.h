@@ -3,7 +3,6 @@
 // of its own, ready once it has printed "ready", ended when its standard input closes. Windows only.
 
 #include <windows.h>
-
 #include <optional>
 #include <string>
 #include <utility>

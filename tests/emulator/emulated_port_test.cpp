@@ -1,8 +1,7 @@
 #include "emulator/emulated_port.h"
-
+#include "emulator/sample_measurements.h"
 #include "link/data_point.h"
 #include "link/frames.h"
-#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 #include "emulator/meter_emulator.h"
-
+#include "emulator/record_encoding.h"
 #include "link/clock_messages.h"
 #include "link/frames.h"
 #include "link/model_info.h"
-#include "emulator/record_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "emulator/pty_meter.h"
-
 #include "link/data_point.h"
 #include "link/frames.h"
 

@@ -2,14 +2,14 @@
 // that says Calc is needed, the office named in TESMAR_OFFICE is the one asked for, and whatever
 // the office's bridge throws reaches the export as a SpreadsheetError.
 
-#include "export/calc_loader.h"
 #include "testbed/memory_sheet.h"
+#include "export/calc_loader.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // The export against the in-memory sheet: where each value lands for every switch combination in
 // both fills, the widths, the alignment, successive exports and a failure part-way.
 
+#include "testbed/memory_sheet.h"
 #include "export/switch_values.h"
 #include "export/transferData.h"
-#include "testbed/memory_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,6 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
-
 #include <gtest/gtest.h>
 
 #include <string>

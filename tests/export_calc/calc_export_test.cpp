@@ -3,20 +3,18 @@
 
 #include "calc_export_driver.h"
 #include "calc_export_fixture.h"
-
-#include "export/spreadsheet.h"
 #include "testbed/export_records.h"
+#include "export/spreadsheet.h"
 
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QVariantList>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

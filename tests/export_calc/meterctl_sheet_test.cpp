@@ -2,11 +2,10 @@
 // measurements, in the meter's order, at the active cell, as "Copy to Excel" writes them.
 
 #include "calc_export_fixture.h"
-
+#include "testbed/meterctl_run.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "link/data_point.h"
-#include "testbed/meterctl_run.h"
 
 #include <com/sun/star/table/CellContentType.hpp>
 

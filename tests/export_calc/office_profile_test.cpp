@@ -3,9 +3,9 @@
 
 #include "export/calc/office_process.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <map>
 #include <string>

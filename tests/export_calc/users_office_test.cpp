@@ -6,14 +6,13 @@
 
 #include "calc_export_driver.h"
 #include "headless_office.h"
-
-#include "emulator/meter_emulator.h"
-#include "emulator/pty_meter.h"
+#include "testbed/meterctl_run.h"
 #include "export/spreadsheet.h"
 #include "export/switch_values.h"
 #include "export/transferData.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
 #include "link/data_point.h"
-#include "testbed/meterctl_run.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -23,11 +22,10 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>

@@ -3,14 +3,14 @@
 // Excel backend, against the stand-in for Excel that each test starts with its options and whose
 // record it reads back.
 
-#include "export/export_queue.h"
-#include "export/sheet_connection.h"
 #include "testbed/excel_standin/standin_process.h"
 #include "testbed/export_records.h"
-
-#include <QVariantList>
+#include "export/export_queue.h"
+#include "export/sheet_connection.h"
 
 #include <gtest/gtest.h>
+
+#include <QVariantList>
 
 #include <chrono>
 #include <condition_variable>

@@ -3,7 +3,6 @@
 // sheet's edges, and the program's messages when the sheet cannot be written or Excel is not there.
 
 #include "excel_export_fixture.h"
-
 #include "export/switch_values.h"
 
 #include <string>

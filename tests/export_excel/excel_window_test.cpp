@@ -3,7 +3,6 @@
 // stay in the table and the backup file, and once Excel answers "Copy to Excel" writes them all.
 
 #include "excel_export_fixture.h"
-
 #include "tests/window/window_fixture.h"
 
 #include <QCheckBox>

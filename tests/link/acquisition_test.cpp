@@ -1,7 +1,7 @@
 #include "testbed/emulated_link.h"
 #include "testbed/measurement_lines.h"
-#include "link/frames.h"
 #include "emulator/sample_measurements.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

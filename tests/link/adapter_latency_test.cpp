@@ -1,18 +1,17 @@
-#include "link/adapter_latency.h"
-#include "link/trace.h"
 #include "testbed/emulated_link.h"
 #include "testbed/firmware_image.h"
 #include "emulator/sample_measurements.h"
+#include "link/adapter_latency.h"
+#include "link/trace.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <functional>
+#include <unistd.h>
 
 namespace {
 // A folder laid out as Linux lists USB serial adapters: <device>/latency_timer.

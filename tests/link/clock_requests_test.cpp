@@ -1,7 +1,7 @@
-#include "link/clock_messages.h"
 #include "testbed/emulated_link.h"
-#include "link/frames.h"
 #include "emulator/sample_measurements.h"
+#include "link/clock_messages.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "emulator/record_encoding.h"
 #include "link/data_point.h"
 #include "link/frames.h"
-#include "emulator/record_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "testbed/emulated_link.h"
-#include "link/frames.h"
 #include "emulator/sample_measurements.h"
+#include "link/frames.h"
 #include "link/trace.h"
 
 #include <gtest/gtest.h>

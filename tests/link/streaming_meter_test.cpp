@@ -2,11 +2,11 @@
 // off: unticking "Auto Connect" tells it nothing. Every request must still get its answer from
 // one long-lived link, as the window has it, and no measurement may be published twice.
 
-#include "emulator/record_encoding.h"
-#include "emulator/sample_measurements.h"
 #include "testbed/emulated_link.h"
 #include "testbed/firmware_image.h"
 #include "testbed/measurement_lines.h"
+#include "emulator/record_encoding.h"
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
 

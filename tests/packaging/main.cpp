@@ -1,6 +1,6 @@
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // Where the program finds its files depends on the folder of the running program.
 int main(int argc, char** argv)

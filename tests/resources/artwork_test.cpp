@@ -1,13 +1,13 @@
-#include "resources/artwork.h"
 #include "tests/resources/ico_directory.h"
+#include "resources/artwork.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QIcon>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,12 +1,12 @@
-#include "resources/icon_file.h"
 #include "testbed/windows_skip.h"
+#include "resources/icon_file.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
 

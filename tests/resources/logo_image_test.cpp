@@ -1,6 +1,5 @@
-#include "resources/logo_image.h"
-
 #include "resources/artwork.h"
+#include "resources/logo_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 // QIcon and Qt's image plugins want a GUI application object; no screen is needed.
 int main(int argc, char** argv)

@@ -1,15 +1,15 @@
 // Reading backup files back: each kind of line a file may hold, files the program wrote itself,
 // and files that cannot be read.
 
-#include "review/backup_reading.h"
 #include "window/backup_file.h"
+#include "review/backup_reading.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

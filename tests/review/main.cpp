@@ -1,6 +1,6 @@
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // The plot and the report render, so the tests run on the offscreen platform unless told otherwise.
 int main(int argc, char** argv)

@@ -3,9 +3,9 @@
 
 #include "review/test_objects.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 #include <string>
 #include <vector>

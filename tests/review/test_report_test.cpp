@@ -2,15 +2,15 @@
 // the plot on its first page, its pages, the table's heading and the page numbers on each, the
 // columns chosen and the paper size.
 
-#include "review/test_report.h"
 #include "testbed/windows_skip.h"
+#include "review/test_report.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
 

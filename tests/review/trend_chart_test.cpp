@@ -1,9 +1,11 @@
 // The plot: its resistance scale, one series per test voltage, finding and marking measurements,
 // and its pictures.
 
+#include "testbed/windows_skip.h"
 #include "review/chart_picture.h"
 #include "review/trend_chart.h"
-#include "testbed/windows_skip.h"
+
+#include <gtest/gtest.h>
 
 #include <QCategoryAxis>
 #include <QCoreApplication>
@@ -16,10 +18,7 @@
 #include <QLineSeries>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <optional>
-
 #include <vector>
 
 namespace {

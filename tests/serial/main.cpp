@@ -1,6 +1,6 @@
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // Qt's serial port wants an application object on the thread that uses it.
 int main(int argc, char** argv)

@@ -2,18 +2,18 @@
 
 #include "emulator/raw_pseudo_terminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 [[noreturn]] void fail(const std::string& what)

@@ -1,9 +1,9 @@
 #include "tests/serial/pseudo_terminal.h"
 #include "link/qt_serial_port.h"
 
-#include <QThread>
-
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>

@@ -1,21 +1,21 @@
 // The link as the program runs it: the first tick on the main thread, later ticks on the tick
 // thread, the real serial port handed between them, the meter on a pseudo-terminal.
 
-#include "link/link_clock.h"
+#include "testbed/firmware_image.h"
+#include "testbed/recording_notices.h"
+#include "upgrade/firmware_upgrade.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
-#include "link/qt_serial_port.h"
-#include "testbed/recording_notices.h"
 #include "emulator/sample_measurements.h"
+#include "link/link_clock.h"
+#include "link/qt_serial_port.h"
 #include "link/thread_tick_scheduler.h"
 #include "link/trace.h"
 #include "link/uploadData.h"
-#include "upgrade/firmware_upgrade.h"
-#include "testbed/firmware_image.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,4 @@
 #include "tools/command_line.h"
-
 #include "review/resistance_classes.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "testbed/child_process.h"
 #include "testbed/meterctl_run.h"
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <optional>

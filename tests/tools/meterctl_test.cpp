@@ -1,13 +1,15 @@
 // meterctl run as the operator runs it, against the emulated meter behind a pseudo-terminal.
 
-#include "link/data_point.h"
-#include "emulator/meter_emulator.h"
-#include "emulator/pty_meter.h"
-#include "emulator/sample_measurements.h"
 #include "testbed/firmware_image.h"
 #include "testbed/free_local_port.h"
 #include "testbed/meterctl_run.h"
 #include "testbed/planted_link.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
+#include "emulator/sample_measurements.h"
+#include "link/data_point.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +17,6 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>

@@ -1,17 +1,17 @@
 // meterctl interrupted in the middle of an upgrade says what the meter is left in, and what it
 // says holds: running the upgrade again finishes it.
 
-#include "emulator/meter_emulator.h"
-#include "emulator/pty_meter.h"
 #include "testbed/firmware_image.h"
 #include "testbed/meterctl_run.h"
+#include "emulator/meter_emulator.h"
+#include "emulator/pty_meter.h"
+
+#include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 

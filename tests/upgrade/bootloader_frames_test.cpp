@@ -2,7 +2,6 @@
 
 #include "upgrade/bootloader_frames.h"
 #include "upgrade/scramble_pair.h"
-
 #include "link/frames.h"
 
 #include <gtest/gtest.h>

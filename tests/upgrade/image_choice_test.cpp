@@ -1,8 +1,7 @@
 // Which image an upgrade would send, and which images it refuses before touching the meter.
 
-#include "upgrade/image_choice.h"
-
 #include "testbed/firmware_image.h"
+#include "upgrade/image_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "testbed/emulated_link.h"
 #include "testbed/firmware_image.h"
-#include "link/trace.h"
 #include "upgrade/bootloader_frames.h"
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade/scramble_pair.h"
+#include "link/trace.h"
 
 #include <gtest/gtest.h>
 

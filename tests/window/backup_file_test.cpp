@@ -1,7 +1,10 @@
 // The backup file: its name, its exact bytes, and what happens when it cannot be made or written.
 
-#include "window/backup_file.h"
 #include "tests/window/window_fixture.h"
+#include "window/backup_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,11 +13,7 @@
 #include <QLineEdit>
 #include <QtTest/QTest>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 

@@ -3,17 +3,18 @@
 
 #include "window/backup_folder_claim.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <optional>
 
 #ifndef Q_OS_WIN
-#include <csignal>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 #endif
 

@@ -2,9 +2,9 @@
 
 #include "tests/window/window_fixture.h"
 
-#include <QAction>
-
 #include <gtest/gtest.h>
+
+#include <QAction>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The three column switches and the columns the table displays.
 
-#include "window/measurement_table_model.h"
 #include "tests/window/window_fixture.h"
+#include "window/measurement_table_model.h"
+
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTableView>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // "Copy to Excel" and the intake's streamed export, through the window into the in-memory sheet.
 
-#include "testbed/memory_sheet.h"
 #include "tests/window/window_fixture.h"
+#include "testbed/memory_sheet.h"
+
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 #include <stdexcept>

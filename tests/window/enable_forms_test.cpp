@@ -2,12 +2,12 @@
 
 #include "tests/window/window_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "window/gui_notices.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

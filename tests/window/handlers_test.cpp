@@ -4,17 +4,19 @@
 #include "tests/window/window_fixture.h"
 #include "window/startup.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QDate>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QPushButton>
+#include <QDate>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,8 +25,6 @@
 #include <QTableView>
 #include <QWindow>
 #include <QtTest/QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,12 @@
 // The intake: batches into the table without duplicates, the count, the status line, the cursor
 // and the streamed export.
 
+#include "tests/window/window_fixture.h"
+#include "testbed/memory_sheet.h"
 #include "window/intake.h"
 #include "link/trace.h"
-#include "testbed/memory_sheet.h"
-#include "tests/window/window_fixture.h"
+
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -15,8 +17,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextDocumentFragment>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

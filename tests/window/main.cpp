@@ -1,8 +1,8 @@
 #include "resources/icon_file.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // Widget tests run on the offscreen platform unless told otherwise.
 int main(int argc, char** argv)

@@ -3,9 +3,9 @@
 #include "window/intake.h"
 #include "window/measurement_table_model.h"
 
-#include <QAbstractItemModelTester>
-
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
 
 #include <random>
 

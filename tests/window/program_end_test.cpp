@@ -1,9 +1,11 @@
 // Ending on a signal: the window waits on its event loop until the link's monitor has stopped,
 // so a batch the last ticks brought is in the table and the backup file before the end.
 
+#include "tests/window/window_fixture.h"
 #include "window/program_end.h"
 #include "window/startup.h"
-#include "tests/window/window_fixture.h"
+
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -13,8 +15,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QtCore/qtestsupport_core.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 

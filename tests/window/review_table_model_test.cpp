@@ -3,9 +3,9 @@
 
 #include "window/review_table_model.h"
 
-#include <QAbstractItemModelTester>
-
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
 
 namespace {
 

@@ -2,17 +2,18 @@
 // left out said once, zoom and selection between table and plot, and the session's review
 // following the intake.
 
+#include "tests/window/window_fixture.h"
+#include "testbed/recording_notices.h"
 #include "window/review_window.h"
 #include "window/review_windows.h"
 #include "window/trend_chart_view.h"
-#include "testbed/recording_notices.h"
-#include "tests/window/window_fixture.h"
-
 #include "review/trend_chart.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
-#include <QCheckBox>
 #include <QCategoryAxis>
+#include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QMenuBar>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

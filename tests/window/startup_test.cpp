@@ -1,17 +1,17 @@
 // The start-up sequence unwinding while a tick runs on the tick thread: the link must not go while
 // that tick still uses it.
 
+#include "window/startup.h"
 #include "emulator/emulated_port.h"
 #include "emulator/meter_emulator.h"
-#include "window/startup.h"
-#include "link/uploadData.h"
 #include "emulator/virtual_clock.h"
+#include "link/uploadData.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>

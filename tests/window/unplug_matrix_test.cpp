@@ -3,12 +3,12 @@
 // cut off, no measurement comes from a broken reply, and the backup file holds every measurement
 // that reached the window exactly once.
 
-#include "emulator/sample_measurements.h"
 #include "tests/window/window_fixture.h"
-
-#include <QCheckBox>
+#include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>
+
+#include <QCheckBox>
 
 #include <cstdlib>
 #include <iostream>

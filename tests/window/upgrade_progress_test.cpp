@@ -3,10 +3,12 @@
 // which writes the link state as the worker and the tick would.
 
 #include "tests/window/window_fixture.h"
-#include "window/upgrade_progress_dialog.h"
 #include "window/intake.h"
 #include "window/upgrade_follower.h"
+#include "window/upgrade_progress_dialog.h"
 #include "link/trace.h"
+
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>

@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
