@@ -4,11 +4,12 @@
 // loaded; and the reading of a 50 MB file. Runs on the offscreen platform unless told otherwise.
 
 #include "testbed/bench_figures.h"
-#include "window/backup_file.h"
-#include "review/backup_reading.h"
 #include "review/chart_picture.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
+#include "backup/backup_file.h"
+#include "backup/backup_lines.h"
+#include "backup/backup_reading.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,10 +5,11 @@
 
 #include "testbed/bench_figures.h"
 #include "testbed/recording_notices.h"
-#include "window/backup_file.h"
 #include "window/review_window.h"
 #include "window/trend_chart_view.h"
 #include "review/test_report.h"
+#include "backup/backup_file.h"
+#include "backup/backup_lines.h"
 #include "emulator/sample_measurements.h"
 
 #include <QApplication>

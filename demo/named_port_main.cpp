@@ -3,9 +3,9 @@
 // without them, so the emulated meter on a pseudo-terminal linked as COM5 is reached this way.
 // Everything else is the program's own: its backup folder, its firmware folder, its ending.
 
-#include "window/backup_file.h"
 #include "window/gui_main.h"
 #include "window/startup.h"
+#include "backup/backup_file.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"
 #include "link/uploadData.h"

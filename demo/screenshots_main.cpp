@@ -7,13 +7,14 @@
 
 #include "testbed/emulated_link.h"
 #include "testbed/named_control.h"
-#include "window/backup_file.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
 #include "window/review_window.h"
 #include "window/upgrade_progress_dialog.h"
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade/upgrade_steps.h"
+#include "backup/backup_file.h"
+#include "backup/backup_lines.h"
 #include "emulator/sample_measurements.h"
 
 #include <QAbstractButton>

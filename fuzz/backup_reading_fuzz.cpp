@@ -4,8 +4,8 @@
 // named are the first few, each a line of the file, in its order, with a reason.
 
 #include "fuzz/fuzz_check.h"
-#include "review/backup_lines.h"
-#include "review/backup_reading.h"
+#include "backup/backup_lines.h"
+#include "backup/backup_reading.h"
 
 #include <QBuffer>
 

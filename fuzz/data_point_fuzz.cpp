@@ -2,6 +2,7 @@
 // that is accepted holds fields in range and prints as one backup line.
 
 #include "fuzz/fuzz_check.h"
+#include "backup/backup_lines.h"
 #include "link/data_point.h"
 #include "link/frames.h"
 

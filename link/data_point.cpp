@@ -67,9 +67,3 @@ MeasurementTexts measurement_texts(const Measurement& measurement)
     return {measurement.date_time.text(), resistance_text(measurement.resistance), std::to_string(measurement.period),
         measurement.voltage().text};
 }
-
-std::string measurement_line(const Measurement& measurement)
-{
-    const MeasurementTexts t = measurement_texts(measurement);
-    return t.date_time + ',' + t.resistance + ',' + t.period + ',' + t.voltage + ',';
-}

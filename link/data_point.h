@@ -77,5 +77,3 @@ struct MeasurementTexts {
 
 std::string resistance_text(double ohms);
 MeasurementTexts measurement_texts(const Measurement& measurement);
-// "2023-09-14 10:15:00,1.23E+05,10,100," (each text followed by a comma), without a line end.
-std::string measurement_line(const Measurement& measurement);

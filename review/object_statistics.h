@@ -4,9 +4,9 @@
 // nothing. A short (0 Ω) and the meter's largest readings take part as what they are: with a
 // short among them, the geometric mean and the spread are no numbers, and say so.
 
-#include "review/backup_reading.h"
 #include "review/limits.h"
 #include "review/test_objects.h"
+#include "backup/backup_reading.h"
 
 #include <cstddef>
 #include <cstdint>

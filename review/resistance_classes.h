@@ -2,8 +2,8 @@
 // Presets an operator picks instead of typing limits, each with the source it comes from: the
 // material classes of ESD control, and a least insulation resistance.
 
-#include "review/backup_reading.h"
 #include "review/limits.h"
+#include "backup/backup_reading.h"
 
 #include <QString>
 

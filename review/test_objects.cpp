@@ -1,5 +1,7 @@
 #include "review/test_objects.h"
 
+#include "backup/backup_lines.h"
+
 #include <QHash>
 
 #include <algorithm>

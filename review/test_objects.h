@@ -7,7 +7,7 @@
 // stands twice (the same date and time, resistance, period and voltage) is taken once, under the
 // object it first came under. The reading itself stays as the files hold it.
 
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
 #include <QString>
 #include <QStringList>

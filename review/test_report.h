@@ -7,7 +7,7 @@
 // the locale measures in US units. The file is written whole under a temporary name and then put
 // in place, so a full disk leaves no half report and an earlier file as it was.
 
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
 #include <QImage>
 #include <QLocale>

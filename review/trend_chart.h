@@ -5,9 +5,9 @@
 // row of its own below the lowest decade.
 // Axis labels follow the chart's locale; the backup file's own texts are untouched.
 
-#include "review/backup_reading.h"
 #include "review/resistance_scale.h"
 #include "review/time_ticks.h"
+#include "backup/backup_reading.h"
 
 #include <QChart>
 #include <QPointF>

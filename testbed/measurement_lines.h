@@ -2,6 +2,7 @@
 // Measurements as the lines the backup file holds, so that a test compares them with the lines it
 // expects, written out, and a failure shows the texts.
 
+#include "backup/backup_lines.h"
 #include "link/data_point.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // The backup files a review command names, read, with what was left out and what went wrong said
 // on standard error, as report, plot and summary all say it.
 
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,6 +13,7 @@
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
 #include "upgrade/upgrade_steps.h"
+#include "backup/backup_lines.h"
 #include "packaging/program_layout.h"
 #include "link/data_point.h"
 #include "link/meter_adapters.h"

@@ -3,7 +3,6 @@
 // from the link state the first tick left behind. Its handlers only raise request flags in the
 // link state; the intake picks the answers up every 500 ms.
 
-#include "window/backup_file.h"
 #include "window/box_queue.h"
 #include "window/column_visibility.h"
 #include "window/download_count.h"
@@ -12,6 +11,7 @@
 #include "window/upgrade_progress_dialog.h"
 #include "export/export_queue.h"
 #include "export/switch_values.h"
+#include "backup/backup_file.h"
 #include "resources/icon_file.h"
 #include "link/link_state.h"
 #include "link/notices.h"

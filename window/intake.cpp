@@ -11,6 +11,7 @@
 #include "window/gui_main.h"
 #include "window/review_windows.h"
 #include "upgrade/upgrade_steps.h"
+#include "backup/backup_lines.h"
 #include "link/link_clock.h"
 #include "link/link_state.h"
 #include "link/meter_adapters.h"

@@ -1,7 +1,7 @@
 // Tesmar Connect with a meter on a USB serial adapter.
 
-#include "window/backup_file.h"
 #include "window/startup.h"
+#include "backup/backup_file.h"
 #include "packaging/program_layout.h"
 #include "link/qt_serial_port.h"
 #include "link/trace.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Putting what more files, or another batch, hold after what a review holds already.
 
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
 // Moves everything `more` holds to the end of `into`, its measurements' blocks renumbered to
 // point at the same blocks there.

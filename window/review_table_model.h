@@ -4,7 +4,7 @@
 // the window's plot and report are made from, so that the rows and the plot's points share their
 // indexes.
 
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
 #include <QAbstractTableModel>
 

@@ -1,5 +1,6 @@
 #include "testbed/emulated_link.h"
 #include "testbed/measurement_lines.h"
+#include "backup/backup_lines.h"
 #include "emulator/sample_measurements.h"
 #include "link/frames.h"
 

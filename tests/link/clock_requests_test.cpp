@@ -1,4 +1,5 @@
 #include "testbed/emulated_link.h"
+#include "backup/backup_lines.h"
 #include "emulator/sample_measurements.h"
 #include "link/clock_messages.h"
 #include "link/frames.h"

@@ -1,3 +1,4 @@
+#include "backup/backup_lines.h"
 #include "emulator/record_encoding.h"
 #include "link/data_point.h"
 #include "link/frames.h"

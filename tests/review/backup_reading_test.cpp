@@ -1,8 +1,9 @@
 // Reading backup files back: each kind of line a file may hold, files the program wrote itself,
 // and files that cannot be read.
 
-#include "window/backup_file.h"
-#include "review/backup_reading.h"
+#include "backup/backup_file.h"
+#include "backup/backup_lines.h"
+#include "backup/backup_reading.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "testbed/free_local_port.h"
 #include "testbed/meterctl_run.h"
 #include "testbed/planted_link.h"
+#include "backup/backup_lines.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
 #include "emulator/sample_measurements.h"

@@ -1,7 +1,7 @@
 // The backup file: its name, its exact bytes, and what happens when it cannot be made or written.
 
 #include "tests/window/window_fixture.h"
-#include "window/backup_file.h"
+#include "backup/backup_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -4,6 +4,7 @@
 #include "tests/window/window_fixture.h"
 #include "testbed/memory_sheet.h"
 #include "window/intake.h"
+#include "backup/backup_lines.h"
 #include "link/trace.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "window/review_windows.h"
 #include "window/trend_chart_view.h"
 #include "review/trend_chart.h"
+#include "backup/backup_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // that reached the window exactly once.
 
 #include "tests/window/window_fixture.h"
+#include "backup/backup_lines.h"
 #include "emulator/sample_measurements.h"
 
 #include <gtest/gtest.h>

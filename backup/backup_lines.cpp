@@ -1,4 +1,4 @@
-#include "review/backup_lines.h"
+#include "backup/backup_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::string_view RECORDED_ON = "Recorded on: ";
 constexpr int MAX_PERIOD = 65535;
 constexpr std::size_t MEASUREMENT_FIELDS = 4;
 // A longer field is left out of a reason: what is wrong with it is plain without it.
@@ -173,6 +172,12 @@ std::string fault_reason(const LineFault& fault)
         return "it is longer than " + std::to_string(MAX_LINE_BYTES / 1024) + " KiB, which no backup line is";
     }
     return {};
+}
+
+std::string measurement_line(const Measurement& measurement)
+{
+    const MeasurementTexts t = measurement_texts(measurement);
+    return t.date_time + ',' + t.resistance + ',' + t.period + ',' + t.voltage + ',';
 }
 
 MeasurementLine parse_measurement_line(std::string_view line)

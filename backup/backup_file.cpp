@@ -1,4 +1,6 @@
-#include "window/backup_file.h"
+#include "backup/backup_file.h"
+
+#include "backup/backup_lines.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,5 +190,5 @@ BackupChange BackupFile::write_held()
 
 QStringList header_block(const QString& description, const QString& recorded_on)
 {
-    return {description, QStringLiteral("Recorded on: ") + recorded_on, QString()};
+    return {description, QString::fromUtf8(RECORDED_ON.data(), RECORDED_ON.size()) + recorded_on, QString()};
 }

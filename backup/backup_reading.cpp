@@ -1,6 +1,6 @@
-#include "review/backup_reading.h"
+#include "backup/backup_reading.h"
 
-#include "review/backup_lines.h"
+#include "backup/backup_lines.h"
 #include "link/printable_text.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
-// The two kinds of line a backup file holds besides descriptions, read from their bytes: a
-// measurement line ("2023-09-14 10:15:00,1.23E+05,10,100,") and the "Recorded on: " line of a
-// header block. Pure functions on one line without its line end.
+// The two kinds of line a backup file holds besides descriptions: a measurement line
+// ("2023-09-14 10:15:00,1.23E+05,10,100,") and the "Recorded on: " line of a header block, written
+// and read back from their bytes. Pure functions on one line without its line end.
 
 #include "link/data_point.h"
 
@@ -10,6 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+// What the second line of a header block starts with; the time follows.
+inline constexpr std::string_view RECORDED_ON = "Recorded on: ";
+
+// "2023-09-14 10:15:00,1.23E+05,10,100," (each text followed by a comma), without a line end.
+std::string measurement_line(const Measurement& measurement);
 
 // Longer than any description the window's entry takes (32767 characters of up to three bytes
 // each), so only a file that is no backup has a line this long.
