@@ -49,20 +49,21 @@ int numbers_in_first_rows(const uno::Reference<sheet::XSpreadsheetDocument>& doc
     return numbers;
 }
 
-QVariantList records(int count)
+std::vector<RowTexts> records(int count)
 {
-    QVariantList values;
+    std::vector<RowTexts> rows;
     for (int record = 0; record < count; ++record) {
         const int second = record % 60;
         const int minute = record / 60;
-        values << QStringLiteral("2026-03-14 10:%1:%2").arg(minute, 2, 10, QChar('0')).arg(second, 2, 10, QChar('0'))
-               << QStringLiteral("%1.%2E+05").arg(1 + record % 9).arg(record % 100, 2, 10, QChar('0'))
-               << QString::number(15 + record % 4 * 15) << QStringLiteral("100");
+        rows.push_back(
+            {QStringLiteral("2026-03-14 10:%1:%2").arg(minute, 2, 10, QChar('0')).arg(second, 2, 10, QChar('0')),
+                QStringLiteral("%1.%2E+05").arg(1 + record % 9).arg(record % 100, 2, 10, QChar('0')),
+                QString::number(15 + record % 4 * 15), QStringLiteral("100")});
     }
-    return values;
+    return rows;
 }
 
-double seconds_to_export(const std::string& connection, const QVariantList& values)
+double seconds_to_export(const std::string& connection, const std::vector<RowTexts>& values)
 {
     const auto start = SteadyClock::now();
     export_records(connection, values, {});
@@ -77,7 +78,7 @@ double median(std::vector<double> seconds)
 }
 
 // The median of `times` exports of `values`, all written below one another.
-double median_export(const std::string& connection, const QVariantList& values, int times)
+double median_export(const std::string& connection, const std::vector<RowTexts>& values, int times)
 {
     std::vector<double> seconds;
     for (int exported = 0; exported < times; ++exported)

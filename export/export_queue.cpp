@@ -22,7 +22,7 @@ void trace_export(const ExportJob& job, const std::string& problem, std::chrono:
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     trace_line(export_trace,
         std::string(job.kind == ExportKind::copy ? "Copy" : "Streamed export") + " of "
-            + std::to_string(job.record_count) + " record(s) ended after " + std::to_string(milliseconds)
+            + std::to_string(job.record_count()) + " record(s) ended after " + std::to_string(milliseconds)
             + " ms: " + (problem.empty() ? std::string("written") : problem));
 }
 }
@@ -33,11 +33,7 @@ void spreadsheet_answered()
         queue_of_this_thread->answered();
 }
 
-void run_transfer(SheetConnection& connection, const ExportJob& job)
-{
-    transfer(connection, job.values, job.layout.fill, job.layout.timestamp, job.layout.period, job.layout.voltage,
-        job.record_count);
-}
+void run_transfer(SheetConnection& connection, const ExportJob& job) { transfer(connection, job.rows, job.layout); }
 
 ExportQueue::ExportQueue(Run run, Drop drop, Report report, std::chrono::milliseconds bound)
     : run_(std::move(run))
@@ -121,7 +117,7 @@ void ExportQueue::work()
             return;
         const ExportJob job = std::move(jobs_.front());
         jobs_.pop_front();
-        running_ = Running{job.kind, job.record_count, std::chrono::steady_clock::now() + bound_};
+        running_ = Running{job.kind, job.record_count(), std::chrono::steady_clock::now() + bound_};
         running_changed_.notify_all();
 
         lock.unlock();
@@ -135,7 +131,7 @@ void ExportQueue::work()
         running_changed_.notify_all();
         // A given-up export was reported when it was given up.
         if (!given_up) {
-            settle(outcome, job.record_count);
+            settle(outcome, job.record_count());
             report_unlocked(lock, outcome);
         }
         idle_.notify_all();
@@ -192,7 +188,7 @@ void ExportQueue::settle(ExportOutcome& outcome, int record_count)
         std::erase_if(jobs_, [&outcome](const ExportJob& job) {
             const bool streamed = job.kind == ExportKind::streamed;
             if (streamed)
-                outcome.records_missed += job.record_count;
+                outcome.records_missed += job.record_count();
             return streamed;
         });
     } else if (outcome.kind == ExportKind::copy && !failed) {

@@ -9,11 +9,11 @@
 // ones are refused, since the spreadsheet's active cell is no longer where the next record
 // belongs. The next copy that succeeds resumes them.
 
+#include "export/row_texts.h"
 #include "export/sheet_connection.h"
-#include "export/switch_values.h"
+#include "link/column_layout.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,24 +24,19 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-// The window's fill direction and column switches, as they stood when the export was asked for.
-struct ExportLayout {
-    QString fill = FILL_VERTICAL;
-    QString timestamp = SWITCH_ON;
-    QString period = SWITCH_ON;
-    QString voltage = SWITCH_ON;
-};
+#include <vector>
 
 // "Copy to Excel", or one measurement streamed in while "Auto Connect" is ticked.
 enum class ExportKind { copy, streamed };
 
 struct ExportJob {
     ExportKind kind = ExportKind::copy;
-    // Four per record, as `transfer` takes them.
-    QVariantList values;
-    ExportLayout layout;
-    int record_count = 0;
+    // As the table shows them.
+    std::vector<RowTexts> rows;
+    // The window's fill direction and column switches, as they stood when the export was asked for.
+    ColumnLayout layout;
+
+    int record_count() const { return static_cast<int>(rows.size()); }
 };
 
 // How an export ended: `problem` is empty when it succeeded.
@@ -53,7 +48,7 @@ struct ExportOutcome {
     int records_missed = 0;
 };
 
-// The program's export: `transfer` with the job's values, layout and count.
+// The program's export: `transfer` with the job's rows and layout.
 void run_transfer(SheetConnection& connection, const ExportJob& job);
 
 // Told on a queue's thread each time the spreadsheet program has answered a call of the export under

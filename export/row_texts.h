@@ -3,7 +3,6 @@
 // meterctl download --sheet) writes to the spreadsheet.
 
 #include <QString>
-#include <QVariantList>
 
 #include <array>
 
@@ -13,6 +12,3 @@ struct MeasurementTexts;
 using RowTexts = std::array<QString, 4>;
 
 RowTexts row_texts(const MeasurementTexts& texts);
-
-// Appends the row as one record of an export's values.
-void append_record(QVariantList& values, const RowTexts& row);

@@ -1,31 +1,23 @@
 #include "export/transferData.h"
 
-#include "export/switch_values.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
-constexpr qsizetype VALUES_PER_RECORD = 4;
+// A row's texts in the table's column order.
 enum RecordValue { DATE_TIME, RESISTANCE, PERIOD, VOLTAGE };
 
-struct Switches {
-    const QString& timestamp;
-    const QString& period;
-    const QString& voltage;
-};
-
 // The record's values in the order they are written; the resistance is always among them.
-std::vector<RecordValue> enabled_values(const Switches& switches)
+std::vector<RecordValue> enabled_values(const ColumnLayout& layout)
 {
     std::vector<RecordValue> enabled;
-    if (switches.timestamp == SWITCH_ON)
+    if (layout.date_time)
         enabled.push_back(DATE_TIME);
     enabled.push_back(RESISTANCE);
-    if (switches.period == SWITCH_ON)
+    if (layout.period)
         enabled.push_back(PERIOD);
-    if (switches.voltage == SWITCH_ON)
+    if (layout.voltage)
         enabled.push_back(VOLTAGE);
     return enabled;
 }
@@ -39,20 +31,13 @@ void widen_active_column(Spreadsheet& sheet, double minimum, const QString& text
         sheet.set_active_column_width(needed);
 }
 
-QVariant value_of(const QVariantList& values, qsizetype record, RecordValue which)
-{
-    return values.at(record * VALUES_PER_RECORD + which);
-}
-
-// The longest of the record's texts that are written: a column of horizontal fill holds them all.
-QString widest_text(const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled)
+// The longest of the row's texts that are written: a column of horizontal fill holds them all.
+QString widest_text(const RowTexts& row, const std::vector<RecordValue>& enabled)
 {
     QString widest;
-    for (RecordValue which : enabled) {
-        const QString text = value_of(values, record, which).toString();
-        if (text.size() > widest.size())
-            widest = text;
-    }
+    for (RecordValue which : enabled)
+        if (row[which].size() > widest.size())
+            widest = row[which];
     return widest;
 }
 
@@ -90,47 +75,42 @@ void check_room(const SheetRoom& room, qsizetype records, std::size_t values_per
 
 // `step` is 1 to leave the next record's start cell active, 0 to stay at this record's start when
 // the next one would lie off the sheet.
-void write_row(
-    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled, int step)
+void write_row(Spreadsheet& sheet, const RowTexts& row, const std::vector<RecordValue>& enabled, int step)
 {
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)
             sheet.select_offset(0, 1);
-        const QVariant value = value_of(values, record, enabled[k]);
-        sheet.set_active_value(value);
+        const QString& text = row[enabled[k]];
+        sheet.set_active_value(text);
         if (enabled[k] == DATE_TIME)
-            widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, value.toString());
+            widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, text);
         else if (enabled[k] == RESISTANCE)
-            widen_active_column(sheet, RESISTANCE_COLUMN_WIDTH, value.toString());
+            widen_active_column(sheet, RESISTANCE_COLUMN_WIDTH, text);
     }
     sheet.select_offset(step, 1 - static_cast<int>(enabled.size()));
 }
 
-void write_column(
-    Spreadsheet& sheet, const QVariantList& values, qsizetype record, const std::vector<RecordValue>& enabled, int step)
+void write_column(Spreadsheet& sheet, const RowTexts& row, const std::vector<RecordValue>& enabled, int step)
 {
-    widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, widest_text(values, record, enabled));
+    widen_active_column(sheet, DATE_TIME_COLUMN_WIDTH, widest_text(row, enabled));
     for (std::size_t k = 0; k < enabled.size(); ++k) {
         if (k > 0)
             sheet.select_offset(1, 0);
-        sheet.set_active_value(value_of(values, record, enabled[k]));
+        sheet.set_active_value(row[enabled[k]]);
     }
     sheet.select_offset(1 - static_cast<int>(enabled.size()), step);
 }
 }
 
-transfer::transfer(SheetConnection& connection, const QVariantList& values, const QString& fillVar,
-    const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal,
-    int record_count)
+transfer::transfer(SheetConnection& connection, const std::vector<RowTexts>& rows, const ColumnLayout& layout)
 {
     Spreadsheet& sheet = connection.reach();
     sheet.show();
-    // A list shorter than the count ends the export at its last whole record.
-    const qsizetype records = std::min<qsizetype>(record_count, values.size() / VALUES_PER_RECORD);
-    if (records <= 0)
+    const auto records = static_cast<qsizetype>(rows.size());
+    if (records == 0)
         return;
-    const std::vector<RecordValue> enabled = enabled_values({checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal});
-    const bool vertical = fillVar == FILL_VERTICAL;
+    const std::vector<RecordValue> enabled = enabled_values(layout);
+    const bool vertical = layout.fill == Fill::vertical;
     const SheetRoom room = sheet.writable_room();
     check_room(room, records, enabled.size(), vertical);
     // A fill that ends at the sheet's edge has no next start cell: its last record's start stays active.
@@ -138,10 +118,11 @@ transfer::transfer(SheetConnection& connection, const QVariantList& values, cons
     for (qsizetype record = 0; record < records; ++record) {
         const int step = record + 1 < records || room_after ? 1 : 0;
         sheet.align_active_cell_left();
+        const RowTexts& row = rows[static_cast<std::size_t>(record)];
         if (vertical)
-            write_row(sheet, values, record, enabled, step);
+            write_row(sheet, row, enabled, step);
         else
-            write_column(sheet, values, record, enabled, step);
+            write_column(sheet, row, enabled, step);
     }
     sheet.flush();
 }

@@ -5,20 +5,18 @@
 // record fits on the sheet. The window runs exports on a thread of their own (export_queue.h),
 // one at a time, each with the switch values as they stood when it was asked for.
 
+#include "export/row_texts.h"
 #include "export/sheet_connection.h"
+#include "link/column_layout.h"
 
-#include <QString>
-#include <QVariantList>
+#include <vector>
 
 class transfer {
 public:
-    // Writes into the application `connection` reaches afresh. values: four per record
-    // (date-and-time text, resistance text, period, voltage); the first record_count records are
-    // written. Throws SpreadsheetError: before anything is written when the records do not fit;
-    // after a failure part-way, the cells written stay.
-    transfer(SheetConnection& connection, const QVariantList& values, const QString& fillVar,
-        const QString& checkboxTimestampVal, const QString& checkboxEpVal, const QString& checkboxVoltagesVal,
-        int record_count);
+    // Writes the rows, each as the table shows it, into the application `connection` reaches
+    // afresh, with the values `layout` leaves on. Throws SpreadsheetError: before anything is
+    // written when the rows do not fit; after a failure part-way, the cells written stay.
+    transfer(SheetConnection& connection, const std::vector<RowTexts>& rows, const ColumnLayout& layout);
 };
 
 // Minimum column widths, in the application's character widths: the date-and-time column (and

@@ -45,12 +45,12 @@ bool is_download(Command command) { return command == Command::download; }
 
 bool is_summary(Command command) { return command == Command::summary; }
 
-QString fill_from(const QString& value)
+Fill fill_from(const QString& value)
 {
     if (value == QLatin1String("vertical"))
-        return FILL_VERTICAL;
+        return Fill::vertical;
     if (value == QLatin1String("horizontal"))
-        return FILL_HORIZONTAL;
+        return Fill::horizontal;
     usage_error(QStringLiteral("--fill takes vertical or horizontal, not '%1'").arg(value));
 }
 
@@ -257,7 +257,7 @@ Invocation parse_command_line(const QStringList& arguments)
             usage_error(words_of(invocation.command) + QStringLiteral(" takes no ") + dashed(row));
         store_option(parser, row, invocation);
     }
-    if (!invocation.sheet && invocation.sheet_layout != SheetLayout{})
+    if (!invocation.sheet && invocation.sheet_layout != ColumnLayout{})
         usage_error(QStringLiteral("--fill, --no-date, --no-period and --no-voltage go with --sheet"));
     if (invocation.limits && invocation.classes)
         usage_error(QStringLiteral("give --limits or --class, not both"));

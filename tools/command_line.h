@@ -48,7 +48,7 @@ struct Invocation {
     // download --sheet: the measurements also go to the running spreadsheet, laid out as
     // --fill, --no-date, --no-period and --no-voltage say.
     bool sheet = false;
-    SheetLayout sheet_layout;
+    ColumnLayout sheet_layout;
     // --verbose: the link's trace lines go to standard error.
     bool verbose = false;
     // --yes: upgrade answers its question yes without asking.

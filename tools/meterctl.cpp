@@ -139,7 +139,7 @@ std::vector<Measurement> write_new_measurements(LinkState& state, LineOutput& ou
 }
 
 // After the lines, so that a spreadsheet that cannot be reached loses none of them.
-bool write_to_spreadsheet(const std::vector<Measurement>& measurements, const SheetLayout& layout)
+bool write_to_spreadsheet(const std::vector<Measurement>& measurements, const ColumnLayout& layout)
 {
     if (measurements.empty()) {
         report("no measurements to write to the spreadsheet");

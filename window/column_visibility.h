@@ -3,7 +3,7 @@
 // displays four columns: each hidden data column is replaced by a blank filler on the right, so
 // the table keeps its width and the scrollbar stays at its right-hand side.
 
-#include "export/switch_values.h"
+#include "window/switch_values.h"
 
 #include <QStringList>
 

@@ -34,12 +34,12 @@ QStringList date_times_of(const MeasurementTableModel& table)
 }
 
 // The four data columns of every row from `first` on; hidden columns are taken all the same.
-QVariantList values_from(const MeasurementTableModel& table, int first)
+std::vector<RowTexts> rows_from(const MeasurementTableModel& table, int first)
 {
-    QVariantList values;
+    std::vector<RowTexts> rows;
     for (int row = first; row < table.rowCount(); ++row)
-        append_record(values, table.row(row));
-    return values;
+        rows.push_back(table.row(row));
+    return rows;
 }
 }
 
@@ -54,7 +54,7 @@ void guiMain::clickCopy()
     // Copying the whole table covers the missed measurements as copying only them does.
     catch_up_.copy_started();
     update_cursor();
-    exports_->copy({ExportKind::copy, values_from(table, first), export_layout(), table.rowCount() - first});
+    exports_->copy({ExportKind::copy, rows_from(table, first), export_layout()});
 }
 
 // Only the measurements the spreadsheet missed, when there are some and the operator agrees: the
@@ -90,11 +90,9 @@ void guiMain::finish_copy(const QString& problem)
 
 void guiMain::stream_rows_from(int first)
 {
-    const ExportLayout layout = export_layout();
+    const ColumnLayout layout = export_layout();
     for (int row = first; row < datatreeRows->rowCount(); ++row) {
-        QVariantList values;
-        append_record(values, datatreeRows->row(row));
-        if (!exports_->stream({ExportKind::streamed, values, layout, 1}))
+        if (!exports_->stream({ExportKind::streamed, {datatreeRows->row(row)}, layout}))
             catch_up_.count_refused();
     }
 }

@@ -8,9 +8,9 @@
 #include "window/download_count.h"
 #include "window/measurement_table_model.h"
 #include "window/spreadsheet_catch_up.h"
+#include "window/switch_values.h"
 #include "window/upgrade_progress_dialog.h"
 #include "export/export_queue.h"
-#include "export/switch_values.h"
 #include "backup/backup_file.h"
 #include "resources/icon_file.h"
 #include "link/link_state.h"
@@ -132,7 +132,7 @@ public:
     int datapoints_counted() const { return datapoints; }
     int autoconnect_value() const { return autoconnect; }
     // The switch values `fillVar`, `checkboxTimestampVal`, `checkboxEpVal`, `checkboxVoltagesVal`.
-    ExportLayout export_layout() const;
+    ColumnLayout export_layout() const;
     const BackupFile& backup_file() const { return *backup_; }
     // The dialog of the current upgrade; none before the first request and after it has closed.
     progress* progress_dialog() const { return progressDialog; }

@@ -53,12 +53,6 @@ QString clock_text(const std::optional<DateTime>& time)
     return time ? QString::fromStdString(time->clock_text()) : QString();
 }
 
-QVariantList export_values(const MeasurementTexts& texts, const Measurement& measurement)
-{
-    return {QString::fromStdString(texts.date_time), QString::fromStdString(texts.resistance), measurement.period,
-        measurement.voltage().volts};
-}
-
 // Appends the measurements whose date and time the table does not hold yet, in batch order, and
 // returns them.
 std::vector<AddedMeasurement> add_new_rows(MeasurementTableModel& table, const std::vector<Measurement>& batch)
@@ -226,18 +220,18 @@ void guiMain::export_new_measurements(const std::vector<AddedMeasurement>& added
 {
     if (!link_state_.acquire_single_data_points_flag.load())
         return;
-    const ExportLayout layout = export_layout();
+    const ColumnLayout layout = export_layout();
     const int missed_before = catch_up_.missed();
     for (const AddedMeasurement& each : added)
-        if (!exports_->stream({ExportKind::streamed, export_values(each.texts, each.measurement), layout, 1}))
+        if (!exports_->stream({ExportKind::streamed, {row_texts(each.texts)}, layout}))
             catch_up_.count_refused();
     if (catch_up_.missed() != missed_before)
         write_streamed_export_line();
 }
 
-ExportLayout guiMain::export_layout() const
+ColumnLayout guiMain::export_layout() const
 {
-    return {fillVar, checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal};
+    return column_layout(fillVar, checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal);
 }
 
 // A failed streamed export is a line in the window, not a box: an operator who streams into the

@@ -13,7 +13,6 @@
 #include "export/sheet_connection.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <windows.h>
 #include <condition_variable>
@@ -40,14 +39,14 @@ void say(const char* format, Values... values)
     std::fflush(stdout);
 }
 
-QVariantList records(int count)
+std::vector<RowTexts> records(int count)
 {
-    QVariantList values;
+    std::vector<RowTexts> rows;
     for (int k = 0; k < count; ++k)
-        values << QStringLiteral("2026-03-14 09:%1:00").arg(k % 60, 2, 10, QLatin1Char('0'))
-               << QStringLiteral("1.%1E+05").arg(k % 100, 2, 10, QLatin1Char('0')) << QStringLiteral("60")
-               << QStringLiteral("100");
-    return values;
+        rows.push_back({QStringLiteral("2026-03-14 09:%1:00").arg(k % 60, 2, 10, QLatin1Char('0')),
+            QStringLiteral("1.%1E+05").arg(k % 100, 2, 10, QLatin1Char('0')), QStringLiteral("60"),
+            QStringLiteral("100")});
+    return rows;
 }
 
 // The program's queue, one copy at a time, waited for.
@@ -60,10 +59,10 @@ public:
     }
 
     // Milliseconds from asking for the copy to its outcome; false in `landed` when it failed.
-    double copy(const QVariantList& values, bool& landed)
+    double copy(const std::vector<RowTexts>& values, bool& landed)
     {
         const auto start = SteadyClock::now();
-        queue_.copy({ExportKind::copy, values, {}, static_cast<int>(values.size() / 4)});
+        queue_.copy({ExportKind::copy, values, {}});
         std::unique_lock lock(mutex_);
         told_.wait(lock, [this] { return outcome_.has_value(); });
         const double took = milliseconds_since(start);
@@ -90,7 +89,7 @@ private:
     ExportQueue queue_;
 };
 
-double median_copy(Copies& copies, const QVariantList& values, bool& landed)
+double median_copy(Copies& copies, const std::vector<RowTexts>& values, bool& landed)
 {
     std::vector<double> times;
     for (int run = 0; run < TIMED_COPIES; ++run)
@@ -122,14 +121,14 @@ int main()
     bool landed = true;
     {
         Copies copies;
-        const QVariantList small = records(SMALL);
-        const QVariantList large = records(LARGE);
+        const std::vector<RowTexts> small = records(SMALL);
+        const std::vector<RowTexts> large = records(LARGE);
         const double first = copies.copy(small, landed);
         const Memory after_first = memory_now();
         say("first copy, %d records, attaching to Excel: %.1f ms\n", SMALL, first);
         say("%d records: median of %d copies %.1f ms\n", SMALL, TIMED_COPIES, median_copy(copies, small, landed));
         say("%d records: median of %d copies %.1f ms\n", LARGE, TIMED_COPIES, median_copy(copies, large, landed));
-        const QVariantList few = records(FEW);
+        const std::vector<RowTexts> few = records(FEW);
         for (int copied = 1 + 2 * TIMED_COPIES; copied < COPIES_FOR_MEMORY; ++copied)
             copies.copy(few, landed);
         const Memory after_last = memory_now();

@@ -1,6 +1,5 @@
 #include "calc_export_driver.h"
 
-#include "export/switch_values.h"
 #include "export/transferData.h"
 
 #include <QLibrary>
@@ -30,15 +29,13 @@ std::unique_ptr<Spreadsheet> open_calc_spreadsheet(const std::string& connection
 
 void drop_calc_connection() { entry_point<DropCalcConnection>("tesmar_drop_calc_connection")(); }
 
-void export_records(const std::string& connection, const QVariantList& values, const Layout& layout)
+void export_records(const std::string& connection, const std::vector<RowTexts>& rows, const ColumnLayout& layout)
 {
-    auto switch_value = [](bool on) { return on ? SWITCH_ON : SWITCH_OFF; };
     if (connection.empty())
         qunsetenv("TESMAR_OFFICE");
     else
         qputenv("TESMAR_OFFICE", QByteArray::fromStdString(connection));
     // Let go of the office when this returns, not while the program's statics are torn down.
     SheetConnection sheet;
-    transfer(sheet, values, layout.vertical ? FILL_VERTICAL : FILL_HORIZONTAL, switch_value(layout.date_time),
-        switch_value(layout.period), switch_value(layout.voltage), static_cast<int>(values.size() / 4));
+    transfer(sheet, rows, layout);
 }

@@ -3,24 +3,17 @@
 // direct look at the sheet, or reached by the real export through TESMAR_OFFICE. An empty
 // connection is the user's own office.
 
+#include "export/row_texts.h"
 #include "export/spreadsheet.h"
-
-#include <QVariantList>
+#include "link/column_layout.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 std::unique_ptr<Spreadsheet> open_calc_spreadsheet(const std::string& connection);
 // The plugin's own drop of its connection.
 void drop_calc_connection();
 
-struct Layout {
-    bool vertical = true;
-    bool date_time = true;
-    bool period = true;
-    bool voltage = true;
-};
-
-// The program's own export of every record in `values` (four per record: date and time,
-// resistance, period, voltage) into the office at `connection`, with the window's switches.
-void export_records(const std::string& connection, const QVariantList& values, const Layout& layout);
+// The program's own export of the rows into the office at `connection`, with the window's switches.
+void export_records(const std::string& connection, const std::vector<RowTexts>& rows, const ColumnLayout& layout);

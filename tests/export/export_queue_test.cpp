@@ -16,9 +16,10 @@
 namespace {
 using namespace std::chrono_literals;
 
-ExportJob job_named(const QString& name) { return {ExportKind::copy, {name}, {}, 1}; }
+// A job of one row, named by its first text.
+ExportJob job_named(const QString& name) { return {ExportKind::copy, {{name, {}, {}, {}}}, {}}; }
 
-QString name_of(const ExportJob& job) { return job.values.first().toString(); }
+QString name_of(const ExportJob& job) { return job.rows.front()[0]; }
 
 // What the queue ran and reported, in order; "fail" in a job's name makes it fail.
 struct Recorder {
@@ -67,7 +68,7 @@ TEST(ExportQueue, ExportsRunInOrderAndAFailedStreamedOnePausesTheStreamedOnesUnt
     EXPECT_TRUE(queue.stream(job_named("streamed 2, let go")));
     queue.copy(job_named("copy fail"));
     ExportJob two_records = job_named("streamed 3 and 4, let go");
-    two_records.record_count = 2;
+    two_records.rows.push_back(two_records.rows.front());
     EXPECT_TRUE(queue.stream(two_records));
     closed.unlock();
     queue.wait_until_idle();

@@ -2,7 +2,6 @@
 // both fills, the widths, the alignment, successive exports and a failure part-way.
 
 #include "testbed/memory_sheet.h"
-#include "export/switch_values.h"
 #include "export/transferData.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +14,11 @@ const CellAt D4{3, 3};
 
 // Two records whose values name themselves: "T1" is the first record's date and time, "R2" the
 // second's resistance, and so on.
-QVariantList two_records() { return {"T1", "R1", "P1", "V1", "T2", "R2", "P2", "V2"}; }
+std::vector<RowTexts> two_records() { return {{"T1", "R1", "P1", "V1"}, {"T2", "R2", "P2", "V2"}}; }
 
-QString on_off(bool on) { return on ? SWITCH_ON : SWITCH_OFF; }
-
-struct Export {
-    QString fill = FILL_VERTICAL;
-    bool date_time = true;
-    bool period = true;
-    bool voltage = true;
-};
-
-void run_export(SheetConnection& connection, const Export& e, const QVariantList& values, int records)
+void run_export(SheetConnection& connection, const ColumnLayout& layout, const std::vector<RowTexts>& rows)
 {
-    const QString timestamp = on_off(e.date_time);
-    const QString period = on_off(e.period);
-    const QString voltage = on_off(e.voltage);
-    transfer(connection, values, e.fill, timestamp, period, voltage, records);
+    transfer(connection, rows, layout);
 }
 
 // The letters of the values a record writes, in the order written.
@@ -52,15 +39,15 @@ const SwitchCase SWITCH_CASES[] = {
 
 TEST(Transfer, EachSwitchCombinationWritesItsValuesInOrderInBothFills)
 {
-    for (const QString& fill : {FILL_VERTICAL, FILL_HORIZONTAL}) {
+    for (const Fill fill : {Fill::vertical, Fill::horizontal}) {
         for (const SwitchCase& c : SWITCH_CASES) {
-            SCOPED_TRACE(fill.toStdString() + " " + c.written);
+            SCOPED_TRACE(std::string(fill == Fill::vertical ? "vertical " : "horizontal ") + c.written);
             MemorySheet sheet;
             sheet.active = D4;
             ExportsTo exports(sheet);
-            run_export(exports.connection, {fill, c.date_time, c.period, c.voltage}, two_records(), 2);
+            run_export(exports.connection, {fill, c.date_time, c.period, c.voltage}, two_records());
 
-            const bool vertical = fill == FILL_VERTICAL;
+            const bool vertical = fill == Fill::vertical;
             std::map<CellAt, QVariant> expected;
             for (int record = 0; record < 2; ++record) {
                 for (int k = 0; k < static_cast<int>(c.written.size()); ++k) {
@@ -87,11 +74,11 @@ TEST(Transfer, ColumnsAreWidenedToTheirTextAndNeverNarrowed)
     constexpr double NARROW = 3.0;
     constexpr double WIDE = 20.0;
     constexpr int D = 3, E = 4;
-    const QVariantList records{
-        "2026-12-18 09:08:06", "1.23E+05", 15, 100.0, "2026-12-18 09:08:21", "4.56E+11", 15, 100.0};
+    const std::vector<RowTexts> records{
+        {"2026-12-18 09:08:06", "1.23E+05", "15", "100"}, {"2026-12-18 09:08:21", "4.56E+11", "15", "100"}};
     struct Case {
         const char* name;
-        Export e;
+        ColumnLayout e;
         std::map<int, double> before;
         std::map<int, double> after;
     };
@@ -99,12 +86,12 @@ TEST(Transfer, ColumnsAreWidenedToTheirTextAndNeverNarrowed)
         {"vertical: date column to 19, the resistance column kept at the sheet's 8.43", {}, {}, {{D, 19.0}}},
         {"vertical: a narrow resistance column to 8", {}, {{E, NARROW}}, {{D, 19.0}, {E, 8.0}}},
         {"vertical: a wider date column kept", {}, {{D, WIDE}, {E, NARROW}}, {{D, WIDE}, {E, 8.0}}},
-        {"vertical without the date: the resistance column first, to 8 only", {FILL_VERTICAL, false},
+        {"vertical without the date: the resistance column first, to 8 only", {Fill::vertical, false},
             {{D, NARROW}, {E, NARROW}}, {{D, 8.0}, {E, NARROW}}},
-        {"horizontal: each record's column to its date's 19", {FILL_HORIZONTAL}, {}, {{D, 19.0}, {E, 19.0}}},
-        {"horizontal without the date: to the minimum of 14", {FILL_HORIZONTAL, false}, {{D, NARROW}},
+        {"horizontal: each record's column to its date's 19", {Fill::horizontal}, {}, {{D, 19.0}, {E, 19.0}}},
+        {"horizontal without the date: to the minimum of 14", {Fill::horizontal, false}, {{D, NARROW}},
             {{D, 14.0}, {E, 14.0}}},
-        {"horizontal: a wider column kept", {FILL_HORIZONTAL}, {{D, WIDE}}, {{D, WIDE}, {E, 19.0}}},
+        {"horizontal: a wider column kept", {Fill::horizontal}, {{D, WIDE}}, {{D, WIDE}, {E, 19.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,22 +99,22 @@ TEST(Transfer, ColumnsAreWidenedToTheirTextAndNeverNarrowed)
         sheet.active = D4;
         sheet.widths = c.before;
         ExportsTo exports(sheet);
-        run_export(exports.connection, c.e, records, 2);
+        run_export(exports.connection, c.e, records);
         EXPECT_EQ(sheet.widths, c.after);
     }
 }
 
 TEST(Transfer, StreamedOneRecordExportsLandOneAfterAnother)
 {
-    for (const QString& fill : {FILL_VERTICAL, FILL_HORIZONTAL}) {
-        SCOPED_TRACE(fill.toStdString());
+    for (const Fill fill : {Fill::vertical, Fill::horizontal}) {
+        SCOPED_TRACE(fill == Fill::vertical ? "vertical" : "horizontal");
         MemorySheet sheet;
         sheet.active = D4;
         ExportsTo exports(sheet);
         for (int k = 1; k <= 3; ++k)
-            run_export(exports.connection, {fill}, {QStringLiteral("T%1").arg(k), "R", 15, 100.0}, 1);
+            run_export(exports.connection, {fill}, {{QStringLiteral("T%1").arg(k), "R", "15", "100"}});
 
-        const bool vertical = fill == FILL_VERTICAL;
+        const bool vertical = fill == Fill::vertical;
         for (int k = 0; k < 3; ++k) {
             const CellAt start = vertical ? CellAt{D4.row + k, D4.column} : CellAt{D4.row, D4.column + k};
             EXPECT_EQ(sheet.cells[start], QStringLiteral("T%1").arg(k + 1)) << "record " << k + 1;
@@ -140,11 +127,11 @@ TEST(Transfer, StreamedOneRecordExportsLandOneAfterAnother)
     }
 }
 
-TEST(Transfer, ARecordCountOfZeroStillObtainsAndShowsTheApplication)
+TEST(Transfer, NoRowsStillObtainAndShowTheApplication)
 {
     MemorySheet sheet;
     ExportsTo exports(sheet);
-    run_export(exports.connection, {}, two_records(), 0);
+    run_export(exports.connection, {}, {});
     EXPECT_EQ(exports.times_obtained, 1);
     EXPECT_EQ(sheet.times_shown, 1);
     EXPECT_TRUE(sheet.cells.empty());
@@ -159,7 +146,7 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
     whole.active = D4;
     {
         ExportsTo exports(whole);
-        run_export(exports.connection, {}, two_records(), 2);
+        run_export(exports.connection, {}, two_records());
     }
     ASSERT_EQ(whole.cells.size(), 8u);
     std::size_t cells_before = 0;
@@ -170,7 +157,7 @@ TEST(Transfer, AFailurePartWayStopsTheExportAndKeepsTheCellsWritten)
         sheet.fail_at_call(n, "Excel is busy");
         ExportsTo exports(sheet);
         try {
-            run_export(exports.connection, {}, two_records(), 2);
+            run_export(exports.connection, {}, two_records());
             ADD_FAILURE() << "the export went on past the failure";
         } catch (const SpreadsheetError& error) {
             EXPECT_STREQ(error.what(), "Excel is busy");
@@ -191,7 +178,7 @@ TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
     const CellAt last{1'048'575, 16'383};
     struct Case {
         const char* name;
-        Export e;
+        ColumnLayout e;
         CellAt start;
         std::string message;  // empty: both records are written, leaving `active_after` active
         CellAt active_after{};
@@ -202,13 +189,13 @@ TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
             "Only 1 of the 2 records fit between cell A1048576 and the sheet's last row"},
         {"vertical, four values from the third-last column", {}, {0, last.column - 2},
             "No record fits between cell XFB1 and the sheet's last column"},
-        {"vertical, the resistance alone in the last column", {FILL_VERTICAL, false, false, false}, {0, last.column},
+        {"vertical, the resistance alone in the last column", {Fill::vertical, false, false, false}, {0, last.column},
             "", {2, last.column}},
-        {"horizontal, one column left", {FILL_HORIZONTAL}, {3, last.column},
+        {"horizontal, one column left", {Fill::horizontal}, {3, last.column},
             "Only 1 of the 2 records fit between cell XFD4 and the sheet's last column"},
-        {"horizontal, four values from the third-last row", {FILL_HORIZONTAL}, {last.row - 2, 3},
+        {"horizontal, four values from the third-last row", {Fill::horizontal}, {last.row - 2, 3},
             "No record fits between cell D1048574 and the sheet's last row"},
-        {"horizontal, both records in the last two columns", {FILL_HORIZONTAL}, {3, last.column - 1}, "",
+        {"horizontal, both records in the last two columns", {Fill::horizontal}, {3, last.column - 1}, "",
             {3, last.column}},
     };
     for (const Case& c : cases) {
@@ -217,13 +204,13 @@ TEST(Transfer, AFillThatWouldRunOffTheSheetIsRefusedBeforeAnythingIsWritten)
         sheet.active = c.start;
         ExportsTo exports(sheet);
         if (c.message.empty()) {
-            EXPECT_NO_THROW(run_export(exports.connection, c.e, two_records(), 2));
+            EXPECT_NO_THROW(run_export(exports.connection, c.e, two_records()));
             EXPECT_EQ(sheet.aligned_left.size(), 2u);
             EXPECT_EQ(sheet.active, c.active_after);
             continue;
         }
         try {
-            run_export(exports.connection, c.e, two_records(), 2);
+            run_export(exports.connection, c.e, two_records());
             ADD_FAILURE() << "the export was not refused";
         } catch (const SpreadsheetError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -239,7 +226,7 @@ TEST(Transfer, ASheetThatCannotBeWrittenIsRefusedWithItsReason)
     MemorySheet sheet;
     sheet.refusal = "The sheet \"Sheet1\" is protected";
     ExportsTo exports(sheet);
-    EXPECT_THROW(run_export(exports.connection, {}, two_records(), 2), SpreadsheetError);
+    EXPECT_THROW(run_export(exports.connection, {}, two_records()), SpreadsheetError);
     EXPECT_TRUE(sheet.cells.empty());
 }
 }

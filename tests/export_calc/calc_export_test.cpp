@@ -72,8 +72,8 @@ TEST_F(CalcExport, VerticalFillWritesTwoRowsAsTypedAndLeavesTheNextRowActive)
 TEST_F(CalcExport, HorizontalFillWritesTwoColumnsAndLeavesTheNextColumnActive)
 {
     select("D4");
-    export_records(
-        office->connection(), TWO_RECORDS, {.vertical = false, .date_time = false, .period = true, .voltage = false});
+    export_records(office->connection(), TWO_RECORDS,
+        {.fill = Fill::horizontal, .date_time = false, .period = true, .voltage = false});
 
     EXPECT_EQ(shown("D4"), "1.23E+05");
     EXPECT_DOUBLE_EQ(cell("D5")->getValue(), 60);
@@ -146,13 +146,13 @@ TEST_F(CalcExport, AFillThatWouldRunOffTheSheetOrIntoAProtectedSheetWritesNothin
         const char* name;
         int column;
         int row;
-        Layout layout;
+        ColumnLayout layout;
         bool protect;
         std::string message;
     };
     const Case cases[] = {
         {"vertical from the last row", 3, last.EndRow, {}, false, "Only 1 of the 2 records fit between cell D"},
-        {"horizontal from the last column", last.EndColumn, 3, {.vertical = false}, false,
+        {"horizontal from the last column", last.EndColumn, 3, {.fill = Fill::horizontal}, false,
             "Only 1 of the 2 records fit between cell "},
         {"a protected sheet", 3, 3, {}, true, "is protected"},
     };

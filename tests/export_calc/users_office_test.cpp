@@ -8,7 +8,6 @@
 #include "headless_office.h"
 #include "testbed/meterctl_run.h"
 #include "export/spreadsheet.h"
-#include "export/switch_values.h"
 #include "export/transferData.h"
 #include "emulator/meter_emulator.h"
 #include "emulator/pty_meter.h"
@@ -44,7 +43,7 @@
 using namespace css;
 
 namespace {
-const QVariantList ONE_RECORD{"2026-03-14 09:26:53", "1.23E+05", "60", "100"};
+const std::vector<RowTexts> ONE_RECORD{{"2026-03-14 09:26:53", "1.23E+05", "60", "100"}};
 constexpr double RESISTANCE = 123000;
 constexpr int RESISTANCE_COLUMN = 1;
 const std::vector<Measurement> STORED{{{2024, 3, 8, 9, 26, 53}, 5e9, 30, 6}};
@@ -94,10 +93,10 @@ private:
 };
 
 // The export's message, or empty when it succeeded.
-std::string why_exporting_fails(const QVariantList& values = ONE_RECORD)
+std::string why_exporting_fails(const std::vector<RowTexts>& rows = ONE_RECORD)
 {
     try {
-        export_records({}, values, {});
+        export_records({}, rows, {});
         return {};
     } catch (const SpreadsheetError& error) {
         return error.what();
@@ -269,7 +268,7 @@ TEST_F(UsersOffice, AnOfficeClosedAndStartedAgainBetweenTwoExportsGetsTheSecond)
 TEST_F(UsersOffice, DroppingTheConnectionEndsACallWaitingOnAStoppedOffice)
 {
     constexpr int HELD_RECORDS = 999;
-    const QVariantList AFTERWARDS{"2026-03-14 09:27:10", "9.87E+03", "15", "100"};
+    const std::vector<RowTexts> AFTERWARDS{{"2026-03-14 09:27:10", "9.87E+03", "15", "100"}};
     std::unique_ptr<Spreadsheet> held;
     struct Case {
         const char* name;
@@ -284,7 +283,7 @@ TEST_F(UsersOffice, DroppingTheConnectionEndsACallWaitingOnAStoppedOffice)
             [&] {
                 held = open_calc_spreadsheet({});
                 for (int record = 0; record < HELD_RECORDS; ++record) {
-                    held->set_active_value(ONE_RECORD[1]);
+                    held->set_active_value(ONE_RECORD[0][1]);
                     held->select_offset(1, 0);
                 }
             },
@@ -330,12 +329,12 @@ TEST_F(UsersOffice, DroppingTheConnectionEndsACallWaitingOnAStoppedOffice)
 // dropped connection.
 TEST_F(UsersOffice, TheExportAfterADropWritesThoughTheLastExportsSpreadsheetWasKept)
 {
-    const QVariantList AFTERWARDS{"2026-03-14 09:27:10", "9.87E+03", "15", "100"};
+    const std::vector<RowTexts> AFTERWARDS{{"2026-03-14 09:27:10", "9.87E+03", "15", "100"}};
     SheetConnection connection;
-    transfer(connection, ONE_RECORD, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1);
+    transfer(connection, ONE_RECORD, {});
     ASSERT_TRUE(connection.holds_handle());
     drop_spreadsheet_connection();
-    EXPECT_NO_THROW(transfer(connection, AFTERWARDS, FILL_VERTICAL, SWITCH_ON, SWITCH_ON, SWITCH_ON, 1));
+    EXPECT_NO_THROW(transfer(connection, AFTERWARDS, {}));
     connection.let_go();
     EXPECT_DOUBLE_EQ(resistance_at(0), RESISTANCE);
     EXPECT_DOUBLE_EQ(resistance_at(1), 9870);

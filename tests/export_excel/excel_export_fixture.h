@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QVariantList>
-
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,9 +18,9 @@
 #include <string>
 #include <vector>
 
-inline ExportJob job_of(const QVariantList& values, const ExportLayout& layout = {})
+inline ExportJob job_of(const std::vector<RowTexts>& rows, const ColumnLayout& layout = {})
 {
-    return {ExportKind::copy, values, layout, static_cast<int>(values.size() / 4)};
+    return {ExportKind::copy, rows, layout};
 }
 
 // The record's lines that say what the sheet holds, in its order: cells, widths, alignments and the

@@ -3,7 +3,6 @@
 // sheet's edges, and the program's messages when the sheet cannot be written or Excel is not there.
 
 #include "excel_export_fixture.h"
-#include "export/switch_values.h"
 
 #include <string>
 #include <vector>
@@ -19,19 +18,19 @@ class ExcelExport : public ExcelStandInTest {};
 struct Case {
     const char* name;
     std::vector<std::wstring> options;
-    ExportLayout layout;
+    ColumnLayout layout;
     // Empty when the export succeeds; else a part of its message.
     std::string problem;
     // The sheet afterwards, as the record lists it (rows and columns counted from 1: D4 is 4 4).
     std::vector<std::string> sheet;
 };
 
-const ExportLayout VERTICAL{};
-const ExportLayout HORIZONTAL{FILL_HORIZONTAL};
-const ExportLayout ONLY_RESISTANCE_AND_PERIOD_DOWN{FILL_VERTICAL, SWITCH_OFF, SWITCH_ON, SWITCH_OFF};
-const ExportLayout ONLY_RESISTANCE_AND_PERIOD_ACROSS{FILL_HORIZONTAL, SWITCH_OFF, SWITCH_ON, SWITCH_OFF};
-const ExportLayout ONLY_RESISTANCE_DOWN{FILL_VERTICAL, SWITCH_OFF, SWITCH_OFF, SWITCH_OFF};
-const ExportLayout DATE_AND_VOLTAGE_DOWN{FILL_VERTICAL, SWITCH_ON, SWITCH_OFF, SWITCH_ON};
+const ColumnLayout VERTICAL{};
+const ColumnLayout HORIZONTAL{Fill::horizontal};
+const ColumnLayout ONLY_RESISTANCE_AND_PERIOD_DOWN{Fill::vertical, false, true, false};
+const ColumnLayout ONLY_RESISTANCE_AND_PERIOD_ACROSS{Fill::horizontal, false, true, false};
+const ColumnLayout ONLY_RESISTANCE_DOWN{Fill::vertical, false, false, false};
+const ColumnLayout DATE_AND_VOLTAGE_DOWN{Fill::vertical, true, false, true};
 
 const Case CASES[] = {
     {"vertical fill, every column, from D4", {L"--active", L"D4"}, VERTICAL, "",
@@ -112,13 +111,13 @@ TEST_F(ExcelExport, StreamedRecordsFillConsecutiveRows)
     start_excel({L"--active", L"C3"});
     ASSERT_FALSE(HasFatalFailure());
     ExportRun run;
-    const QVariantList records[] = {
+    const RowTexts records[] = {
         {"2026-03-14 09:26:53", "1.23E+05", "60", "100"},
         {"2026-03-14 09:27:10", "4.56E-01", "15", "0.0001"},
         {"2026-03-14 09:28:00", "7.89E+02", "30", "50"},
     };
-    for (const QVariantList& record : records) {
-        ExportJob job = job_of(record, ONLY_RESISTANCE_DOWN);
+    for (const RowTexts& record : records) {
+        ExportJob job = job_of({record}, ONLY_RESISTANCE_DOWN);
         EXPECT_TRUE(run.queue.stream(job));
     }
     for (std::size_t n = 1; n <= 3; ++n) {

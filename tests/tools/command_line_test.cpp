@@ -51,15 +51,15 @@ TEST(CommandLine, reads_the_spreadsheet_layout_of_a_download)
     struct Case {
         QStringList arguments;
         bool sheet;
-        SheetLayout layout;
+        ColumnLayout layout;
     };
     const Case cases[] = {
         {{"download"}, false, {}},
-        {{"download", "--sheet"}, true, {FILL_VERTICAL, true, true, true}},
-        {{"--fill=horizontal", "download", "--sheet"}, true, {FILL_HORIZONTAL, true, true, true}},
+        {{"download", "--sheet"}, true, {Fill::vertical, true, true, true}},
+        {{"--fill=horizontal", "download", "--sheet"}, true, {Fill::horizontal, true, true, true}},
         {{"download", "--sheet", "--fill", "vertical", "--no-date", "--no-voltage"}, true,
-            {FILL_VERTICAL, false, true, false}},
-        {{"download", "--no-period", "--sheet"}, true, {FILL_VERTICAL, true, false, true}},
+            {Fill::vertical, false, true, false}},
+        {{"download", "--no-period", "--sheet"}, true, {Fill::vertical, true, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -78,10 +78,10 @@ TEST(ColumnVisibility, EverySwitchCombinationDisplaysFourColumns)
 
         EXPECT_EQ(displayed_keys(table), c.displayed);
         EXPECT_EQ(displayed_width(table), 4 * 130);
-        const ExportLayout switches = w.export_layout();
-        EXPECT_EQ(switches.timestamp, c.date_and_time ? "ON" : "OFF");
-        EXPECT_EQ(switches.period, c.period ? "ON" : "OFF");
-        EXPECT_EQ(switches.voltage, c.voltage ? "ON" : "OFF");
+        const ColumnLayout switches = w.export_layout();
+        EXPECT_EQ(switches.date_time, c.date_and_time);
+        EXPECT_EQ(switches.period, c.period);
+        EXPECT_EQ(switches.voltage, c.voltage);
         // Hiding a column leaves every value in the rows.
         EXPECT_EQ(row_values(f, 1), stored_row);
     }

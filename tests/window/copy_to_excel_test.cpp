@@ -29,7 +29,7 @@ QStringList first_column(const MemorySheet& sheet)
 
 void stop_the_spreadsheet(WindowFixture& f)
 {
-    f.during_export = [](const QVariantList&) {
+    f.during_export = [](const RowTexts&) {
         throw std::runtime_error("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
     };
 }
@@ -131,7 +131,7 @@ TEST(CopyToExcel, AMeasurementRefusedWhileTheCopyRunsFollowsTheCopy)
 
     EXPECT_EQ(first_column(sheet), (QStringList{"2024-03-01 09:02:00", "2024-03-01 09:03:00"}));
     ASSERT_EQ(f.exported.size(), exported_before + 1);
-    EXPECT_EQ(f.exported.back().first(), "2024-03-01 09:05:00");
+    EXPECT_EQ(f.exported.back().front(), "2024-03-01 09:05:00");
     EXPECT_TRUE(f.control<QLabel>("labelStreamedExport")->isHidden());
 }
 
@@ -267,7 +267,7 @@ TEST(CopyToExcel, ThePausedLineWithItsCountStaysInsideTheWindowClearOfTheOtherCo
     f.start_program();
     f.root.show();
     f.control<QCheckBox>("chkAuto")->click();
-    f.during_export = [](const QVariantList&) {
+    f.during_export = [](const RowTexts&) {
         throw std::runtime_error("the spreadsheet program did not answer within 10 s, so the export was given up; "
                                  "check that it is not busy or stopped, then try again");
     };

@@ -47,9 +47,9 @@ TEST(Handlers, AcquireAndAutoConnectRaiseTheirRequests)
     EXPECT_FALSE(f.state.acquire_single_data_points_flag);
 
     f.control<QRadioButton>("radioHorizontal")->click();
-    EXPECT_EQ(w.export_layout().fill, "Horiz");
+    EXPECT_EQ(w.export_layout().fill, Fill::horizontal);
     f.control<QRadioButton>("radioVertical")->click();
-    EXPECT_EQ(w.export_layout().fill, "Vert");
+    EXPECT_EQ(w.export_layout().fill, Fill::vertical);
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 

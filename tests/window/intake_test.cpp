@@ -374,8 +374,8 @@ TEST(Intake, WhileAutoConnectIsTickedEveryNewMeasurementIsExported)
     f.download();
 
     ASSERT_EQ(f.exported.size(), 2u);
-    EXPECT_EQ(f.exported[0], (QVariantList{"2024-03-01 09:00:00", "2.50E+02", 30, 100.0}));
-    EXPECT_EQ(f.exported[1], (QVariantList{"2024-03-01 09:01:00", "1.00E+05", 15, 10.0}));
+    EXPECT_EQ(f.exported[0], (RowTexts{"2024-03-01 09:00:00", "2.50E+02", "30", "100"}));
+    EXPECT_EQ(f.exported[1], (RowTexts{"2024-03-01 09:01:00", "1.00E+05", "15", "10"}));
 
     f.control<QCheckBox>("chkAuto")->click();
     EXPECT_FALSE(f.state.acquire_single_data_points_flag);
@@ -394,7 +394,7 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     f.meter.add_measurements({taken_at(0), taken_at(1), taken_at(2)});
     guiMain& w = f.start_program();
     f.control<QCheckBox>("chkAuto")->click();
-    f.during_export = [](const QVariantList&) {
+    f.during_export = [](const RowTexts&) {
         throw std::runtime_error("LibreOffice is not running: start LibreOffice Calc with a spreadsheet open.");
     };
     f.download();
@@ -435,7 +435,7 @@ TEST(Intake, AFailedStreamedExportPausesTheStreamedExportsQuietlyUntilACopySucce
     f.meter.add_measurement(taken_at(4));
     f.download();
     ASSERT_EQ(f.exported.size(), static_cast<std::size_t>(1 + f.rows() - rows_before));
-    EXPECT_EQ(f.exported.back().first(), f.cell(f.rows() - 1, 0));
+    EXPECT_EQ(f.exported.back().front(), f.cell(f.rows() - 1, 0));
     EXPECT_TRUE(f.notices.boxes().empty());
 }
 
@@ -456,7 +456,7 @@ TEST(Intake, StreamedMeasurementsAreTakenInWhileAnExportHangs)
     f.copies_go_to(exports);
     std::mutex hung;
     std::unique_lock hang(hung);
-    f.during_export = [&hung](const QVariantList&) { std::lock_guard wait(hung); };
+    f.during_export = [&hung](const RowTexts&) { std::lock_guard wait(hung); };
 
     f.tick();
     w.insert_data();

@@ -39,9 +39,10 @@ inline Measurement taken_at(
 struct WindowFixture : EmulatedLink {
     QTemporaryDir folder;
     QMainWindow root;
-    std::vector<QVariantList> exported;
+    // The row of each streamed export.
+    std::vector<RowTexts> exported;
     // Runs inside each streamed export, after it has been recorded; may throw.
-    std::function<void(const QVariantList&)> during_export;
+    std::function<void(const RowTexts&)> during_export;
     // Where "Copy to Excel" writes: the running spreadsheet program unless a test points it at a
     // sheet of its own (copies_go_to).
     SheetConnection::Obtain reach_copy_sheet;
@@ -72,9 +73,9 @@ struct WindowFixture : EmulatedLink {
         seams.run_export = [this](const ExportJob& job) {
             if (job.kind == ExportKind::copy)
                 return run_transfer(copy_sheet, job);
-            exported.push_back(job.values);
+            exported.push_back(job.rows.front());
             if (during_export)
-                during_export(job.values);
+                during_export(job.rows.front());
         };
         window = std::make_unique<guiMain>(&root, state, std::move(seams));
         return *window;

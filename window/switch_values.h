@@ -1,5 +1,8 @@
 #pragma once
-// The window's switch values as the export reads them.
+// The window's switch values, as the program's design names them (`fillVar` and the three
+// `checkbox…Val`), and the one place they become the layout everything else takes.
+
+#include "link/column_layout.h"
 
 #include <QString>
 
@@ -10,3 +13,6 @@ inline const QString FILL_HORIZONTAL = QStringLiteral("Horiz");
 // The values of a column switch.
 inline const QString SWITCH_ON = QStringLiteral("ON");
 inline const QString SWITCH_OFF = QStringLiteral("OFF");
+
+ColumnLayout column_layout(
+    const QString& fill, const QString& timestamp, const QString& period, const QString& voltage);
