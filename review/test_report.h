@@ -1,13 +1,15 @@
 #pragma once
 // The report of a review as a PDF file, for handing to a customer: the title, the program and
-// version, the meter's model and version when known, the measurements' date range, the trend plot
-// (on the first page, however many descriptions follow), each header block's description, and
-// the measurements as a table with the columns chosen, its heading repeated on every page, and
-// "Page 2 of 5" at the foot of each. A4, or Letter where
-// the locale measures in US units. The file is written whole under a temporary name and then put
-// in place, so a full disk leaves no half report and an earlier file as it was.
+// version, the meter's model and version when known, the count of measurements and their date
+// range, how many stood twice and were taken once, the trend plot (on the first page, however many
+// objects follow), a table of the test objects with their statistics, and the measurements object
+// by object as a table with the columns chosen, its heading repeated on every page, and "Page 2 of
+// 5" at the foot of each. A4, or Letter where the locale measures in US units. The file is written
+// whole under a temporary name and then put in place, so a full disk leaves no half report and an
+// earlier file as it was.
 
 #include "review/backup_reading.h"
+#include "review/test_objects.h"
 
 #include <QImage>
 #include <QLocale>
@@ -42,9 +44,12 @@ QString default_report_title();
 // quick beside the next step.
 QImage draw_report_plot(const ReviewData& data, const QLocale& locale);
 
-// Lays the report out around that plot and writes it: empty when written, else what went wrong
-// and what to do. Paints only on a PDF writer of its own, so it may run on any thread; a few
-// seconds for 100,000 measurements.
+// Lays the report of these test objects of `data` out around that plot and writes it: empty when
+// written, else what went wrong and what to do. Paints only on a PDF writer of its own, so it may
+// run on any thread; a few seconds for 100,000 measurements.
+QString write_report_file(const ReviewData& data, const TestObjects& objects, const ReportContents& contents,
+    const QImage& plot, const QString& path);
+// The same of every test object `data` holds.
 QString write_report_file(
     const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path);
 

@@ -4,6 +4,7 @@
 
 #include "review/test_report.h"
 #include "testbed/windows_skip.h"
+#include "window/backup_file.h"
 
 #include <QFile>
 #include <QProcess>
@@ -100,20 +101,27 @@ TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
     contents.meter_version = "3.15";
     const QString text = pdf_text(write(data, contents));
 
-    // The title lines, the plot, then the descriptions, before the table.
+    // The title lines, the plot, then the objects, before the table.
     QStringList in_order{"Motor 4 insulation, December", "Tesmar Connect 2.0.10", "Meter: KLD-540C, version 3.15",
-        "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00", "Resistance over Time", "Descriptions"};
+        "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00", "Resistance over Time", "Test Objects"};
     for (const BackupBlock& block : data.blocks)
-        in_order << block.recorded_on << block.description;
+        in_order << block.description;
     in_order << "Measurements";
     qsizetype at = 0;
-    for (const QString& expected : in_order) {
+    const auto find_in_order = [&](const QString& expected) {
         const qsizetype found = text.indexOf(expected, at);
-        ASSERT_GE(found, 0) << expected.toStdString() << " missing or out of order";
         at = found + expected.size();
-    }
-    for (const ReviewMeasurement& m : data.measurements) {
-        const MeasurementTexts t = measurement_texts(m.measurement);
+        return found >= 0;
+    };
+    for (const QString& expected : in_order)
+        ASSERT_TRUE(find_in_order(expected)) << expected.toStdString() << " missing or out of order";
+    for (std::size_t i = 0; i < data.measurements.size(); ++i) {
+        if (i % 10 == 0) {
+            const BackupBlock& block = data.blocks[i / 10];
+            const QString title = block.description + QStringLiteral(" \u2014 recorded on ") + block.recorded_on;
+            ASSERT_TRUE(find_in_order(title)) << title.toStdString() << " missing or out of order";
+        }
+        const MeasurementTexts t = measurement_texts(data.measurements[i].measurement);
         for (const std::string& field : {t.date_time, t.resistance, t.period, t.voltage}) {
             const qsizetype found = text.indexOf(QString::fromStdString(field), at);
             ASSERT_GE(found, 0) << field << " of " << t.date_time << " missing or out of order";
@@ -195,6 +203,46 @@ TEST_F(Report, IsOnLetterPaperWhereTheLocaleMeasuresInUsUnitsElseOnA4)
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("UK", QLocale(QLocale::English, QLocale::UnitedKingdom))))
                     .contains("A4"));
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("DE"))).contains("A4"));
+}
+
+// A morning streamed as the window writes it, a header block without a description over each
+// measurement, and then "Clear List" and "Acquire All Data" writing the meter's memory again under
+// one more: one object, each measurement once, under one heading.
+TEST_F(Report, ReportsAStreamedMorningAsOneObjectWithEachMeasurementOnce)
+{
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
+    constexpr int STREAMED = 200;
+    std::vector<Measurement> morning;
+    for (int i = 0; i < STREAMED; ++i)
+        morning.push_back({{2026, 12, 1, 8 + i / 60, i % 60, 0}, 1e6 * (1 + i % 7), 10, 7});
+    BackupFile backup(folder.path(), QDate(2026, 12, 1));
+    QStringList acquired_again = header_block({}, QStringLiteral("2026-12-01 12:30:00"));
+    for (const Measurement& m : morning) {
+        const QString line = QString::fromStdString(measurement_line(m));
+        backup.append(header_block({}, QString::fromStdString(m.date_time.text())) << line);
+        acquired_again << line;
+    }
+    backup.append(acquired_again);
+    ReviewData data;
+    read_backup_files({backup.name()}, data);
+    ASSERT_EQ(data.blocks.size(), STREAMED + 1u);
+
+    const QString path = write(data, contents_with("Streamed"));
+    // Sentences as read, whatever lines they were broken into.
+    const QString text = pdf_text(path).simplified();
+    // A row on the first page sums the object up, a heading over the table names it.
+    EXPECT_EQ(text.count("(no description)"), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("200 measurements from 2026-12-01 08:00:00 to 2026-12-01 11:19:00"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("200 measurements stood twice (the same date and time, resistance, period and voltage) "
+                              "and were taken once"))
+        << text.toStdString();
+    int rows = 0;
+    for (int page = 1; page <= page_count(path); ++page)
+        rows += static_cast<int>(page_text(path, page).count(TABLE_ROW));
+    EXPECT_EQ(rows, STREAMED);
+    // The plot's page, then about fifty rows a page.
+    EXPECT_LE(page_count(path), 6);
 }
 
 TEST_F(Report, SaysWhenItCannotBeWrittenAndLeavesAnEarlierFileAlone)
