@@ -41,6 +41,9 @@ constexpr double CELL_PADDING_MM = 1;
 const QColor RULE_COLOR(160, 160, 160);
 const QColor GROUP_BACKGROUND(235, 235, 235);
 
+const QString VERDICT = QStringLiteral("Verdict");
+const QString CLASS = QStringLiteral("Class");
+
 double dots(double mm) { return mm / MM_PER_INCH * DOTS_PER_INCH; }
 
 QPageSize page_size_for(const QLocale& locale)
@@ -57,11 +60,11 @@ QFont font_of(double points, bool bold = false)
 }
 
 // A column of a table: its heading, how much of the width it takes, and whether its texts may be
-// too long for it (a description), to be cut with an ellipsis.
+// too long for one line of it (a description), to be wrapped onto more.
 struct TableColumn {
     QString heading;
     double share;
-    bool may_run_long = false;
+    bool wraps = false;
 };
 
 // A column of the measurements' table, and its text of a measurement.
@@ -70,8 +73,9 @@ struct MeasurementColumn {
     std::function<QString(const Measurement&, const MeasurementTexts&)> text;
 };
 
-std::vector<MeasurementColumn> measurement_columns(const ReportColumns& chosen)
+std::vector<MeasurementColumn> measurement_columns(const ReportContents& contents)
 {
+    const ReportColumns& chosen = contents.columns;
     std::vector<MeasurementColumn> columns;
     if (chosen.date_time)
         columns.push_back({{QStringLiteral("Date and Time"), 3},
@@ -84,6 +88,15 @@ std::vector<MeasurementColumn> measurement_columns(const ReportColumns& chosen)
     if (chosen.voltage)
         columns.push_back({{QStringLiteral("Test Voltage (V)"), 2},
             [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.voltage); }});
+    if (contents.limits)
+        columns.push_back(
+            {{VERDICT, 2}, [limits = contents.limits->limits](const Measurement& m, const MeasurementTexts&) {
+                 return verdict_text(verdict_of(limits, m.resistance));
+             }});
+    else if (const ClassPreset* preset = contents.classes)
+        columns.push_back({{CLASS, 2}, [preset](const Measurement& m, const MeasurementTexts&) {
+                               return QLatin1String(preset->classes[class_of(*preset, m.resistance)].name);
+                           }});
     return columns;
 }
 
@@ -93,20 +106,42 @@ struct SummaryColumn {
     std::function<QString(const TestObject&, const ResistanceStatistics&)> text;
 };
 
-std::vector<SummaryColumn> summary_columns()
+std::vector<SummaryColumn> summary_columns(const ReviewData& data, const ReportContents& contents)
 {
-    return {
-        {{QStringLiteral("Object"), 4, true},
+    std::vector<SummaryColumn> columns{
+        {{QStringLiteral("Object"), 3.4, true},
             [](const TestObject& o, const ResistanceStatistics&) { return description_or_note(o.description); }},
-        {{QStringLiteral("Count"), 1.2},
+        {{QStringLiteral("Count"), 1.5},
             [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.count); }},
         {{QStringLiteral("Lowest (\u03A9)"), 2},
             [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.lowest); }},
         {{QStringLiteral("Highest (\u03A9)"), 2},
             [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.highest); }},
-        {{QStringLiteral("Geometric Mean (\u03A9)"), 3},
+        {{QStringLiteral("Geometric Mean (\u03A9)"), 2.6},
             [](const TestObject&, const ResistanceStatistics& s) { return geometric_mean_text(s); }},
     };
+    if (contents.limits) {
+        columns.push_back({{QStringLiteral("Within Limits"), 1.8},
+            [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.within); }});
+        columns.push_back(
+            {{VERDICT, 1.6}, [](const TestObject&, const ResistanceStatistics& s) { return pass_or_fail(s); }});
+    } else if (const ClassPreset* preset = contents.classes) {
+        columns.push_back({{CLASS, 4.6, true}, [&data, preset](const TestObject& o, const ResistanceStatistics&) {
+                               return classes_of_text(*preset, data, o.measurements);
+                           }});
+    }
+    return columns;
+}
+
+// "Limits: 1.00E+04 to 1.00E+11 Ω (SOURCE)", "Classes: conductive below ... (ANSI/ESD S541)", or
+// empty when neither is given.
+QString judged_by(const ReportContents& contents)
+{
+    if (contents.limits)
+        return QStringLiteral("Limits: %1 (%2)").arg(contents.limits->name, contents.limits->source);
+    if (contents.classes)
+        return QStringLiteral("Classes: ") + classes_text(*contents.classes);
+    return {};
 }
 
 template <typename Column>
@@ -190,6 +225,7 @@ public:
         make_room(height);
         if (painter_) {
             painter_->setFont(font);
+            painter_->setPen(Qt::black);
             painter_->drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::TextWordWrap, text);
         }
         y_ += height + dots(gap_mm);
@@ -242,8 +278,10 @@ public:
 
     void row(const QStringList& texts)
     {
-        make_room(row_height_);
-        cells(texts, font_of(BODY_POINTS));
+        const QFont font = font_of(BODY_POINTS);
+        const double height = cells_height(texts, font, false);
+        make_room(height);
+        cells(texts, font, height);
         if (painter_) {
             painter_->setPen(QPen(RULE_COLOR, dots(0.1)));
             painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
@@ -280,40 +318,59 @@ private:
             foot, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(page_).arg(page_count_));
     }
 
+    // The columns' headings, each wrapped onto as many lines as its width needs.
     void table_heading()
     {
         QStringList headings;
         for (const TableColumn& column : columns_)
             headings << column.heading;
-        cells(headings, font_of(BODY_POINTS, true));
+        const QFont font = font_of(BODY_POINTS, true);
+        cells(headings, font, cells_height(headings, font, true));
         if (painter_) {
             painter_->setPen(QPen(Qt::black, dots(0.3)));
             painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
         }
     }
 
-    void cells(const QStringList& texts, const QFont& font)
+    double column_width(const TableColumn& column) const
+    {
+        double total_share = 0;
+        for (const TableColumn& c : columns_)
+            total_share += c.share;
+        return area_.width() * column.share / total_share;
+    }
+
+    // A row's height: one line, or as many as the longest of the texts that wrap takes.
+    double cells_height(const QStringList& texts, const QFont& font, bool all_wrap) const
+    {
+        double height = row_height_;
+        const QFontMetricsF metrics(font, &writer_);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (!all_wrap && !columns_[i].wraps)
+                continue;
+            const QRectF text_area(0, 0, column_width(columns_[i]) - 2 * dots(CELL_PADDING_MM), 0);
+            height = std::max(height,
+                metrics.boundingRect(text_area, Qt::TextWordWrap, texts[static_cast<qsizetype>(i)]).height()
+                    + 2 * dots(CELL_PADDING_MM));
+        }
+        return height;
+    }
+
+    void cells(const QStringList& texts, const QFont& font, double height)
     {
         if (painter_) {
-            double total_share = 0;
-            for (const TableColumn& column : columns_)
-                total_share += column.share;
             painter_->setFont(font);
             painter_->setPen(Qt::black);
-            const QFontMetricsF metrics(font, &writer_);
             double x = area_.left();
             for (std::size_t i = 0; i < columns_.size(); ++i) {
-                const double width = area_.width() * columns_[i].share / total_share;
-                const QRectF cell = QRectF(x, y_, width, row_height_).adjusted(dots(CELL_PADDING_MM), 0, 0, 0);
-                const QString& text = texts[static_cast<qsizetype>(i)];
-                painter_->drawText(cell, Qt::AlignVCenter | Qt::AlignLeft,
-                    columns_[i].may_run_long
-                        ? metrics.elidedText(text, Qt::ElideRight, cell.width() - dots(CELL_PADDING_MM))
-                        : text);
+                const double width = column_width(columns_[i]);
+                const QRectF cell = QRectF(x, y_, width, height).adjusted(dots(CELL_PADDING_MM), 0, 0, 0);
+                painter_->drawText(
+                    cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, texts[static_cast<qsizetype>(i)]);
                 x += width;
             }
         }
-        y_ += row_height_;
+        y_ += height;
     }
 
     QPdfWriter& writer_;
@@ -327,12 +384,14 @@ private:
     std::vector<TableColumn> columns_;
 };
 
-void summary_table(ReportLayout& layout, const ReviewData& data, const TestObjects& objects)
+void summary_table(
+    ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
 {
-    const std::vector<SummaryColumn> columns = summary_columns();
+    const std::vector<SummaryColumn> columns = summary_columns(data, contents);
+    const Limits limits = contents.limits ? contents.limits->limits : Limits{};
     layout.begin_table(QStringLiteral("Test Objects"), table_columns(columns));
     for (const TestObject& object : objects.objects) {
-        const ResistanceStatistics statistics = resistance_statistics(data, object.measurements, Limits{});
+        const ResistanceStatistics statistics = resistance_statistics(data, object.measurements, limits);
         QStringList texts;
         for (const SummaryColumn& column : columns)
             texts << column.text(object, statistics);
@@ -345,7 +404,7 @@ void summary_table(ReportLayout& layout, const ReviewData& data, const TestObjec
 void measurement_table(
     ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
 {
-    const std::vector<MeasurementColumn> columns = measurement_columns(contents.columns);
+    const std::vector<MeasurementColumn> columns = measurement_columns(contents);
     layout.begin_table(QStringLiteral("Measurements"), table_columns(columns));
     for (const TestObject& object : objects.objects) {
         layout.group_row(object_title(data, object));
@@ -385,13 +444,15 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const TestObjects& ob
             doubles.isEmpty() ? SECTION_GAP_MM : PARAGRAPH_GAP_MM);
     if (!doubles.isEmpty())
         layout.paragraph(doubles.front() + QLatin1Char('.'), body, SECTION_GAP_MM);
+    if (const QString judgement = judged_by(contents); !judgement.isEmpty())
+        layout.paragraph(judgement, body, SECTION_GAP_MM);
 
     // The plot before the objects, which may run to pages: the first page always shows it.
     layout.paragraph(QStringLiteral("Resistance over Time"), heading);
     layout.image(plot, PLOT_HEIGHT_MM);
     if (count == 0)
         return;
-    summary_table(layout, data, objects);
+    summary_table(layout, data, objects, contents);
     measurement_table(layout, data, objects, contents);
 }
 

@@ -245,6 +245,104 @@ TEST_F(Report, ReportsAStreamedMorningAsOneObjectWithEachMeasurementOnce)
     EXPECT_LE(page_count(path), 6);
 }
 
+// Three test objects, one with a short among its measurements.
+const QByteArray THREE_OBJECTS = "Bench 3 mat\n"
+                                 "Recorded on: 2026-12-01 10:15:00\n"
+                                 "\n"
+                                 "2026-12-01 10:14:00,1.23E+05,10,100,\n"
+                                 "2026-12-01 10:16:00,3.00E+05,10,100,\n"
+                                 "Motor 7 winding U-V\n"
+                                 "Recorded on: 2026-12-01 10:20:00\n"
+                                 "\n"
+                                 "2026-12-01 10:19:00,4.70E+09,60,100,\n"
+                                 "2026-12-01 10:19:30,0.00E+00,60,10,\n"
+                                 "Floor tile 4\n"
+                                 "Recorded on: 2026-12-01 10:30:00\n"
+                                 "\n"
+                                 "2026-12-01 10:29:00,2.50E+11,10,100,\n";
+
+// Each line of the pages as laid out, its runs of spaces made one.
+QStringList laid_out_lines(const QString& path)
+{
+    QStringList lines;
+    for (const QString& line : run("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"}).split('\n'))
+        lines << line.simplified();
+    return lines;
+}
+
+TEST_F(Report, JudgesEachObjectAndMeasurementByTheLimitsOrNamesItsClass)
+{
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
+    QFile file(folder.filePath("Backup 2026-12-01.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(THREE_OBJECTS);
+    file.close();
+    ReviewData data;
+    read_backup_files({file.fileName()}, data);
+
+    struct Case {
+        const char* name;
+        std::optional<LimitPreset> limits;
+        const ClassPreset* classes;
+        // Said once, on the first page, whatever lines it takes; none without limits or classes.
+        const char* judged_by;
+        // Whole lines of the pages: the objects' rows, then the measurements' rows.
+        std::vector<const char*> lines;
+        // Where a cell wraps, the text of the cell.
+        std::vector<const char*> texts;
+    };
+    const Limits dissipative{1e4, 1e11};
+    const Case cases[] = {
+        {"no limits", {}, nullptr, nullptr,
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05", "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11", "Bench 3 mat \u2014 recorded on 2026-12-01 10:15:00",
+                "2026-12-01 10:14:00 1.23E+05 10 100", "2026-12-01 10:19:30 0.00E+00 60 10",
+                "2026-12-01 10:29:00 2.50E+11 10 100"},
+            {}},
+        {"limits typed", LimitPreset{dissipative, limits_text(dissipative), "the customer's drawing 4711"}, nullptr,
+            "Limits: 1.00E+04 to 1.00E+11 \u03A9 (the customer's drawing 4711)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass",
+                "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 0 fail", "2026-12-01 10:14:00 1.23E+05 10 100 within",
+                "2026-12-01 10:16:00 3.00E+05 10 100 within", "2026-12-01 10:19:00 4.70E+09 60 100 within",
+                "2026-12-01 10:19:30 0.00E+00 60 10 below", "2026-12-01 10:29:00 2.50E+11 10 100 above"},
+            {}},
+        {"a least insulation resistance", insulation_at_least(1e8), nullptr,
+            "Limits: at least 1.00E+08 \u03A9 (the least insulation resistance the equipment's standard or maker "
+            "sets)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 0 fail",
+                "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 1 pass", "2026-12-01 10:14:00 1.23E+05 10 100 below",
+                "2026-12-01 10:19:00 4.70E+09 60 100 within", "2026-12-01 10:29:00 2.50E+11 10 100 within"},
+            {}},
+        {"the ESD classes", {}, &esd_material_classes(),
+            "Classes: conductive below 1.00E+04 ohms, dissipative from 1.00E+04 to below 1.00E+11 ohms, insulative "
+            "from 1.00E+11 ohms (ANSI/ESD S541)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 dissipative",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 insulative",
+                "2026-12-01 10:14:00 1.23E+05 10 100 dissipative", "2026-12-01 10:19:30 0.00E+00 60 10 conductive",
+                "2026-12-01 10:29:00 2.50E+11 10 100 insulative"},
+            {"mixed (conductive 1, dissipative 1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportContents contents = contents_with("Bench tests");
+        contents.limits = c.limits;
+        contents.classes = c.classes;
+        const QString path = write(data, contents);
+        const QStringList lines = laid_out_lines(path);
+        const QString text = pdf_text(path).simplified();
+        for (const char* line : c.lines)
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\nin\n" << lines.join('\n').toStdString();
+        for (const char* expected : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+        if (c.judged_by)
+            EXPECT_EQ(text.count(QString::fromUtf8(c.judged_by)), 1) << c.judged_by << "\nin\n" << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains("Limits:") || text.contains("Classes:") || text.contains("Verdict"));
+    }
+}
+
 TEST_F(Report, SaysWhenItCannotBeWrittenAndLeavesAnEarlierFileAlone)
 {
     const QString nowhere = folder.filePath("missing/report.pdf");
