@@ -8,6 +8,8 @@
 
 namespace {
 const QString INCLUDES_SHORT = QStringLiteral("includes a short");
+const QString PASS = QStringLiteral("pass");
+const QString FAIL = QStringLiteral("fail");
 }
 
 ResistanceStatistics resistance_statistics(
@@ -61,6 +63,8 @@ ObjectStatistics object_statistics(const ReviewData& data, const TestObject& obj
                 {static_cast<std::uint8_t>(code), resistance_statistics(data, by_code[code], limits)});
     return result;
 }
+
+QString pass_or_fail(const ResistanceStatistics& statistics) { return statistics.passes() ? PASS : FAIL; }
 
 QString geometric_mean_text(const ResistanceStatistics& statistics)
 {

@@ -43,5 +43,8 @@ struct ObjectStatistics {
 
 ObjectStatistics object_statistics(const ReviewData& data, const TestObject& object, const Limits& limits);
 
+// The verdict on a whole object: "pass" when every measurement is within the limits, else "fail".
+QString pass_or_fail(const ResistanceStatistics& statistics);
+
 // "1.23E+05", or "includes a short" where a short leaves the geometric mean no number.
 QString geometric_mean_text(const ResistanceStatistics& statistics);

@@ -40,6 +40,20 @@ std::vector<std::size_t> class_counts(
     return counts;
 }
 
+QString classes_of_text(const ClassPreset& preset, const ReviewData& data, const std::vector<std::size_t>& measurements)
+{
+    const std::vector<std::size_t> counts = class_counts(preset, data, measurements);
+    QStringList present;
+    QString only;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == 0)
+            continue;
+        only = QLatin1String(preset.classes[i].name);
+        present << QStringLiteral("%1 %2").arg(only).arg(counts[i]);
+    }
+    return present.size() == 1 ? only : QStringLiteral("mixed (%1)").arg(present.join(QStringLiteral(", ")));
+}
+
 QString classes_text(const ClassPreset& preset)
 {
     QStringList parts;

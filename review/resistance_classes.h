@@ -35,6 +35,11 @@ std::size_t class_of(const ClassPreset& preset, double ohms);
 std::vector<std::size_t> class_counts(
     const ClassPreset& preset, const ReviewData& data, const std::vector<std::size_t>& measurements);
 
+// "dissipative" when every one of the measurements falls in that class, else "mixed" with the
+// count in each class present: "mixed (conductive 2, dissipative 5)".
+QString classes_of_text(
+    const ClassPreset& preset, const ReviewData& data, const std::vector<std::size_t>& measurements);
+
 // "conductive below 1.00E+04 ohms, dissipative from 1.00E+04 to below 1.00E+11 ohms, insulative
 // from 1.00E+11 ohms (ANSI/ESD S541)"
 QString classes_text(const ClassPreset& preset);

@@ -1,6 +1,7 @@
 #include "review/test_report.h"
 
 #include "review/chart_picture.h"
+#include "review/object_statistics.h"
 #include "review/test_objects.h"
 #include "review/trend_chart.h"
 #include "review/whole_file.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,7 +40,8 @@ constexpr double CELL_PADDING_MM = 1;
 const QColor RULE_COLOR(160, 160, 160);
 const QColor GROUP_BACKGROUND(235, 235, 235);
 
-const QString NO_HEADER_BLOCK = QStringLiteral("(lines before the first header block)");
+const QString VERDICT = QStringLiteral("Verdict");
+const QString CLASS = QStringLiteral("Class");
 
 double dots(double mm) { return mm / MM_PER_INCH * DOTS_PER_INCH; }
 
@@ -55,40 +58,145 @@ QFont font_of(double points, bool bold = false)
     return font;
 }
 
-// A column of the table: its heading and how much of the width it takes.
-struct Column {
+// A column of a table: its heading, how much of the width it takes, and whether its texts may be
+// too long for one line of it (a description), to be wrapped onto more.
+struct TableColumn {
     QString heading;
     double share;
-    std::function<QString(const MeasurementTexts&)> text;
+    bool wraps = false;
 };
 
-std::vector<Column> columns_for(const ReportColumns& chosen)
+// A column of the measurements' table, and its text of a measurement.
+struct MeasurementColumn {
+    TableColumn column;
+    std::function<QString(const Measurement&, const MeasurementTexts&)> text;
+};
+
+std::vector<MeasurementColumn> measurement_columns(const ReportContents& contents)
 {
-    std::vector<Column> columns;
+    const ReportColumns& chosen = contents.columns;
+    std::vector<MeasurementColumn> columns;
     if (chosen.date_time)
-        columns.push_back({QStringLiteral("Date and Time"), 3,
-            [](const MeasurementTexts& t) { return QString::fromStdString(t.date_time); }});
-    columns.push_back({QStringLiteral("Resistance (\u03A9)"), 2,
-        [](const MeasurementTexts& t) { return QString::fromStdString(t.resistance); }});
+        columns.push_back({{QStringLiteral("Date and Time"), 3},
+            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.date_time); }});
+    columns.push_back({{QStringLiteral("Resistance (\u03A9)"), 2},
+        [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.resistance); }});
     if (chosen.period)
-        columns.push_back({QStringLiteral("Electrification Period (s)"), 3,
-            [](const MeasurementTexts& t) { return QString::fromStdString(t.period); }});
+        columns.push_back({{QStringLiteral("Electrification Period (s)"), 3},
+            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.period); }});
     if (chosen.voltage)
-        columns.push_back({QStringLiteral("Test Voltage (V)"), 2,
-            [](const MeasurementTexts& t) { return QString::fromStdString(t.voltage); }});
+        columns.push_back({{QStringLiteral("Test Voltage (V)"), 2},
+            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.voltage); }});
+    if (contents.limits)
+        columns.push_back(
+            {{VERDICT, 2}, [limits = contents.limits->limits](const Measurement& m, const MeasurementTexts&) {
+                 return verdict_text(verdict_of(limits, m.resistance));
+             }});
+    else if (const ClassPreset* preset = contents.classes)
+        columns.push_back({{CLASS, 2}, [preset](const Measurement& m, const MeasurementTexts&) {
+                               return QLatin1String(preset->classes[class_of(*preset, m.resistance)].name);
+                           }});
     return columns;
 }
 
-// "from 2026-09-01 08:00:00 to 2026-12-01 10:15:00"
-QString date_range(const ReviewData& data)
+// A column of the test objects' summary, and its text of an object.
+struct SummaryColumn {
+    TableColumn column;
+    std::function<QString(const TestObject&, const ResistanceStatistics&)> text;
+};
+
+std::vector<SummaryColumn> summary_columns(const ReviewData& data, const ReportContents& contents)
 {
-    const auto [first, last] = std::minmax_element(
-        data.measurements.begin(), data.measurements.end(), [](const ReviewMeasurement& a, const ReviewMeasurement& b) {
-            return a.measurement.date_time < b.measurement.date_time;
-        });
+    std::vector<SummaryColumn> columns{
+        {{QStringLiteral("Object"), 3.4, true},
+            [](const TestObject& o, const ResistanceStatistics&) { return description_or_note(o.description); }},
+        {{QStringLiteral("Count"), 1.5},
+            [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.count); }},
+        {{QStringLiteral("Lowest (\u03A9)"), 2},
+            [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.lowest); }},
+        {{QStringLiteral("Highest (\u03A9)"), 2},
+            [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.highest); }},
+        {{QStringLiteral("Geometric Mean (\u03A9)"), 2.6},
+            [](const TestObject&, const ResistanceStatistics& s) { return geometric_mean_text(s); }},
+    };
+    if (contents.limits) {
+        columns.push_back({{QStringLiteral("Within Limits"), 1.8},
+            [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.within); }});
+        columns.push_back(
+            {{VERDICT, 1.6}, [](const TestObject&, const ResistanceStatistics& s) { return pass_or_fail(s); }});
+    } else if (const ClassPreset* preset = contents.classes) {
+        columns.push_back({{CLASS, 4.6, true}, [&data, preset](const TestObject& o, const ResistanceStatistics&) {
+                               return classes_of_text(*preset, data, o.measurements);
+                           }});
+    }
+    return columns;
+}
+
+// "Limits: 1.00E+04 to 1.00E+11 Ω (SOURCE)", "Classes: conductive below ... (ANSI/ESD S541)", or
+// empty when neither is given.
+QString judged_by(const ReportContents& contents)
+{
+    if (contents.limits)
+        return QStringLiteral("Limits: %1 (%2)").arg(contents.limits->name, contents.limits->source);
+    if (contents.classes)
+        return QStringLiteral("Classes: ") + classes_text(*contents.classes);
+    return {};
+}
+
+template <typename Column>
+std::vector<TableColumn> table_columns(const std::vector<Column>& columns)
+{
+    std::vector<TableColumn> table;
+    for (const Column& c : columns)
+        table.push_back(c.column);
+    return table;
+}
+
+std::size_t measurement_count(const TestObjects& objects)
+{
+    std::size_t count = 0;
+    for (const TestObject& object : objects.objects)
+        count += object.measurements.size();
+    return count;
+}
+
+// "from 2026-09-01 08:00:00 to 2026-12-01 10:15:00"; the objects hold a measurement.
+QString date_range(const ReviewData& data, const TestObjects& objects)
+{
+    std::optional<DateTime> first;
+    std::optional<DateTime> last;
+    for (const TestObject& object : objects.objects)
+        for (const std::size_t index : object.measurements) {
+            const DateTime& t = data.measurements[index].measurement.date_time;
+            first = first ? std::min(*first, t) : t;
+            last = last ? std::max(*last, t) : t;
+        }
     return QStringLiteral("from %1 to %2")
-        .arg(QString::fromStdString(first->measurement.date_time.text()),
-            QString::fromStdString(last->measurement.date_time.text()));
+        .arg(QString::fromStdString(first->text()), QString::fromStdString(last->text()));
+}
+
+// "Bench 3 mat — recorded on 2026-12-01 10:15:00", or "... recorded from ... to ..." for an object
+// whose blocks were recorded at several times.
+QString object_title(const ReviewData& data, const TestObject& object)
+{
+    QString first;
+    QString last;
+    for (const std::size_t index : object.measurements) {
+        const std::int32_t block = data.measurements[index].block;
+        if (block == ReviewMeasurement::NO_BLOCK)
+            continue;
+        const QString& recorded_on = data.blocks[static_cast<std::size_t>(block)].recorded_on;
+        if (first.isNull() || recorded_on < first)
+            first = recorded_on;
+        if (last.isNull() || recorded_on > last)
+            last = recorded_on;
+    }
+    const QString title = description_or_note(object.description);
+    if (first.isNull())
+        return title;
+    if (first == last)
+        return title + QStringLiteral(" \u2014 recorded on ") + first;
+    return title + QStringLiteral(" \u2014 recorded from %1 to %2").arg(first, last);
 }
 
 // Lays the report out page by page. Run once without a painter to count the pages, then again
@@ -102,6 +210,7 @@ public:
         , area_(dots(MARGIN_MM), dots(MARGIN_MM), writer.width() - 2 * dots(MARGIN_MM),
               writer.height() - 2 * dots(MARGIN_MM))
         , y_(area_.top())
+        , row_height_(line_height(font_of(BODY_POINTS)) + 2 * dots(CELL_PADDING_MM))
     {
         footer_height_ = line_height(font_of(BODY_POINTS)) + dots(PARAGRAPH_GAP_MM);
     }
@@ -115,6 +224,7 @@ public:
         make_room(height);
         if (painter_) {
             painter_->setFont(font);
+            painter_->setPen(Qt::black);
             painter_->drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::TextWordWrap, text);
         }
         y_ += height + dots(gap_mm);
@@ -131,28 +241,50 @@ public:
         y_ += height + dots(SECTION_GAP_MM);
     }
 
-    // The table under its heading; the heading, the table's heading and its first rows stand together.
-    void table(const QString& heading, const ReviewData& data, const std::vector<Column>& columns)
+    // A table under its heading; the heading, the table's heading and its first rows stand
+    // together, and the table's heading is repeated on each page it runs on to.
+    void begin_table(const QString& heading, std::vector<TableColumn> columns)
+    {
+        const QFont heading_font = font_of(HEADING_POINTS, true);
+        make_room(line_height(heading_font) + dots(PARAGRAPH_GAP_MM) + 3 * row_height_);
+        paragraph(heading, heading_font);
+        columns_ = std::move(columns);
+        table_heading();
+    }
+
+    void end_table()
+    {
+        columns_.clear();
+        y_ += dots(SECTION_GAP_MM);
+    }
+
+    // A row across the table naming what the rows under it belong to; it never stands alone at a
+    // page's foot.
+    void group_row(const QString& title)
+    {
+        make_room(2 * row_height_);
+        if (painter_) {
+            const QRectF row(area_.left(), y_, area_.width(), row_height_);
+            painter_->fillRect(row, GROUP_BACKGROUND);
+            painter_->setFont(font_of(BODY_POINTS, true));
+            painter_->setPen(Qt::black);
+            const QString shown = QFontMetricsF(painter_->font(), &writer_)
+                                      .elidedText(title, Qt::ElideRight, row.width() - 2 * dots(CELL_PADDING_MM));
+            painter_->drawText(row.adjusted(dots(CELL_PADDING_MM), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        }
+        y_ += row_height_;
+    }
+
+    void row(const QStringList& texts)
     {
         const QFont font = font_of(BODY_POINTS);
-        const double row_height = line_height(font) + 2 * dots(CELL_PADDING_MM);
-        const QFont heading_font = font_of(HEADING_POINTS, true);
-        make_room(line_height(heading_font) + dots(PARAGRAPH_GAP_MM) + 3 * row_height);
-        paragraph(heading, heading_font);
-        columns_ = &columns;
-        table_heading(row_height);
-        std::int32_t block = -2;
-        for (const ReviewMeasurement& m : data.measurements) {
-            if (m.block != block) {
-                block = m.block;
-                // A group's title never stands alone at a page's foot.
-                make_room(2 * row_height);
-                group_row(group_title(data, block), row_height);
-            }
-            make_room(row_height);
-            measurement_row(measurement_texts(m.measurement), row_height);
+        const double height = cells_height(texts, font, false);
+        make_room(height);
+        cells(texts, font, height);
+        if (painter_) {
+            painter_->setPen(QPen(RULE_COLOR, dots(0.1)));
+            painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
         }
-        columns_ = nullptr;
     }
 
     void finish() { footer(); }
@@ -170,8 +302,8 @@ private:
             writer_.newPage();
         ++page_;
         y_ = area_.top();
-        if (columns_)
-            table_heading(line_height(font_of(BODY_POINTS)) + 2 * dots(CELL_PADDING_MM));
+        if (!columns_.empty())
+            table_heading();
     }
 
     void footer()
@@ -185,69 +317,59 @@ private:
             foot, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(page_).arg(page_count_));
     }
 
-    QString group_title(const ReviewData& data, std::int32_t block) const
-    {
-        if (block == ReviewMeasurement::NO_BLOCK)
-            return NO_HEADER_BLOCK;
-        const BackupBlock& b = data.blocks[static_cast<std::size_t>(block)];
-        return description_or_note(b.description) + QStringLiteral(" \u2014 recorded on ") + b.recorded_on;
-    }
-
-    void table_heading(double row_height)
+    // The columns' headings, each wrapped onto as many lines as its width needs.
+    void table_heading()
     {
         QStringList headings;
-        for (const Column& column : *columns_)
+        for (const TableColumn& column : columns_)
             headings << column.heading;
-        cells(headings, font_of(BODY_POINTS, true), row_height);
+        const QFont font = font_of(BODY_POINTS, true);
+        cells(headings, font, cells_height(headings, font, true));
         if (painter_) {
             painter_->setPen(QPen(Qt::black, dots(0.3)));
             painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
         }
     }
 
-    void group_row(const QString& title, double row_height)
+    double column_width(const TableColumn& column) const
     {
-        if (painter_) {
-            const QRectF row(area_.left(), y_, area_.width(), row_height);
-            painter_->fillRect(row, GROUP_BACKGROUND);
-            painter_->setFont(font_of(BODY_POINTS, true));
-            painter_->setPen(Qt::black);
-            const QString shown = QFontMetricsF(painter_->font(), &writer_)
-                                      .elidedText(title, Qt::ElideRight, row.width() - 2 * dots(CELL_PADDING_MM));
-            painter_->drawText(row.adjusted(dots(CELL_PADDING_MM), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
-        }
-        y_ += row_height;
+        double total_share = 0;
+        for (const TableColumn& c : columns_)
+            total_share += c.share;
+        return area_.width() * column.share / total_share;
     }
 
-    void measurement_row(const MeasurementTexts& texts, double row_height)
+    // A row's height: one line, or as many as the longest of the texts that wrap takes.
+    double cells_height(const QStringList& texts, const QFont& font, bool all_wrap) const
     {
-        QStringList row;
-        for (const Column& column : *columns_)
-            row << column.text(texts);
-        cells(row, font_of(BODY_POINTS), row_height);
-        if (painter_) {
-            painter_->setPen(QPen(RULE_COLOR, dots(0.1)));
-            painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
+        double height = row_height_;
+        const QFontMetricsF metrics(font, &writer_);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (!all_wrap && !columns_[i].wraps)
+                continue;
+            const QRectF text_area(0, 0, column_width(columns_[i]) - 2 * dots(CELL_PADDING_MM), 0);
+            height = std::max(height,
+                metrics.boundingRect(text_area, Qt::TextWordWrap, texts[static_cast<qsizetype>(i)]).height()
+                    + 2 * dots(CELL_PADDING_MM));
         }
+        return height;
     }
 
-    void cells(const QStringList& texts, const QFont& font, double row_height)
+    void cells(const QStringList& texts, const QFont& font, double height)
     {
         if (painter_) {
-            double total_share = 0;
-            for (const Column& column : *columns_)
-                total_share += column.share;
             painter_->setFont(font);
             painter_->setPen(Qt::black);
             double x = area_.left();
-            for (std::size_t i = 0; i < columns_->size(); ++i) {
-                const double width = area_.width() * (*columns_)[i].share / total_share;
-                const QRectF cell = QRectF(x, y_, width, row_height).adjusted(dots(CELL_PADDING_MM), 0, 0, 0);
-                painter_->drawText(cell, Qt::AlignVCenter | Qt::AlignLeft, texts[static_cast<qsizetype>(i)]);
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                const double width = column_width(columns_[i]);
+                const QRectF cell = QRectF(x, y_, width, height).adjusted(dots(CELL_PADDING_MM), 0, 0, 0);
+                painter_->drawText(
+                    cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, texts[static_cast<qsizetype>(i)]);
                 x += width;
             }
         }
-        y_ += row_height;
+        y_ += height;
     }
 
     QPdfWriter& writer_;
@@ -255,12 +377,50 @@ private:
     int page_count_;
     QRectF area_;
     double y_;
+    double row_height_;
     double footer_height_ = 0;
     int page_ = 1;
-    const std::vector<Column>* columns_ = nullptr;
+    std::vector<TableColumn> columns_;
 };
 
-void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents& contents, const QImage& plot)
+void summary_table(
+    ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
+{
+    const std::vector<SummaryColumn> columns = summary_columns(data, contents);
+    const Limits limits = contents.limits ? contents.limits->limits : Limits{};
+    layout.begin_table(QStringLiteral("Test Objects"), table_columns(columns));
+    for (const TestObject& object : objects.objects) {
+        const ResistanceStatistics statistics = resistance_statistics(data, object.measurements, limits);
+        QStringList texts;
+        for (const SummaryColumn& column : columns)
+            texts << column.text(object, statistics);
+        layout.row(texts);
+    }
+    layout.end_table();
+}
+
+// Object by object, each under its title.
+void measurement_table(
+    ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
+{
+    const std::vector<MeasurementColumn> columns = measurement_columns(contents);
+    layout.begin_table(QStringLiteral("Measurements"), table_columns(columns));
+    for (const TestObject& object : objects.objects) {
+        layout.group_row(object_title(data, object));
+        for (const std::size_t index : object.measurements) {
+            const Measurement& m = data.measurements[index].measurement;
+            const MeasurementTexts texts = measurement_texts(m);
+            QStringList row;
+            for (const MeasurementColumn& column : columns)
+                row << column.text(m, texts);
+            layout.row(row);
+        }
+    }
+    layout.end_table();
+}
+
+void lay_out(ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents,
+    const QImage& plot)
 {
     const QFont body = font_of(BODY_POINTS);
     const QFont heading = font_of(HEADING_POINTS, true);
@@ -274,25 +434,25 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const ReportContents&
                              .arg(contents.meter_model.value_or(QStringLiteral("unknown")),
                                  contents.meter_version.value_or(QStringLiteral("unknown"))),
             body);
-    if (data.measurements.empty())
+    const std::size_t count = measurement_count(objects);
+    const QStringList doubles = doubles_report(data, objects);
+    if (count == 0)
         layout.paragraph(QStringLiteral("No measurements."), body, SECTION_GAP_MM);
     else
-        layout.paragraph(QStringLiteral("%1 measurements %2").arg(data.measurements.size()).arg(date_range(data)), body,
-            SECTION_GAP_MM);
+        layout.paragraph(QStringLiteral("%1 measurements %2").arg(count).arg(date_range(data, objects)), body,
+            doubles.isEmpty() ? SECTION_GAP_MM : PARAGRAPH_GAP_MM);
+    if (!doubles.isEmpty())
+        layout.paragraph(doubles.front() + QLatin1Char('.'), body, SECTION_GAP_MM);
+    if (const QString judgement = judged_by(contents); !judgement.isEmpty())
+        layout.paragraph(judgement, body, SECTION_GAP_MM);
 
-    // The plot before the descriptions, which may run to pages: the first page always shows it.
+    // The plot before the objects, which may run to pages: the first page always shows it.
     layout.paragraph(QStringLiteral("Resistance over Time"), heading);
     layout.image(plot, PLOT_HEIGHT_MM);
-    if (!data.blocks.empty()) {
-        layout.paragraph(QStringLiteral("Descriptions"), heading);
-        for (const BackupBlock& block : data.blocks)
-            layout.paragraph(QStringLiteral("Recorded on %1 (%2): %3")
-                                 .arg(block.recorded_on, block.file, description_or_note(block.description)),
-                body);
-    }
-    if (data.measurements.empty())
+    if (count == 0)
         return;
-    layout.table(QStringLiteral("Measurements"), data, columns_for(contents.columns));
+    summary_table(layout, data, objects, contents);
+    measurement_table(layout, data, objects, contents);
 }
 
 void set_up(QPdfWriter& writer, const ReportContents& contents)
@@ -326,13 +486,19 @@ QImage draw_report_plot(const ReviewData& data, const QLocale& locale)
 QString write_report_file(
     const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path)
 {
+    return write_report_file(data, test_objects(data), contents, plot, path);
+}
+
+QString write_report_file(const ReviewData& data, const TestObjects& objects, const ReportContents& contents,
+    const QImage& plot, const QString& path)
+{
     // The count: a layout on a writer that writes nowhere.
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter counter(&nowhere);
     set_up(counter, contents);
     ReportLayout count(counter, nullptr, 0);
-    lay_out(count, data, contents, plot);
+    lay_out(count, data, objects, contents, plot);
 
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
@@ -343,7 +509,7 @@ QString write_report_file(
         if (!painter.begin(&writer))
             return QStringLiteral("%1 could not be written: the PDF writer did not start").arg(path);
         ReportLayout layout(writer, &painter, count.pages());
-        lay_out(layout, data, contents, plot);
+        lay_out(layout, data, objects, contents, plot);
         layout.finish();
         painter.end();
     }

@@ -1,12 +1,16 @@
 #pragma once
 // The report of a review as a PDF file, for handing to a customer: the title, the program and
-// version, the meter's model and version when known, the measurements' date range, the trend plot
-// (on the first page, however many descriptions follow), each header block's description, and
-// the measurements as a table with the columns chosen, its heading repeated on every page, and
-// "Page 2 of 5" at the foot of each. A4, or Letter where
-// the locale measures in US units. The file is written whole under a temporary name and then put
-// in place, so a full disk leaves no half report and an earlier file as it was.
+// version, the meter's model and version when known, the count of measurements and their date
+// range, how many stood twice and were taken once, the limits or classes judged by with their
+// source, the trend plot (on the first page, however many objects follow), a table of the test
+// objects with their statistics (and the count within the limits and the verdict, or the class),
+// and the measurements object by object as a table with the columns chosen (and each one's verdict
+// or class), its heading repeated on every page, and "Page 2 of 5" at the foot of each. A4, or Letter where the locale
+// measures in US units. The file is written whole under a temporary name and then put in place, so a full disk leaves
+// no half report and an earlier file as it was.
 
+#include "review/resistance_classes.h"
+#include "review/test_objects.h"
 #include "backup/backup_reading.h"
 
 #include <QImage>
@@ -31,6 +35,10 @@ struct ReportContents {
     ReportColumns columns;
     // Paper size, and the plot's labels.
     QLocale locale;
+    // What the measurements are judged by, with where the limits come from, or the classes they
+    // are named by; neither, or one of them.
+    std::optional<LimitPreset> limits{};
+    const ClassPreset* classes = nullptr;
 };
 
 // The default title.
@@ -42,9 +50,12 @@ QString default_report_title();
 // quick beside the next step.
 QImage draw_report_plot(const ReviewData& data, const QLocale& locale);
 
-// Lays the report out around that plot and writes it: empty when written, else what went wrong
-// and what to do. Paints only on a PDF writer of its own, so it may run on any thread; a few
-// seconds for 100,000 measurements.
+// Lays the report of these test objects of `data` out around that plot and writes it: empty when
+// written, else what went wrong and what to do. Paints only on a PDF writer of its own, so it may
+// run on any thread; a few seconds for 100,000 measurements.
+QString write_report_file(const ReviewData& data, const TestObjects& objects, const ReportContents& contents,
+    const QImage& plot, const QString& path);
+// The same of every test object `data` holds.
 QString write_report_file(
     const ReviewData& data, const ReportContents& contents, const QImage& plot, const QString& path);
 

@@ -32,6 +32,6 @@ for family in "Liberation Sans" "Nimbus Sans" "Arial"; do
 CONF
   FONTCONFIG_FILE="$configs/$name.conf" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
     "$build_dir/demo/tesmar-screenshots" "$out/$name"
-  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$out/$name/10-report.pdf" "$out/$name/10-report-page"
-  echo "$out/$name/10-report-page.png"
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$out/$name/11-report.pdf" "$out/$name/11-report-page"
+  echo "$out/$name/11-report-page.png"
 done

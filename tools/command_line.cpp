@@ -43,7 +43,8 @@ bool talks_to_meter(Command command)
 
 bool is_download(Command command) { return command == Command::download; }
 
-bool is_summary(Command command) { return command == Command::summary; }
+// The commands that judge test objects by limits or name their classes.
+bool judges(Command command) { return command == Command::summary || command == Command::report; }
 
 Fill fill_from(const QString& value)
 {
@@ -132,16 +133,17 @@ const OptionRow OPTIONS[] = {
         [](Command command) { return command == Command::report; },
         [](Invocation& invocation, const QString& value) { invocation.title = value; }},
     {"limits", "LOW..HIGH",
-        "summary: judge each test object by these limits in ohms, either\n"
-        "side open (1e4..1e11, ..1e9, 1e6..), numbers with a decimal point\n"
-        "whatever the locale. A measurement on a limit is within.",
-        is_summary, [](Invocation& invocation, const QString& value) { invocation.limits = limits_from(value); }},
+        "summary, report: judge each test object by these limits in ohms,\n"
+        "either side open (1e4..1e11, ..1e9, 1e6..), numbers with a decimal\n"
+        "point whatever the locale. A measurement on a limit is within.",
+        judges, [](Invocation& invocation, const QString& value) { invocation.limits = limits_from(value); }},
     {"class", "NAME",
-        "summary: name each test object's class instead; NAME esd: the ESD\n"
-        "material classes of ANSI/ESD S541, conductive below 1e4 ohms,\n"
-        "dissipative from 1e4 to below 1e11 ohms, insulative from 1e11 ohms.\n"
-        "A class is no verdict: it leaves the status 0; --limits judges.",
-        is_summary, [](Invocation& invocation, const QString& value) { invocation.classes = classes_from(value); }},
+        "summary, report: name each test object's class instead; NAME esd:\n"
+        "the ESD material classes of ANSI/ESD S541, conductive below 1e4\n"
+        "ohms, dissipative from 1e4 to below 1e11 ohms, insulative from\n"
+        "1e11 ohms. A class is no verdict: summary's status stays 0;\n"
+        "--limits judges.",
+        judges, [](Invocation& invocation, const QString& value) { invocation.classes = classes_from(value); }},
     {"verbose", "",
         "Write the trace lines of the link and the upgrade (bytes\n"
         "received, checksums, model) to standard error.",
@@ -294,7 +296,7 @@ std::chrono::seconds default_time_limit(Command command)
 namespace {
 const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
    or: meterctl [--port NAME] [--timeout SECONDS] [--verbose] COMMAND
-   or: meterctl report BACKUP.csv... --output FILE.pdf [--title TEXT]
+   or: meterctl report BACKUP.csv... --output FILE.pdf [--title TEXT] [--limits LOW..HIGH | --class esd]
    or: meterctl plot BACKUP.csv... --output FILE.png|FILE.svg
    or: meterctl summary BACKUP.csv... [--limits LOW..HIGH | --class esd]
 
@@ -331,11 +333,17 @@ Commands:
                         again and prints the model and version it reports. Status 0 only
                         when the meter acknowledged every block and command and answered
                         again.
-  report BACKUP.csv... --output FILE [--title TEXT]
+  report BACKUP.csv... --output FILE [--title TEXT] [--limits LOW..HIGH | --class esd]
                         Write a PDF report of the measurements in the backup files
                         ("Backup YYYY-MM-DD.csv"), as the window's File > Save Report...
                         does: the title, the date range, the plot of resistance over time,
-                        each header block's description and every measurement in a table.
+                        a table of the test objects (as summary finds them, a measurement
+                        that stands twice taken once) with their count, lowest, highest
+                        and geometric mean resistance, and every measurement in a table,
+                        object by object. With --limits the objects' tables also hold the
+                        count within and "pass" or "fail", and each measurement "within",
+                        "below" or "above"; with --class each one's class. The status is
+                        that of the report written, not of the verdicts: summary gates.
                         A4, or Letter where the locale measures in US units.
   plot BACKUP.csv... --output FILE
                         Draw the plot of resistance over time of the measurements in the

@@ -60,7 +60,8 @@ struct Invocation {
     std::optional<QString> output;
     // report --title TEXT; without it the report's default title.
     std::optional<QString> title;
-    // summary --limits LOW..HIGH, or --class NAME: what each test object is judged or classed by.
+    // summary and report --limits LOW..HIGH, or --class NAME: what each test object is judged or
+    // classed by.
     std::optional<Limits> limits;
     const ClassPreset* classes = nullptr;
 };

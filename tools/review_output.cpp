@@ -10,6 +10,7 @@
 namespace {
 
 const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
+const QString LIMITS_SOURCE = QStringLiteral("given on meterctl's command line");
 
 QString write_report(const Invocation& invocation, const ReviewData& data)
 {
@@ -17,6 +18,9 @@ QString write_report(const Invocation& invocation, const ReviewData& data)
     contents.title = invocation.title.value_or(default_report_title());
     contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
     contents.locale = QLocale();
+    if (invocation.limits)
+        contents.limits = LimitPreset{*invocation.limits, limits_text(*invocation.limits), LIMITS_SOURCE};
+    contents.classes = invocation.classes;
     return write_test_report(data, contents, *invocation.output);
 }
 

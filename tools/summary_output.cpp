@@ -7,26 +7,7 @@
 #include "link/printable_text.h"
 
 namespace {
-
 const QString NO_SUMMARY = QStringLiteral("no summary");
-const QString PASS = QStringLiteral("pass");
-const QString FAIL = QStringLiteral("fail");
-
-// "dissipative" when every measurement is of that class, else "mixed (conductive 2, dissipative 5)".
-QString class_column(const ClassPreset& preset, const ReviewData& data, const TestObject& object)
-{
-    const std::vector<std::size_t> counts = class_counts(preset, data, object.measurements);
-    QStringList present;
-    QString only;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] == 0)
-            continue;
-        only = QLatin1String(preset.classes[i].name);
-        present << QStringLiteral("%1 %2").arg(only).arg(counts[i]);
-    }
-    return present.size() == 1 ? only : QStringLiteral("mixed (%1)").arg(present.join(QStringLiteral(", ")));
-}
-
 }
 
 int write_summary(const Invocation& invocation, std::ostream& out, std::ostream& errors)
@@ -47,9 +28,9 @@ int write_summary(const Invocation& invocation, std::ostream& out, std::ostream&
         QStringList fields{printable_text(description_or_note(object.description)), QString::number(s.count),
             ohms_text(s.lowest), ohms_text(s.highest), geometric_mean_text(s), QString::number(s.within)};
         if (invocation.limits)
-            fields << (s.passes() ? PASS : FAIL);
+            fields << pass_or_fail(s);
         else if (invocation.classes)
-            fields << class_column(*invocation.classes, data, object);
+            fields << classes_of_text(*invocation.classes, data, object.measurements);
         every_object_passes = every_object_passes && s.passes();
         out << fields.join(QLatin1Char('\t')).toLocal8Bit().toStdString() << '\n';
     }

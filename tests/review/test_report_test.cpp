@@ -4,6 +4,8 @@
 
 #include "testbed/windows_skip.h"
 #include "review/test_report.h"
+#include "backup/backup_file.h"
+#include "backup/backup_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -100,20 +102,27 @@ TEST_F(Report, HoldsTheTitleTheDescriptionsAndEveryMeasurementsTextsInOrder)
     contents.meter_version = "3.15";
     const QString text = pdf_text(write(data, contents));
 
-    // The title lines, the plot, then the descriptions, before the table.
+    // The title lines, the plot, then the objects, before the table.
     QStringList in_order{"Motor 4 insulation, December", "Tesmar Connect 2.0.10", "Meter: KLD-540C, version 3.15",
-        "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00", "Resistance over Time", "Descriptions"};
+        "40 measurements from 2026-12-01 00:00:00 to 2026-12-01 00:39:00", "Resistance over Time", "Test Objects"};
     for (const BackupBlock& block : data.blocks)
-        in_order << block.recorded_on << block.description;
+        in_order << block.description;
     in_order << "Measurements";
     qsizetype at = 0;
-    for (const QString& expected : in_order) {
+    const auto find_in_order = [&](const QString& expected) {
         const qsizetype found = text.indexOf(expected, at);
-        ASSERT_GE(found, 0) << expected.toStdString() << " missing or out of order";
         at = found + expected.size();
-    }
-    for (const ReviewMeasurement& m : data.measurements) {
-        const MeasurementTexts t = measurement_texts(m.measurement);
+        return found >= 0;
+    };
+    for (const QString& expected : in_order)
+        ASSERT_TRUE(find_in_order(expected)) << expected.toStdString() << " missing or out of order";
+    for (std::size_t i = 0; i < data.measurements.size(); ++i) {
+        if (i % 10 == 0) {
+            const BackupBlock& block = data.blocks[i / 10];
+            const QString title = block.description + QStringLiteral(" \u2014 recorded on ") + block.recorded_on;
+            ASSERT_TRUE(find_in_order(title)) << title.toStdString() << " missing or out of order";
+        }
+        const MeasurementTexts t = measurement_texts(data.measurements[i].measurement);
         for (const std::string& field : {t.date_time, t.resistance, t.period, t.voltage}) {
             const qsizetype found = text.indexOf(QString::fromStdString(field), at);
             ASSERT_GE(found, 0) << field << " of " << t.date_time << " missing or out of order";
@@ -195,6 +204,144 @@ TEST_F(Report, IsOnLetterPaperWhereTheLocaleMeasuresInUsUnitsElseOnA4)
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("UK", QLocale(QLocale::English, QLocale::UnitedKingdom))))
                     .contains("A4"));
     EXPECT_TRUE(page_size(write(made_up(1), contents_with("DE"))).contains("A4"));
+}
+
+// A morning streamed as the window writes it, a header block without a description over each
+// measurement, and then "Clear List" and "Acquire All Data" writing the meter's memory again under
+// one more: one object, each measurement once, under one heading.
+TEST_F(Report, ReportsAStreamedMorningAsOneObjectWithEachMeasurementOnce)
+{
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
+    constexpr int STREAMED = 200;
+    std::vector<Measurement> morning;
+    for (int i = 0; i < STREAMED; ++i)
+        morning.push_back({{2026, 12, 1, 8 + i / 60, i % 60, 0}, 1e6 * (1 + i % 7), 10, 7});
+    BackupFile backup(folder.path(), QDate(2026, 12, 1));
+    QStringList acquired_again = header_block({}, QStringLiteral("2026-12-01 12:30:00"));
+    for (const Measurement& m : morning) {
+        const QString line = QString::fromStdString(measurement_line(m));
+        backup.append(header_block({}, QString::fromStdString(m.date_time.text())) << line);
+        acquired_again << line;
+    }
+    backup.append(acquired_again);
+    ReviewData data;
+    read_backup_files({backup.name()}, data);
+    ASSERT_EQ(data.blocks.size(), STREAMED + 1u);
+
+    const QString path = write(data, contents_with("Streamed"));
+    // Sentences as read, whatever lines they were broken into.
+    const QString text = pdf_text(path).simplified();
+    // A row on the first page sums the object up, a heading over the table names it.
+    EXPECT_EQ(text.count("(no description)"), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("200 measurements from 2026-12-01 08:00:00 to 2026-12-01 11:19:00"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("200 measurements stood twice (the same date and time, resistance, period and voltage) "
+                              "and were taken once"))
+        << text.toStdString();
+    int rows = 0;
+    for (int page = 1; page <= page_count(path); ++page)
+        rows += static_cast<int>(page_text(path, page).count(TABLE_ROW));
+    EXPECT_EQ(rows, STREAMED);
+    // The plot's page, then about fifty rows a page.
+    EXPECT_LE(page_count(path), 6);
+}
+
+// Three test objects, one with a short among its measurements.
+const QByteArray THREE_OBJECTS = "Bench 3 mat\n"
+                                 "Recorded on: 2026-12-01 10:15:00\n"
+                                 "\n"
+                                 "2026-12-01 10:14:00,1.23E+05,10,100,\n"
+                                 "2026-12-01 10:16:00,3.00E+05,10,100,\n"
+                                 "Motor 7 winding U-V\n"
+                                 "Recorded on: 2026-12-01 10:20:00\n"
+                                 "\n"
+                                 "2026-12-01 10:19:00,4.70E+09,60,100,\n"
+                                 "2026-12-01 10:19:30,0.00E+00,60,10,\n"
+                                 "Floor tile 4\n"
+                                 "Recorded on: 2026-12-01 10:30:00\n"
+                                 "\n"
+                                 "2026-12-01 10:29:00,2.50E+11,10,100,\n";
+
+// Each line of the pages as laid out, its runs of spaces made one.
+QStringList laid_out_lines(const QString& path)
+{
+    QStringList lines;
+    for (const QString& line : run("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"}).split('\n'))
+        lines << line.simplified();
+    return lines;
+}
+
+TEST_F(Report, JudgesEachObjectAndMeasurementByTheLimitsOrNamesItsClass)
+{
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
+    QFile file(folder.filePath("Backup 2026-12-01.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(THREE_OBJECTS);
+    file.close();
+    ReviewData data;
+    read_backup_files({file.fileName()}, data);
+
+    struct Case {
+        const char* name;
+        std::optional<LimitPreset> limits;
+        const ClassPreset* classes;
+        // Said once, on the first page, whatever lines it takes; none without limits or classes.
+        const char* judged_by;
+        // Whole lines of the pages: the objects' rows, then the measurements' rows.
+        std::vector<const char*> lines;
+        // Where a cell wraps, the text of the cell.
+        std::vector<const char*> texts;
+    };
+    const Limits dissipative{1e4, 1e11};
+    const Case cases[] = {
+        {"no limits", {}, nullptr, nullptr,
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05", "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11", "Bench 3 mat \u2014 recorded on 2026-12-01 10:15:00",
+                "2026-12-01 10:14:00 1.23E+05 10 100", "2026-12-01 10:19:30 0.00E+00 60 10",
+                "2026-12-01 10:29:00 2.50E+11 10 100"},
+            {}},
+        {"limits typed", LimitPreset{dissipative, limits_text(dissipative), "the customer's drawing 4711"}, nullptr,
+            "Limits: 1.00E+04 to 1.00E+11 \u03A9 (the customer's drawing 4711)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass",
+                "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 0 fail", "2026-12-01 10:14:00 1.23E+05 10 100 within",
+                "2026-12-01 10:16:00 3.00E+05 10 100 within", "2026-12-01 10:19:00 4.70E+09 60 100 within",
+                "2026-12-01 10:19:30 0.00E+00 60 10 below", "2026-12-01 10:29:00 2.50E+11 10 100 above"},
+            {}},
+        {"a least insulation resistance", insulation_at_least(1e8), nullptr,
+            "Limits: at least 1.00E+08 \u03A9 (the least insulation resistance the equipment's standard or maker "
+            "sets)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 0 fail",
+                "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 1 pass", "2026-12-01 10:14:00 1.23E+05 10 100 below",
+                "2026-12-01 10:19:00 4.70E+09 60 100 within", "2026-12-01 10:29:00 2.50E+11 10 100 within"},
+            {}},
+        {"the ESD classes", {}, &esd_material_classes(),
+            "Classes: conductive below 1.00E+04 ohms, dissipative from 1.00E+04 to below 1.00E+11 ohms, insulative "
+            "from 1.00E+11 ohms (ANSI/ESD S541)",
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 dissipative",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 insulative",
+                "2026-12-01 10:14:00 1.23E+05 10 100 dissipative", "2026-12-01 10:19:30 0.00E+00 60 10 conductive",
+                "2026-12-01 10:29:00 2.50E+11 10 100 insulative"},
+            {"mixed (conductive 1, dissipative 1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportContents contents = contents_with("Bench tests");
+        contents.limits = c.limits;
+        contents.classes = c.classes;
+        const QString path = write(data, contents);
+        const QStringList lines = laid_out_lines(path);
+        const QString text = pdf_text(path).simplified();
+        for (const char* line : c.lines)
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\nin\n" << lines.join('\n').toStdString();
+        for (const char* expected : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+        if (c.judged_by)
+            EXPECT_EQ(text.count(QString::fromUtf8(c.judged_by)), 1) << c.judged_by << "\nin\n" << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains("Limits:") || text.contains("Classes:") || text.contains("Verdict"));
+    }
 }
 
 TEST_F(Report, SaysWhenItCannotBeWrittenAndLeavesAnEarlierFileAlone)

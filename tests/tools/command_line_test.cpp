@@ -88,24 +88,29 @@ TEST(CommandLine, reads_the_backup_files_and_the_output_of_report_and_plot)
     EXPECT_FALSE(draws(Command::download));
 }
 
-TEST(CommandLine, reads_the_limits_or_the_class_of_a_summary)
+TEST(CommandLine, reads_the_limits_or_the_class_of_a_summary_or_a_report)
 {
     struct Case {
         QStringList arguments;
+        Command command;
         std::optional<Limits> limits;
         const ClassPreset* classes;
     };
     const Case cases[] = {
-        {{"summary", "a.csv", "b.csv"}, {}, nullptr},
-        {{"summary", "a.csv", "--limits", "1e4..1e11"}, Limits{1e4, 1e11}, nullptr},
-        {{"--limits=..1e9", "summary", "a.csv"}, Limits{{}, 1e9}, nullptr},
-        {{"summary", "a.csv", "--limits", "1e6.."}, Limits{1e6, {}}, nullptr},
-        {{"summary", "a.csv", "--class", "esd"}, {}, &esd_material_classes()},
+        {{"summary", "a.csv", "b.csv"}, Command::summary, {}, nullptr},
+        {{"summary", "a.csv", "--limits", "1e4..1e11"}, Command::summary, Limits{1e4, 1e11}, nullptr},
+        {{"--limits=..1e9", "summary", "a.csv"}, Command::summary, Limits{{}, 1e9}, nullptr},
+        {{"summary", "a.csv", "--limits", "1e6.."}, Command::summary, Limits{1e6, {}}, nullptr},
+        {{"summary", "a.csv", "--class", "esd"}, Command::summary, {}, &esd_material_classes()},
+        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1e4..1e11"}, Command::report, Limits{1e4, 1e11},
+            nullptr},
+        {{"report", "a.csv", "--limits=1e6..", "--output", "r.pdf"}, Command::report, Limits{1e6, {}}, nullptr},
+        {{"report", "a.csv", "--output", "r.pdf", "--class", "esd"}, Command::report, {}, &esd_material_classes()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Invocation invocation = parse_command_line(c.arguments);
-        EXPECT_EQ(invocation.command, Command::summary);
+        EXPECT_EQ(invocation.command, c.command);
         EXPECT_EQ(invocation.limits, c.limits);
         EXPECT_EQ(invocation.classes, c.classes);
     }
@@ -176,7 +181,13 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"summary", "a.csv", "--limits", "1e4..", "--class", "esd"}, "give --limits or --class, not both"},
         {{"summary", "a.csv", "--output", "s.txt"}, "summary takes no --output"},
         {{"summary", "a.csv", "--port", "ttyUSB0"}, "summary takes no --port"},
-        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1e4.."}, "report takes no --limits"},
+        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1,5e4.."},
+            "--limits: the lower limit '1,5e4' is not a number of ohms"},
+        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1e4:1e11"}, "--limits: '1e4:1e11' is not LOW..HIGH"},
+        {{"report", "a.csv", "--output", "r.pdf", "--class", "iec"}, "--class takes esd, not 'iec'"},
+        {{"report", "a.csv", "--output", "r.pdf", "--limits", "1e4..", "--class", "esd"},
+            "give --limits or --class, not both"},
+        {{"plot", "a.csv", "--output", "trend.png", "--limits", "1e4.."}, "plot takes no --limits"},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 const QByteArray FIRST_DAY = "Motor 4 after rewind\n"
@@ -291,6 +293,53 @@ TEST_F(MeterctlReview, SummaryPrintsALinePerTestObjectAndGatesOnTheLimits)
     }
 }
 
+// The report carries the verdicts summary gives, and is written whatever they are: summary gates.
+TEST_F(MeterctlReview, ReportJudgesByTheLimitsOrNamesTheClassesAsSummaryDoes)
+{
+    SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
+    write("Backup 2026-12-01.csv", STREAMED_DAY);
+    write("Backup 2026-12-02.csv", ACQUIRED_AGAIN);
+    struct Case {
+        QStringList options;
+        int exit_code;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {{"--limits", "1e4..1e11"}, 0,
+            {"Limits: 1.00E+04 to 1.00E+11 \u03A9 (given on meterctl's command line)",
+                "2 measurements stood twice (the same date and time, resistance, period and voltage) and were taken "
+                "once.",
+                "Bench 3 mat 3 1.23E+05 2.50E+11 2.10E+07 2 fail", "Floor tile 4 2 5.00E+07 6.00E+07 5.48E+07 2 pass",
+                "2026-12-01 10:16:00 2.50E+11 10 100 above", "2026-12-02 09:19:00 2.00E+03 10 10 below"}},
+        {{"--class", "esd"}, 0,
+            {"Classes: conductive below 1.00E+04 ohms", "Floor tile 4 2 5.00E+07 6.00E+07 5.48E+07 dissipative",
+                "2026-12-01 10:16:00 2.50E+11 10 100 insulative"}},
+        {{"--limits", "1e4:1e11"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        QFile::remove(path("report.pdf"));
+        const Finished run = run_meterctl(
+            QStringList{"report"} + files() + QStringList{"--output", path("report.pdf")} + c.options, headless());
+        EXPECT_EQ(run.exit_code, c.exit_code) << report_of(run);
+        EXPECT_EQ(QFile::exists(path("report.pdf")), c.exit_code == 0);
+        if (c.exit_code != 0)
+            continue;
+        // Sentences and table rows as read, whatever lines or cells they were laid out in.
+        QProcess process;
+        process.start("pdftotext", {"-enc", "UTF-8", "-layout", path("report.pdf"), "-"});
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+            lines << line.simplified();
+        const QString text = pdf_text(path("report.pdf")).simplified();
+        for (const char* expected : c.texts)
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(expected)) || text.contains(QString::fromUtf8(expected)))
+                << expected << "\nin\n"
+                << lines.join('\n').toStdString();
+    }
+}
+
 TEST_F(MeterctlReview, SummarySaysWhatItCouldNotRead)
 {
     write("other.csv", "Name,Value\nfoo,1\n");
@@ -327,7 +376,8 @@ TEST(MeterctlHelp, NamesReportPlotAndSummary)
 {
     const Finished help = run_meterctl({"--help"});
     ASSERT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.contains("\n  report BACKUP.csv... --output FILE [--title TEXT]\n"));
+    EXPECT_TRUE(help.out.contains(
+        "\n  report BACKUP.csv... --output FILE [--title TEXT] [--limits LOW..HIGH | --class esd]\n"));
     EXPECT_TRUE(help.out.contains("\n  plot BACKUP.csv... --output FILE\n"));
     EXPECT_TRUE(help.out.contains("\n  --title TEXT"));
     EXPECT_TRUE(help.out.contains("\n  summary BACKUP.csv... [--limits LOW..HIGH | --class esd]\n"));
