@@ -235,6 +235,7 @@ bool ReviewWindow::save_report(const QString& path, const QString& title)
 {
     if (refused_while_writing())
         return false;
+    // What was read, as meterctl's report takes the same files.
     auto data = std::make_shared<const ReviewData>(rows_->review_data());
     const ReportContents contents = report_contents(title);
     const QImage plot = draw_report_plot(*data, contents.locale);
@@ -356,10 +357,10 @@ void ReviewWindow::clear()
 void ReviewWindow::show_added_rows(std::size_t first)
 {
     if (first == 0) {
-        chart_->show_measurements(rows_->review_data());
+        chart_->show_measurements(rows_->shown_data());
         chart_view_->forget_zooms();
     } else {
-        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->review_data(), first); });
+        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->shown_data(), first); });
     }
     write_status_line();
 }
@@ -367,13 +368,16 @@ void ReviewWindow::show_added_rows(std::size_t first)
 void ReviewWindow::write_status_line()
 {
     const ReviewData& data = rows_->review_data();
-    QString line = counted(static_cast<qlonglong>(data.measurements.size()), "measurement", "measurements");
+    QString line = counted(rows_->rowCount(), "measurement", "measurements");
+    if (const std::int64_t doubles = rows_->doubles())
+        line += QStringLiteral(", ") + counted(doubles, "double", "doubles") + QStringLiteral(" left out");
     if (const std::int64_t left_out = lines_left_out(data))
         line += QStringLiteral(", ") + counted(left_out, "line", "lines") + QStringLiteral(" left out");
     if (!data.unreadable.empty())
         line += QStringLiteral(", ") + counted(static_cast<qlonglong>(data.unreadable.size()), "file", "files")
             + QStringLiteral(" not read");
     status_line_->setText(line);
+    status_line_->setToolTip(doubles_report(data, rows_->objects()).join(QLatin1Char('\n')));
 }
 
 void ReviewWindow::select_measurement(std::size_t measurement)

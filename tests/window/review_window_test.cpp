@@ -254,6 +254,55 @@ TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
     EXPECT_EQ(f.notices.boxes().size(), 1U);
 }
 
+// The window's backup file as it is written: a block for each streamed measurement, blocks with
+// nothing under them, and "Clear List" then "Acquire All Data" writing the meter's memory again.
+TEST(ReviewWindow, ShowsEachMeasurementOnceAndSaysHowManyDoublesWereLeftOut)
+{
+    ReviewFixture f;
+    const Measurement first = taken_on(2, 8, 2.0e9);
+    const Measurement second = taken_on(2, 9, 2.2e9, 6);
+    const Measurement third = taken_on(2, 10, 8.5e10);
+    f.open({f.backups.write(QDate(2026, 11, 2),
+        {{"Motor 4", {first}}, {"Motor 4", {second}}, {"Motor 4", {}},
+            {"Enter optional header information here", {first, second, third}}})});
+
+    struct Row {
+        const char* date_time;
+        const char* description;
+    };
+    const auto expect_rows = [&f](const std::vector<Row>& rows) {
+        ASSERT_EQ(f.window.rows().rowCount(), static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(f.cell(row, ReviewTableModel::DateTime), rows[row].date_time);
+            EXPECT_EQ(f.cell(row, ReviewTableModel::Description), rows[row].description);
+        }
+    };
+    expect_rows({{"2026-11-02 08:00:00", "Motor 4"}, {"2026-11-02 09:00:00", "Motor 4"},
+        {"2026-11-02 10:00:00", "Enter optional header information here"}});
+    EXPECT_EQ(f.window.status_line()->text(), "3 measurements, 2 doubles left out");
+    EXPECT_EQ(f.window.status_line()->toolTip(),
+        "2 measurements stood twice (the same date and time, resistance, period and voltage) and were taken once\n"
+        "  2026-11-02 08:00:00,2.00E+09,60,100, again in Backup 2026-11-02.csv\n"
+        "  2026-11-02 09:00:00,2.20E+09,60,10, again in Backup 2026-11-02.csv");
+    EXPECT_EQ(f.chart().voltage_series(7)->count() + f.chart().voltage_series(6)->count(), 3);
+
+    // The next day's download holds them all again, and one new.
+    f.open({f.backups.write(QDate(2026, 11, 3), {{"Motor 4", {first, second, third, taken_on(3, 8, 9.0e10)}}})});
+    expect_rows({{"2026-11-02 08:00:00", "Motor 4"}, {"2026-11-02 09:00:00", "Motor 4"},
+        {"2026-11-02 10:00:00", "Enter optional header information here"}, {"2026-11-03 08:00:00", "Motor 4"}});
+    EXPECT_EQ(f.window.status_line()->text(), "4 measurements, 5 doubles left out");
+
+    // A row's point is still its own: the last at 100 V is row 3.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, f.point_of(7, 2));
+    EXPECT_EQ(f.selected_rows(), std::vector<int>{3});
+    const QItemSelection row(f.window.rows().index(2, 0), f.window.rows().index(2, 0));
+    f.window.table()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(selected_points(f.chart(), 7), QList<int>{1});
+}
+
 TEST(ReviewWindow, IsTitledByTheFilesItShows)
 {
     ReviewFixture f;
