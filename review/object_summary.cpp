@@ -3,6 +3,8 @@
 #include "review/object_statistics.h"
 #include "review/resistance_classes.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString ALL_IN_VIEW = QStringLiteral("All in view");
@@ -81,4 +83,17 @@ std::vector<SummaryLine> summary_lines(
     if (!all.empty())
         lines.front().within = QString::number(all_within);
     return lines;
+}
+
+std::vector<std::size_t> outside_limits(const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of)
+{
+    std::vector<std::size_t> outside;
+    for (const TestObject& object : objects.objects) {
+        const Limits limits = setting_of(object.description).limits;
+        for (const std::size_t index : object.measurements)
+            if (verdict_of(limits, data.measurements[index].measurement.resistance) != Verdict::within)
+                outside.push_back(index);
+    }
+    std::sort(outside.begin(), outside.end());
+    return outside;
 }

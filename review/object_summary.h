@@ -26,3 +26,8 @@ using SettingOf = std::function<LimitSetting(const QString& description)>;
 // have no line.
 std::vector<SummaryLine> summary_lines(
     const ReviewData& data, const TestObjects& objects, const std::vector<bool>& in_view, const SettingOf& setting_of);
+
+// The measurements outside their object's limits, by index into data.measurements; none under
+// the ESD classes, which judge nothing.
+std::vector<std::size_t> outside_limits(
+    const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of);

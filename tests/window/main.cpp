@@ -1,6 +1,7 @@
 #include "resources/icon_file.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // The review's limits are kept in the settings: the tests' go where the user's are not.
+    QStandardPaths::setTestModeEnabled(true);
     const int result = RUN_ALL_TESTS();
     // The program removes its icon file only as it kills itself.
     program_icon_file().remove();
