@@ -3,7 +3,7 @@
 #include "review/test_objects.h"
 
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -41,13 +41,22 @@ LimitsEditor::LimitsEditor(LimitSettings& settings, QWidget* parent)
     kind_->addItems(KIND_NAMES);
     source_->setWordWrap(true);
     problem_->setWordWrap(true);
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("&Object:"), object_);
-    form->addRow(QStringLiteral("&Judged by:"), kind_);
-    form->addRow(QStringLiteral("&Lower (\u03A9):"), lower_);
-    form->addRow(QStringLiteral("&Upper (\u03A9):"), upper_);
-    form->addRow(source_);
-    form->addRow(problem_);
+    // Two fields a row, so the statistics above keep the height.
+    auto* grid = new QGridLayout(this);
+    const auto add = [grid](int row, int column, const QString& text, QWidget* field) {
+        auto* label = new QLabel(text);
+        label->setBuddy(field);
+        grid->addWidget(label, row, column);
+        grid->addWidget(field, row, column + 1);
+    };
+    add(0, 0, QStringLiteral("&Object:"), object_);
+    add(0, 2, QStringLiteral("&Judged by:"), kind_);
+    add(1, 0, QStringLiteral("&Lower (\u03A9):"), lower_);
+    add(1, 2, QStringLiteral("&Upper (\u03A9):"), upper_);
+    grid->addWidget(source_, 2, 0, 1, 4);
+    grid->addWidget(problem_, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     set_objects({});
     connect(object_, &QComboBox::currentIndexChanged, this, &LimitsEditor::show_chosen);
     connect(kind_, &QComboBox::activated, this, &LimitsEditor::take_kind);

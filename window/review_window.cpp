@@ -65,9 +65,9 @@ constexpr int TABLE_STRETCH = 2;
 constexpr int CELL_MARGIN = 24;
 constexpr int ROW_MARGIN = 6;
 const QString WIDEST_DATE_TIME = QStringLiteral("0000-00-00 00:00:00");
-// The measurements' table takes the larger part of the width beside the statistics.
-constexpr int ROWS_STRETCH = 3;
-constexpr int VERDICTS_STRETCH = 2;
+// The measurements' table and the statistics share the width.
+constexpr int ROWS_STRETCH = 1;
+constexpr int VERDICTS_STRETCH = 1;
 
 // The lines the plot draws for a setting: its limits, or the bounds between the classes.
 std::vector<LimitLine> limit_lines(const LimitSetting& setting)

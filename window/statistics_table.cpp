@@ -4,9 +4,11 @@
 
 namespace {
 
-const QStringList HEADINGS{QStringLiteral("Object"), QStringLiteral("Count"), QStringLiteral("Lowest (\u03A9)"),
-    QStringLiteral("Highest (\u03A9)"), QStringLiteral("Geometric mean (\u03A9)"), QStringLiteral("Spread of log10 R"),
-    QStringLiteral("Within limits")};
+const QStringList HEADINGS{QStringLiteral("Object"), QStringLiteral("Count"), QStringLiteral("Lowest"),
+    QStringLiteral("Highest"), QStringLiteral("Geom. mean"), QStringLiteral("Spread of log10 R"),
+    QStringLiteral("Within")};
+// Room above and below a line's text, as in the measurements' table.
+constexpr int ROW_MARGIN = 6;
 // A voltage's line stands under its object's, set in.
 const QString SET_IN = QStringLiteral("    ");
 
@@ -22,7 +24,12 @@ StatisticsTable::StatisticsTable(QWidget* parent) : QTableWidget(0, COLUMN_COUNT
     setWordWrap(false);
     setTabKeyNavigation(false);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + ROW_MARGIN);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A long description is cut short, and shown whole under the pointer.
+    horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    setTextElideMode(Qt::ElideRight);
 }
 
 void StatisticsTable::show_lines(const std::vector<SummaryLine>& lines)
@@ -37,6 +44,8 @@ void StatisticsTable::show_lines(const std::vector<SummaryLine>& lines)
         for (int column = 0; column < COLUMN_COUNT; ++column) {
             auto* cell = new QTableWidgetItem(texts[column]);
             cell->setTextAlignment(column == Name ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+            if (column == Name)
+                cell->setToolTip(line.name);
             setItem(row, column, cell);
         }
     }
