@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 namespace {
@@ -70,13 +71,15 @@ void LimitsEditor::set_objects(const QStringList& descriptions)
         return;
     const std::optional<QString> was = chosen();
     descriptions_ = descriptions;
-    showing_ = true;
-    object_->clear();
-    object_->addItem(ALL_OBJECTS);
-    for (const QString& description : descriptions_)
-        object_->addItem(description_or_note(description));
-    showing_ = false;
-    object_->setCurrentIndex(was ? static_cast<int>(descriptions_.indexOf(*was)) + 1 : 0);
+    {
+        // Whoever gives the objects goes on to show what the choice now is.
+        const QSignalBlocker quiet(object_);
+        object_->clear();
+        object_->addItem(ALL_OBJECTS);
+        for (const QString& description : descriptions_)
+            object_->addItem(description_or_note(description));
+        object_->setCurrentIndex(was ? static_cast<int>(descriptions_.indexOf(*was)) + 1 : 0);
+    }
     show_chosen();
 }
 

@@ -21,7 +21,8 @@ class LimitsEditor final : public QGroupBox {
 public:
     explicit LimitsEditor(LimitSettings& settings, QWidget* parent = nullptr);
 
-    // The objects to choose among, by description; the choice stays where it can.
+    // The objects to choose among, by description; the choice stays where it can, and no
+    // change of the object box is signalled.
     void set_objects(const QStringList& descriptions);
     // Chooses the object, as the table's current row names it.
     void choose(const QString& description);
