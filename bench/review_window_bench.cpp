@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,7 +65,9 @@ struct Run {
 // From asking for the file to the plot painted on the screen.
 Run open_and_draw(const QString& path, RecordingNotices& notices, bool keep_open, std::unique_ptr<ReviewWindow>& kept)
 {
-    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices});
+    // Limits of the bench's own, none set: the user's settings are neither read nor touched.
+    const QString limits = QFileInfo(path).dir().filePath(QStringLiteral("limits.ini"));
+    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices, .limit_settings_file = limits});
     window->show();
     QApplication::processEvents();
     QSignalSpy files_shown(window.get(), &ReviewWindow::filesShown);

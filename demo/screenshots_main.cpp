@@ -9,6 +9,7 @@
 #include "testbed/named_control.h"
 #include "window/gui_main.h"
 #include "window/gui_notices.h"
+#include "window/limits_editor.h"
 #include "window/review_window.h"
 #include "window/upgrade_progress_dialog.h"
 #include "upgrade/firmware_upgrade.h"
@@ -20,9 +21,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
@@ -151,6 +154,8 @@ constexpr QSize REVIEW_SIZE(1000, 700);
 // Motor 4's rows in its sixth week, nine tests a week.
 constexpr int SHOWN_SELECTION_FIRST = 5 * 9;
 constexpr int SHOWN_SELECTION_ROWS = 3;
+// The least insulation resistance the verdicts' picture judges by.
+constexpr double VERDICTS_LEAST_OHMS = 1e10;
 
 // Every motor's weekly tests at three voltages each, in the order they were taken.
 std::vector<Measurement> weekly_tests(QDate first_day)
@@ -206,12 +211,29 @@ QStringList write_monthly_downloads(const QString& folder)
     return paths;
 }
 
+// The same window with a least insulation resistance for all objects, as the operator types it:
+// the limit's line, and a cross over each point below it.
+void save_verdicts(ReviewWindow& window, const QDir& out)
+{
+    LimitsEditor* editor = window.limits_editor();
+    const int insulation = editor->kind_box()->findText(QStringLiteral("Insulation: at least"));
+    editor->kind_box()->setCurrentIndex(insulation);
+    emit editor->kind_box()->activated(insulation);
+    editor->lower_field()->setText(QString::number(VERDICTS_LEAST_OHMS, 'g'));
+    emit editor->lower_field()->editingFinished();
+    window.table()->clearSelection();
+    QApplication::processEvents();
+    RenderingNotices::save(window.grab(), out.filePath("12-verdicts.png"));
+}
+
 // The review window over those files, some rows selected so their points show highlighted.
 void save_review_window(const QDir& out, RenderingNotices& notices)
 {
     QTemporaryDir folder;
     const QStringList paths = write_monthly_downloads(folder.path());
-    ReviewWindow window(ReviewSeams{.notices = &notices, .backup_folder = folder.path()});
+    // Limits of the pictures' own, not the user's.
+    ReviewWindow window(ReviewSeams{
+        .notices = &notices, .backup_folder = folder.path(), .limit_settings_file = folder.filePath("limits.ini")});
     window.resize(REVIEW_SIZE);
     window.show();
     QEventLoop shown;
@@ -239,6 +261,7 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     if (!written)
         throw std::runtime_error("cannot write " + report.toStdString());
     std::cout << report.toStdString() << '\n';
+    save_verdicts(window, out);
 }
 
 }

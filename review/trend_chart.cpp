@@ -30,6 +30,10 @@ constexpr std::array<int, 3> DECADE_STEPS{1, 3, 6};
 // Room around a label that the axes keep, in pixels.
 constexpr qreal LABEL_ROOM = 12;
 const QString EM_DASH = QStringLiteral(" \u2014 ");
+const QString OUTSIDE_NAME = QStringLiteral("outside the limits (\u00D7)");
+constexpr qreal CROSS_SIZE = 11;
+constexpr qreal CROSS_PEN = 1.6;
+constexpr qreal LIMIT_PEN = 1.5;
 
 // A point's marker as an image: a line series paints images far faster than its own circles.
 QImage marker_image(const QColor& color)
@@ -42,6 +46,21 @@ QImage marker_image(const QColor& color)
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
+}
+
+// The cross over a point outside its limits, in black, so it shows on paper without colour.
+QImage cross_image()
+{
+    const int size = static_cast<int>(CROSS_SIZE);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, CROSS_PEN));
+    const qreal inset = CROSS_PEN;
+    painter.drawLine(QPointF(inset, inset), QPointF(size - inset, size - inset));
+    painter.drawLine(QPointF(inset, size - inset), QPointF(size - inset, inset));
     return image;
 }
 
@@ -102,6 +121,7 @@ void TrendChart::append_measurements(const ReviewData& data, std::size_t from)
     for (std::size_t code = 0; code < voltages.size(); ++code)
         if (!added[code].isEmpty())
             series_[code]->append(added[code]);
+    draw_limits();
 }
 
 void TrendChart::set_marker_images(bool images)
@@ -133,6 +153,8 @@ void TrendChart::rebuild_series()
 {
     removeAllSeries();
     series_.fill(nullptr);
+    limit_series_.clear();
+    outside_series_ = nullptr;
     placements_.assign(shown_count(), {});
     for (auto& members : members_)
         members.clear();
@@ -165,6 +187,94 @@ void TrendChart::rebuild_series()
         series_[code]->replace(points);
     }
     highlight(highlighted_);
+    draw_limits();
+}
+
+void TrendChart::show_limits(std::vector<LimitLine> lines, std::vector<std::size_t> outside)
+{
+    if (lines == limit_lines_ && outside == outside_)
+        return;
+    const bool widens = widens_axes(lines);
+    limit_lines_ = std::move(lines);
+    outside_ = std::move(outside);
+    if (widens)
+        rebuild_series();
+    else
+        draw_limits();
+}
+
+bool TrendChart::widens_axes(const std::vector<LimitLine>& lines) const
+{
+    return std::any_of(lines.begin(), lines.end(),
+        [this](const LimitLine& line) { return line.ohms < extent_.least_above_zero || line.ohms > extent_.greatest; });
+}
+
+// The lines span the whole time axis as fitted, so a zoom shows them across; the series are kept
+// while their number stays, so a session's every batch does not lay the legend out again.
+void TrendChart::draw_limits()
+{
+    if (limit_series_.size() != limit_lines_.size()) {
+        for (QLineSeries* series : limit_series_) {
+            removeSeries(series);
+            delete series;
+        }
+        limit_series_.clear();
+        for (std::size_t i = 0; i < limit_lines_.size(); ++i) {
+            auto* series = new QLineSeries(this);
+            addSeries(series);
+            series->setPen(QPen(Qt::black, LIMIT_PEN, Qt::DashLine));
+            series->attachAxis(time_axis_);
+            series->attachAxis(resistance_axis_);
+            limit_series_.push_back(series);
+        }
+    }
+    const auto left = static_cast<qreal>(fitted_time_ticks_.first.toMSecsSinceEpoch());
+    const auto right = static_cast<qreal>(fitted_time_ticks_.last.toMSecsSinceEpoch());
+    for (std::size_t i = 0; i < limit_lines_.size(); ++i) {
+        const qreal at = scale_.position(limit_lines_[i].ohms);
+        limit_series_[i]->setName(limit_lines_[i].name);
+        limit_series_[i]->replace(QList<QPointF>{{left, at}, {right, at}});
+    }
+
+    QList<QPointF> crosses;
+    for (const std::size_t i : outside_)
+        if (i < placements_.size() && placements_[i].point != NOT_DRAWN)
+            crosses.append(point_of(i));
+    if (crosses.isEmpty()) {
+        if (outside_series_) {
+            removeSeries(outside_series_);
+            delete outside_series_;
+        }
+        outside_series_ = nullptr;
+        return;
+    }
+    if (!outside_series_) {
+        outside_series_ = new QLineSeries(this);
+        outside_series_->setName(OUTSIDE_NAME);
+        outside_series_->setPointsVisible(true);
+        outside_series_->setMarkerSize(CROSS_SIZE);
+        outside_series_->setColor(Qt::black);
+        outside_series_->setPen(QPen(Qt::NoPen));
+        outside_series_->setLightMarker(cross_image());
+        addSeries(outside_series_);
+        outside_series_->attachAxis(time_axis_);
+        outside_series_->attachAxis(resistance_axis_);
+    }
+    outside_series_->replace(crosses);
+}
+
+std::vector<bool> TrendChart::in_view() const
+{
+    const auto left = static_cast<double>(time_axis_->min().toMSecsSinceEpoch());
+    const auto right = static_cast<double>(time_axis_->max().toMSecsSinceEpoch());
+    const double bottom = resistance_axis_->min();
+    const double top = resistance_axis_->max();
+    std::vector<bool> shown(shown_count(), false);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QPointF point = point_of(i);
+        shown[i] = point.x() >= left && point.x() <= right && point.y() >= bottom && point.y() <= top;
+    }
+    return shown;
 }
 
 std::optional<TrendChart::PointCells> TrendChart::point_cells() const
@@ -234,6 +344,10 @@ void TrendChart::fit_axes()
         else
             extent_.has_zero = true;
         extent_.greatest = std::max(extent_.greatest, ohms);
+    }
+    for (const LimitLine& line : limit_lines_) {
+        extent_.least_above_zero = std::min(extent_.least_above_zero, line.ohms);
+        extent_.greatest = std::max(extent_.greatest, line.ohms);
     }
     scale_ = ResistanceScale(extent_, decade_step_);
 

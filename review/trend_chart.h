@@ -21,6 +21,14 @@
 #include <optional>
 #include <vector>
 
+// A limit drawn across the plot, named in the legend.
+struct LimitLine {
+    double ohms;
+    QString name;  // "lower limit 1.00E+04 Ω"
+
+    bool operator==(const LimitLine&) const = default;
+};
+
 class QCategoryAxis;
 class QDateTimeAxis;
 class QLineSeries;
@@ -40,6 +48,20 @@ public:
 
     // Marks these measurements (indexes into ReviewData::measurements); the others unmarked.
     void highlight(const std::vector<std::size_t>& measurements);
+
+    // Draws these limits as dashed lines, the resistance axis reaching them, and marks the
+    // measurements outside their limits (indexes into ReviewData::measurements) with a cross over
+    // the point: a shape, so a picture in black and white shows them too.
+    void show_limits(std::vector<LimitLine> lines, std::vector<std::size_t> outside);
+    // Whether these lines lie beyond the measurements and lines shown, so that showing them fits
+    // the axes again, as showing more measurements does.
+    bool widens_axes(const std::vector<LimitLine>& lines) const;
+    const std::vector<LimitLine>& limit_lines() const { return limit_lines_; }
+    // The series of the crosses; null when no measurement shown is outside its limits.
+    QLineSeries* outside_series() const { return outside_series_; }
+
+    // Which measurements shown lie within the axes' ranges, as a zoom leaves them.
+    std::vector<bool> in_view() const;
 
     // The measurement nearest a point in the chart's own coordinates, within a few pixels.
     std::optional<std::size_t> measurement_at(QPointF chart_position) const;
@@ -111,6 +133,7 @@ private:
     int time_labels_room(const QString& format, qreal width) const;
     QLineSeries* make_series(std::uint8_t voltage_code);
     QPointF point_of(std::size_t measurement) const;
+    void draw_limits();
 
     QDateTimeAxis* time_axis_;
     QCategoryAxis* resistance_axis_;
@@ -121,6 +144,10 @@ private:
     // Per voltage, the measurements in the order of their points.
     std::array<std::vector<std::uint32_t>, voltages.size()> members_;
     std::vector<std::size_t> highlighted_;
+    std::vector<LimitLine> limit_lines_;
+    std::vector<std::size_t> outside_;
+    std::vector<QLineSeries*> limit_series_;
+    QLineSeries* outside_series_ = nullptr;
     ResistanceExtent extent_;
     int decade_step_ = 1;
     // The plot's width that the time labels are fitted to; none until it is laid out.

@@ -3,6 +3,7 @@
 #include "window/review_data_append.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 const QString OMEGA = QString(QChar(0x03A9));
@@ -12,7 +13,7 @@ ReviewTableModel::ReviewTableModel(QObject* parent) : QAbstractTableModel(parent
 
 int ReviewTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(data_.measurements.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.measurements.size());
 }
 
 int ReviewTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
@@ -21,7 +22,7 @@ const BackupBlock* ReviewTableModel::block_of(const ReviewMeasurement& row) cons
 {
     if (row.block == ReviewMeasurement::NO_BLOCK)
         return nullptr;
-    return &data_.blocks[static_cast<std::size_t>(row.block)];
+    return &shown_.blocks[static_cast<std::size_t>(row.block)];
 }
 
 // The numbers read as in the live table and the backup file, with a decimal point whatever the
@@ -35,7 +36,7 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
             index.column() == Description ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
-    const ReviewMeasurement& row = data_.measurements[static_cast<std::size_t>(index.row())];
+    const ReviewMeasurement& row = shown_.measurements[static_cast<std::size_t>(index.row())];
     const Measurement& measurement = row.measurement;
     const BackupBlock* block = block_of(row);
     switch (index.column()) {
@@ -78,23 +79,48 @@ QVariant ReviewTableModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
+// The first of a measurement that stands twice is kept, so a double is always among what comes
+// later: the rows shown already stay as they are, and new ones go after them.
 std::size_t ReviewTableModel::add(ReviewData more)
 {
-    const std::size_t first = data_.measurements.size();
-    const std::size_t count = more.measurements.size();
-    if (count == 0) {
-        append_review_data(data_, std::move(more));
-        return first;
-    }
-    beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
-    append_review_data(data_, std::move(more));
-    endInsertRows();
+    const std::size_t first = shown_.measurements.size();
+    const std::size_t first_read = read_.measurements.size();
+    const std::size_t first_block = read_.blocks.size();
+    append_review_data(read_, std::move(more));
+    shown_.blocks.insert(
+        shown_.blocks.end(), read_.blocks.begin() + static_cast<std::ptrdiff_t>(first_block), read_.blocks.end());
+
+    TestObjects grouped = test_objects(read_);
+    constexpr std::size_t LEFT_OUT = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> row_of(read_.measurements.size(), LEFT_OUT);
+    for (const TestObject& object : grouped.objects)
+        for (const std::size_t read : object.measurements)
+            row_of[read] = 0;
+    std::size_t rows = 0;
+    for (std::size_t& row : row_of)
+        if (row != LEFT_OUT)
+            row = rows++;
+    for (TestObject& object : grouped.objects)
+        for (std::size_t& index : object.measurements)
+            index = row_of[index];
+
+    const std::size_t count = rows - first;
+    if (count > 0)
+        beginInsertRows({}, static_cast<int>(first), static_cast<int>(rows - 1));
+    for (std::size_t read = first_read; read < read_.measurements.size(); ++read)
+        if (row_of[read] != LEFT_OUT)
+            shown_.measurements.push_back(read_.measurements[read]);
+    objects_ = std::move(grouped);
+    if (count > 0)
+        endInsertRows();
     return first;
 }
 
 void ReviewTableModel::clear()
 {
     beginResetModel();
-    data_ = {};
+    read_ = {};
+    shown_ = {};
+    objects_ = {};
     endResetModel();
 }

@@ -2,12 +2,18 @@
 
 #include "window/background_work.h"
 #include "window/gui_notices.h"
+#include "window/limit_settings.h"
+#include "window/limits_editor.h"
+#include "window/statistics_table.h"
 #include "window/trend_chart_view.h"
 #include "review/chart_picture.h"
+#include "review/object_summary.h"
+#include "review/resistance_classes.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +30,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -57,6 +64,31 @@ constexpr int TABLE_STRETCH = 2;
 constexpr int CELL_MARGIN = 24;
 constexpr int ROW_MARGIN = 6;
 const QString WIDEST_DATE_TIME = QStringLiteral("0000-00-00 00:00:00");
+// The measurements' table and the statistics share the width.
+constexpr int ROWS_STRETCH = 1;
+constexpr int VERDICTS_STRETCH = 1;
+
+// The lines the plot draws for a setting: its limits, or the bounds between the classes.
+std::vector<LimitLine> limit_lines(const LimitSetting& setting)
+{
+    std::vector<LimitLine> lines;
+    if (setting.kind == LimitSetting::Kind::esd_classes) {
+        const ClassPreset& esd = esd_material_classes();
+        for (std::size_t i = 0; i + 1 < esd.classes.size(); ++i)
+            lines.push_back({esd.classes[i].below,
+                QStringLiteral("%1 | %2 at %3 \u03A9")
+                    .arg(QLatin1String(esd.classes[i].name), QLatin1String(esd.classes[i + 1].name),
+                        ohms_text(esd.classes[i].below))});
+        return lines;
+    }
+    if (setting.limits.lower)
+        lines.push_back(
+            {*setting.limits.lower, QStringLiteral("lower limit %1 \u03A9").arg(ohms_text(*setting.limits.lower))});
+    if (setting.limits.upper)
+        lines.push_back(
+            {*setting.limits.upper, QStringLiteral("upper limit %1 \u03A9").arg(ohms_text(*setting.limits.upper))});
+    return lines;
+}
 
 // A file that cannot be read is said as such; the other files are still read.
 void read_each_file(const QStringList& paths, ReviewData& into, const StopReading& stop)
@@ -105,6 +137,9 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
     , chart_view_(new TrendChartView(chart_))
     , table_(new QTableView)
     , status_line_(new QLabel)
+    , limit_settings_(std::make_unique<LimitSettings>(seams_.limit_settings_file))
+    , statistics_(new StatisticsTable)
+    , limits_editor_(new LimitsEditor(*limit_settings_))
 {
     if (!seams_.notices) {
         own_notices_ = std::make_unique<GuiNotices>(this);
@@ -117,6 +152,7 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
     build_body();
     resize(FIRST_SIZE);
     write_status_line();
+    show_verdicts();
 }
 
 // A reader or a report's writer still running goes on alone: what it read goes nowhere, and the
@@ -149,6 +185,8 @@ void ReviewWindow::build_body()
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setWordWrap(false);
+    // Tab leaves the table for the controls beside it; the arrows go from cell to cell.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     // Rows of one height: the view then never measures a hundred thousand of them.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -162,10 +200,18 @@ void ReviewWindow::build_body()
     connect(
         table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReviewWindow::highlight_selected_rows);
     connect(chart_view_, &TrendChartView::measurementClicked, this, &ReviewWindow::select_measurement);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ReviewWindow::follow_current_row);
+    connect(chart_view_, &TrendChartView::zoomChanged, this, &ReviewWindow::show_verdicts);
 
+    auto* lower = new QSplitter(Qt::Horizontal);
+    lower->addWidget(table_);
+    lower->addWidget(build_verdicts_side());
+    lower->setStretchFactor(0, ROWS_STRETCH);
+    lower->setStretchFactor(1, VERDICTS_STRETCH);
+    lower->setSizes({ROWS_STRETCH * FIRST_SIZE.width(), VERDICTS_STRETCH * FIRST_SIZE.width()});
     auto* body = new QSplitter(Qt::Vertical);
     body->addWidget(chart_view_);
-    body->addWidget(table_);
+    body->addWidget(lower);
     body->setStretchFactor(0, PLOT_STRETCH);
     body->setStretchFactor(1, TABLE_STRETCH);
     // The table asks for more room than the plot; the first sizes share the height as the
@@ -173,6 +219,50 @@ void ReviewWindow::build_body()
     body->setSizes({PLOT_STRETCH * FIRST_SIZE.height(), TABLE_STRETCH * FIRST_SIZE.height()});
     setCentralWidget(body);
     statusBar()->addWidget(status_line_, 1);
+    // In the order they stand, once they are all in the window.
+    const std::vector<QWidget*> in_order{chart_view_, table_, statistics_, limits_editor_->object_box(),
+        limits_editor_->kind_box(), limits_editor_->lower_field(), limits_editor_->upper_field()};
+    for (std::size_t i = 1; i < in_order.size(); ++i)
+        QWidget::setTabOrder(in_order[i - 1], in_order[i]);
+}
+
+QWidget* ReviewWindow::build_verdicts_side()
+{
+    auto* side = new QWidget;
+    auto* layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(statistics_, 1);
+    layout->addWidget(limits_editor_);
+    connect(limits_editor_, &LimitsEditor::settingChanged, this, &ReviewWindow::show_verdicts);
+    connect(limits_editor_->object_box(), &QComboBox::currentIndexChanged, this, &ReviewWindow::show_verdicts);
+    return side;
+}
+
+void ReviewWindow::show_verdicts()
+{
+    const ReviewData& shown = rows_->shown_data();
+    const TestObjects& objects = rows_->objects();
+    const SettingOf setting_of = [this](const QString& description) { return limit_settings_->of(description); };
+    QStringList descriptions;
+    for (const TestObject& object : objects.objects)
+        descriptions << object.description;
+    limits_editor_->set_objects(descriptions);
+    std::vector<LimitLine> lines = limit_lines(limits_editor_->chosen_setting());
+    std::vector<std::size_t> outside = outside_limits(shown, objects, setting_of);
+    if (chart_->widens_axes(lines))
+        chart_view_->keep_zoom_across([&] { chart_->show_limits(std::move(lines), std::move(outside)); });
+    else
+        chart_->show_limits(std::move(lines), std::move(outside));
+    statistics_->show_lines(summary_lines(shown, objects, chart_->in_view(), setting_of));
+    if (const std::optional<QString> chosen = limits_editor_->chosen())
+        statistics_->selectRow(statistics_->row_of(*chosen));
+}
+
+void ReviewWindow::follow_current_row(const QModelIndex& current)
+{
+    if (!current.isValid())
+        return;
+    limits_editor_->choose(rows_->data(rows_->index(current.row(), ReviewTableModel::Description)).toString());
 }
 
 void ReviewWindow::ask_for_files()
@@ -234,6 +324,7 @@ bool ReviewWindow::save_report(const QString& path, const QString& title)
 {
     if (refused_while_writing())
         return false;
+    // What was read, as meterctl's report takes the same files.
     auto data = std::make_shared<const ReviewData>(rows_->review_data());
     const ReportContents contents = report_contents(title);
     const QImage plot = draw_report_plot(*data, contents.locale);
@@ -355,24 +446,28 @@ void ReviewWindow::clear()
 void ReviewWindow::show_added_rows(std::size_t first)
 {
     if (first == 0) {
-        chart_->show_measurements(rows_->review_data());
+        chart_->show_measurements(rows_->shown_data());
         chart_view_->forget_zooms();
     } else {
-        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->review_data(), first); });
+        chart_view_->keep_zoom_across([this, first] { chart_->append_measurements(rows_->shown_data(), first); });
     }
     write_status_line();
+    show_verdicts();
 }
 
 void ReviewWindow::write_status_line()
 {
     const ReviewData& data = rows_->review_data();
-    QString line = counted(static_cast<qlonglong>(data.measurements.size()), "measurement", "measurements");
+    QString line = counted(rows_->rowCount(), "measurement", "measurements");
+    if (const std::int64_t doubles = rows_->doubles())
+        line += QStringLiteral(", ") + counted(doubles, "double", "doubles") + QStringLiteral(" left out");
     if (const std::int64_t left_out = lines_left_out(data))
         line += QStringLiteral(", ") + counted(left_out, "line", "lines") + QStringLiteral(" left out");
     if (!data.unreadable.empty())
         line += QStringLiteral(", ") + counted(static_cast<qlonglong>(data.unreadable.size()), "file", "files")
             + QStringLiteral(" not read");
     status_line_->setText(line);
+    status_line_->setToolTip(doubles_report(data, rows_->objects()).join(QLatin1Char('\n')));
 }
 
 void ReviewWindow::select_measurement(std::size_t measurement)

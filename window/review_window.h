@@ -16,9 +16,12 @@
 #include <functional>
 #include <memory>
 
+class LimitSettings;
+class LimitsEditor;
 class QAction;
 class QLabel;
 class QTableView;
+class StatisticsTable;
 class TrendChart;
 class TrendChartView;
 
@@ -31,6 +34,8 @@ struct ReviewSeams {
     std::function<MeterIdentity()> meter{};
     // The report's columns; every column when not set.
     std::function<ReportColumns()> report_columns{};
+    // An INI file that keeps the test objects' limits; empty for the user's own settings.
+    QString limit_settings_file{};
 };
 
 class ReviewWindow final : public QMainWindow {
@@ -51,6 +56,8 @@ public:
     QTableView* table() const { return table_; }
     TrendChartView* chart_view() const { return chart_view_; }
     QLabel* status_line() const { return status_line_; }
+    StatisticsTable* statistics() const { return statistics_; }
+    LimitsEditor* limits_editor() const { return limits_editor_; }
 
     // File > Open Backup…: the operator's choice of files, from the backup folder.
     void ask_for_files();
@@ -74,6 +81,12 @@ signals:
 private:
     void build_menus();
     void build_body();
+    QWidget* build_verdicts_side();
+    // The statistics of what is in view, the limits' lines and the crosses over the points
+    // outside them, after the rows, the zoom or a setting changed.
+    void show_verdicts();
+    // The limits' editor and the statistics take the object of the table's current row.
+    void follow_current_row(const QModelIndex& current);
     void show_read_files(ReviewData read);
     void show_added_rows(std::size_t first);
     void write_status_line();
@@ -97,6 +110,9 @@ private:
     TrendChartView* chart_view_;
     QTableView* table_;
     QLabel* status_line_;
+    std::unique_ptr<LimitSettings> limit_settings_;
+    StatisticsTable* statistics_;
+    LimitsEditor* limits_editor_;
     bool shows_session_ = false;
     QStringList file_names_;
     QAction* zoom_back_entry_ = nullptr;

@@ -4,8 +4,10 @@
 
 #include "tests/window/window_fixture.h"
 #include "testbed/recording_notices.h"
+#include "window/limits_editor.h"
 #include "window/review_window.h"
 #include "window/review_windows.h"
+#include "window/statistics_table.h"
 #include "window/trend_chart_view.h"
 #include "review/trend_chart.h"
 #include "backup/backup_lines.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QCategoryAxis>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
@@ -27,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -108,7 +112,11 @@ struct BackupFolder {
 struct ReviewFixture {
     BackupFolder backups;
     RecordingNotices notices;
-    ReviewWindow window{ReviewSeams{.notices = &notices, .backup_folder = backups.dir.path()}};
+    ReviewWindow window{
+        ReviewSeams{.notices = &notices, .backup_folder = backups.dir.path(), .limit_settings_file = limits_file()}};
+
+    // The test's own, never the user's settings.
+    QString limits_file() const { return backups.dir.filePath("limits.ini"); }
 
     ReviewFixture() { window.show(); }
 
@@ -252,6 +260,247 @@ TEST(ReviewWindow, OpeningFilesShowsTheirBlocksAndSaysOnceWhatWasLeftOut)
     ASSERT_EQ(f.window.rows().rowCount(), 5);
     EXPECT_EQ(f.cell(4, ReviewTableModel::Description), "Motor 4 a week on");
     EXPECT_EQ(f.notices.boxes().size(), 1U);
+}
+
+// The window's backup file as it is written: a block for each streamed measurement, blocks with
+// nothing under them, and "Clear List" then "Acquire All Data" writing the meter's memory again.
+TEST(ReviewWindow, ShowsEachMeasurementOnceAndSaysHowManyDoublesWereLeftOut)
+{
+    ReviewFixture f;
+    const Measurement first = taken_on(2, 8, 2.0e9);
+    const Measurement second = taken_on(2, 9, 2.2e9, 6);
+    const Measurement third = taken_on(2, 10, 8.5e10);
+    f.open({f.backups.write(QDate(2026, 11, 2),
+        {{"Motor 4", {first}}, {"Motor 4", {second}}, {"Motor 4", {}},
+            {"Enter optional header information here", {first, second, third}}})});
+
+    struct Row {
+        const char* date_time;
+        const char* description;
+    };
+    const auto expect_rows = [&f](const std::vector<Row>& rows) {
+        ASSERT_EQ(f.window.rows().rowCount(), static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(f.cell(row, ReviewTableModel::DateTime), rows[row].date_time);
+            EXPECT_EQ(f.cell(row, ReviewTableModel::Description), rows[row].description);
+        }
+    };
+    expect_rows({{"2026-11-02 08:00:00", "Motor 4"}, {"2026-11-02 09:00:00", "Motor 4"},
+        {"2026-11-02 10:00:00", "Enter optional header information here"}});
+    EXPECT_EQ(f.window.status_line()->text(), "3 measurements, 2 doubles left out");
+    EXPECT_EQ(f.window.status_line()->toolTip(),
+        "2 measurements stood twice (the same date and time, resistance, period and voltage) and were taken once\n"
+        "  2026-11-02 08:00:00,2.00E+09,60,100, again in Backup 2026-11-02.csv\n"
+        "  2026-11-02 09:00:00,2.20E+09,60,10, again in Backup 2026-11-02.csv");
+    EXPECT_EQ(f.chart().voltage_series(7)->count() + f.chart().voltage_series(6)->count(), 3);
+
+    // The next day's download holds them all again, and one new.
+    f.open({f.backups.write(QDate(2026, 11, 3), {{"Motor 4", {first, second, third, taken_on(3, 8, 9.0e10)}}})});
+    expect_rows({{"2026-11-02 08:00:00", "Motor 4"}, {"2026-11-02 09:00:00", "Motor 4"},
+        {"2026-11-02 10:00:00", "Enter optional header information here"}, {"2026-11-03 08:00:00", "Motor 4"}});
+    EXPECT_EQ(f.window.status_line()->text(), "4 measurements, 5 doubles left out");
+
+    // A row's point is still its own: the last at 100 V is row 3.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.plot(), Qt::LeftButton, {}, f.point_of(7, 2));
+    EXPECT_EQ(f.selected_rows(), std::vector<int>{3});
+    const QItemSelection row(f.window.rows().index(2, 0), f.window.rows().index(2, 0));
+    f.window.table()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(selected_points(f.chart(), 7), QList<int>{1});
+}
+
+// The statistics table's lines, "Bench 3 mat | 3 | ... | within".
+std::vector<std::string> statistics_of(const ReviewWindow& window)
+{
+    const StatisticsTable& table = *window.statistics();
+    std::vector<std::string> lines;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < StatisticsTable::COLUMN_COUNT; ++column)
+            cells << table.item(row, column)->text();
+        lines.push_back(cells.join(" | ").toStdString());
+    }
+    return lines;
+}
+
+std::vector<std::string> limit_line_names(const TrendChart& chart)
+{
+    std::vector<std::string> names;
+    for (const LimitLine& line : chart.limit_lines())
+        names.push_back(line.name.toStdString());
+    return names;
+}
+
+// As the operator does it: the object and the kind chosen, both fields typed, Enter in the last.
+void set_limits(LimitsEditor& editor, const char* object, const char* kind, const char* lower, const char* upper)
+{
+    editor.object_box()->setCurrentIndex(editor.object_box()->findText(object));
+    const int kind_index = editor.kind_box()->findText(kind);
+    ASSERT_GE(kind_index, 0) << kind;
+    editor.kind_box()->setCurrentIndex(kind_index);
+    emit editor.kind_box()->activated(kind_index);
+    if (!editor.lower_field()->isEnabled())
+        return;
+    QLineEdit* last = editor.upper_field()->isEnabled() ? editor.upper_field() : editor.lower_field();
+    editor.lower_field()->setText(lower);
+    if (last == editor.upper_field())
+        editor.upper_field()->setText(upper);
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
+}
+
+// A locale with a decimal comma, for one test.
+struct GermanNumbers {
+    GermanNumbers() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanNumbers() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST(ReviewWindow, LimitsSetForAnObjectOrForAllJudgeItsMeasurementsAndAreKeptOrRefusedWithTheReason)
+{
+    GermanNumbers german;
+    ReviewFixture f;
+    f.open({f.backups.write(QDate(2026, 11, 2),
+        {{"Bench 3 mat", {taken_on(2, 8, 1e5), taken_on(2, 9, 1e7), taken_on(2, 10, 2e12)}},
+            {"Motor 7", {taken_on(2, 11, 5e9), taken_on(2, 12, 4e8)}}})});
+    LimitsEditor& editor = *f.window.limits_editor();
+
+    struct Step {
+        const char* object;
+        const char* kind;
+        const char* lower;
+        const char* upper;
+        const char* problem;
+        const char* source;
+        std::vector<const char*> within;  // all in view, Bench 3 mat, Motor 7
+        std::vector<std::string> lines;
+        int crosses;
+    };
+    const Step steps[] = {
+        {"All objects", "Limits in ohms", "1e6", "1e10", "", "", {"3", "1", "2"},
+            {"lower limit 1.00E+06 \u03A9", "upper limit 1.00E+10 \u03A9"}, 2},
+        {"All objects", "Limits in ohms", "1.5e4", "1e10",
+            "Not taken: the lower limit '1.5e4' is not a number of ohms such as 1E4 or 2,5E6.", "", {"3", "1", "2"},
+            {"lower limit 1.00E+06 \u03A9", "upper limit 1.00E+10 \u03A9"}, 2},
+        {"Bench 3 mat", "Limits in ohms", "1,5e4", "", "", "", {"5", "3", "2"}, {"lower limit 1.50E+04 \u03A9"}, 0},
+        {"Motor 7", "Insulation: at least", "1e9", "", "",
+            "Source: the least insulation resistance the equipment's standard or maker sets", {"4", "3", "1"},
+            {"lower limit 1.00E+09 \u03A9"}, 1},
+        {"Motor 7", "ESD material classes", "", "", "", "Source: ANSI/ESD S541", {"5", "3", "dissipative 2"},
+            {"conductive | dissipative at 1.00E+04 \u03A9", "dissipative | insulative at 1.00E+11 \u03A9"}, 0},
+        {"Bench 3 mat", "Limits in ohms", "2e12", "1e6",
+            "Not taken: the lower limit 2.00E+12 ohms is above the upper limit 1.00E+06 ohms.", "",
+            {"5", "3", "dissipative 2"}, {"lower limit 1.50E+04 \u03A9"}, 0},
+        {"Bench 3 mat", "As for all objects", "", "", "", "", {"3", "1", "dissipative 2"},
+            {"lower limit 1.00E+06 \u03A9", "upper limit 1.00E+10 \u03A9"}, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.object) + ", " + step.kind + " '" + step.lower + "' '" + step.upper + "'");
+        set_limits(editor, step.object, step.kind, step.lower, step.upper);
+        EXPECT_EQ(editor.problem_label()->text(), step.problem);
+        EXPECT_EQ(editor.source_label()->text(), step.source);
+        const std::vector<std::string> lines = statistics_of(f.window);
+        ASSERT_EQ(lines.size(), 3U);
+        for (std::size_t row = 0; row < lines.size(); ++row)
+            EXPECT_TRUE(lines[row].ends_with(std::string(" | ") + step.within[row])) << lines[row];
+        EXPECT_EQ(limit_line_names(f.chart()), step.lines);
+        EXPECT_EQ(f.chart().outside_series() ? f.chart().outside_series()->count() : 0, step.crosses);
+    }
+    // An object that takes limits of its own starts from those for all; a refused limit is left in its
+    // field, for the operator to mend.
+    set_limits(editor, "Bench 3 mat", "Limits in ohms", "1e7", "1e6");
+    EXPECT_EQ(editor.lower_field()->text(), "1e7");
+    EXPECT_EQ(editor.problem_label()->text(),
+        "Not taken: the lower limit 1.00E+07 ohms is above the upper limit 1.00E+06 ohms.");
+
+    // Kept in the settings by description, and a new window takes them.
+    QSettings kept(f.limits_file(), QSettings::IniFormat);
+    EXPECT_EQ(kept.value("Review limits/all objects").toString(), "limits 1000000..10000000000");
+    EXPECT_EQ(kept.value("Review limits/objects/Motor%207").toString(), "esd");
+    EXPECT_EQ(kept.value("Review limits/objects/Bench%203%20mat").toString(), "limits 1000000..10000000000");
+    ReviewWindow again(ReviewSeams{.notices = &f.notices, .limit_settings_file = f.limits_file()});
+    QSignalSpy shown(&again, &ReviewWindow::filesShown);
+    again.open_files({f.backups.dir.filePath("Backup 2026-11-02.csv")});
+    ASSERT_TRUE(shown.wait(READ_BOUND_MS));
+    EXPECT_EQ(statistics_of(again),
+        (std::vector<std::string>{"All in view | 5 | 1.00E+05 | 2.00E+12 | 3.31E+08 | 2.76 | 3",
+            "Bench 3 mat | 3 | 1.00E+05 | 2.00E+12 | 1.26E+08 | 3.77 | 1",
+            "Motor 7 | 2 | 4.00E+08 | 5.00E+09 | 1.41E+09 | 0.78 | dissipative 2"}));
+}
+
+TEST(ReviewWindow, TheStatisticsFollowTheZoomAndTheLimitsTheTablesCurrentRow)
+{
+    ReviewFixture f;
+    f.open_hourly(48);
+    f.open({f.backups.write(QDate(2026, 11, 3), {{"Pump 2", {taken_on(3, 8, 3e8)}}})});
+    EXPECT_EQ(statistics_of(f.window),
+        (std::vector<std::string>{"All in view | 49 | 3.00E+08 | 7.00E+09 | 3.17E+09 | 0.31 | 49",
+            "Motor 4 | 48 | 1.00E+09 | 7.00E+09 | 3.33E+09 | 0.28 | 48",
+            "    at 10 V | 16 | 1.00E+09 | 7.00E+09 | 3.17E+09 | 0.30 | 16",
+            "    at 100 V | 32 | 1.00E+09 | 7.00E+09 | 3.41E+09 | 0.27 | 32",
+            "Pump 2 | 1 | 3.00E+08 | 3.00E+08 | 3.00E+08 |  | 1"}));
+
+    // A zoom over the first day, the plot's whole height: the first 24 measurements.
+    const QRectF area = f.chart().plotArea();
+    const auto in_view = [&f](QPointF at) { return f.window.chart_view()->mapFromScene(f.chart().mapToScene(at)); };
+    const double hour = area.width() / (time_range(f.chart()).first.secsTo(time_range(f.chart()).second) / 3600.0);
+    const double first_hour = area.left()
+        + hour * (time_range(f.chart()).first.secsTo(QDateTime(QDate(2026, 11, 1), QTime(0, 0))) / 3600.0);
+    QTest::mousePress(f.plot(), Qt::LeftButton, {}, in_view({first_hour - hour / 2, area.top() + 1}));
+    QTest::mouseMove(f.plot(), in_view({first_hour + 23.5 * hour, area.bottom() - 1}));
+    QTest::mouseRelease(f.plot(), Qt::LeftButton, {}, in_view({first_hour + 23.5 * hour, area.bottom() - 1}));
+    ASSERT_TRUE(f.window.chart_view()->zoomed());
+    // The time axis ends on whole units, so it may take in a measurement more than the drag did.
+    const auto [from, to] = time_range(f.chart());
+    int shown = 0;
+    for (int row = 0; row < f.window.rows().rowCount(); ++row) {
+        const QDateTime at = QDateTime::fromString(f.cell(row, ReviewTableModel::DateTime), "yyyy-MM-dd HH:mm:ss");
+        shown += at >= from && at <= to ? 1 : 0;
+    }
+    EXPECT_GE(shown, 24);
+    EXPECT_LE(shown, 26);
+    const std::vector<std::string> zoomed = statistics_of(f.window);
+    ASSERT_EQ(zoomed.size(), 4U);
+    EXPECT_TRUE(zoomed[0].starts_with("All in view | " + std::to_string(shown) + " | ")) << zoomed[0];
+    EXPECT_TRUE(zoomed[1].starts_with("Motor 4 | " + std::to_string(shown) + " | ")) << zoomed[1];
+    f.entry("&Reset Zoom")->trigger();
+    EXPECT_TRUE(statistics_of(f.window)[0].starts_with("All in view | 49 | "));
+
+    // The table's current row names the object whose limits are shown and set.
+    f.window.table()->selectionModel()->setCurrentIndex(
+        f.window.rows().index(48, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.window.limits_editor()->object_box()->currentText(), "Pump 2");
+    EXPECT_EQ(f.window.statistics()->currentRow(), 4);
+}
+
+// Each control beside the table is reached from the keyboard: by its Alt letter, and by Tab in the
+// order they stand.
+TEST(ReviewWindow, TheLimitsAreReachedByTheirAltLettersAndByTab)
+{
+    ReviewFixture f;
+    f.open_hourly(4);
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    LimitsEditor& editor = *f.window.limits_editor();
+    // Limits of its own, so the fields are open to it when the table's current row names it.
+    set_limits(editor, "Motor 4", "Limits in ohms", "1e6", "");
+    struct Key {
+        Qt::Key letter;
+        QWidget* focus;
+    };
+    for (const Key& key : {Key{Qt::Key_O, editor.object_box()}, Key{Qt::Key_J, editor.kind_box()},
+             Key{Qt::Key_L, editor.lower_field()}, Key{Qt::Key_U, editor.upper_field()}}) {
+        SCOPED_TRACE(key.focus->objectName().toStdString());
+        QTest::keyClick(&f.window, key.letter, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), key.focus);
+    }
+    f.window.table()->setFocus();
+    for (QWidget* next : std::vector<QWidget*>{f.window.statistics(), editor.object_box(), editor.kind_box(),
+             editor.lower_field(), editor.upper_field()}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
 }
 
 TEST(ReviewWindow, IsTitledByTheFilesItShows)
