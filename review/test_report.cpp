@@ -74,7 +74,7 @@ struct MeasurementColumn {
 
 std::vector<MeasurementColumn> measurement_columns(const ReportContents& contents)
 {
-    const ReportColumns& chosen = contents.columns;
+    const ColumnLayout& chosen = contents.columns;
     std::vector<MeasurementColumn> columns;
     if (chosen.date_time)
         columns.push_back({{QStringLiteral("Date and Time"), 3},

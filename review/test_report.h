@@ -12,6 +12,7 @@
 #include "review/resistance_classes.h"
 #include "review/test_objects.h"
 #include "backup/backup_reading.h"
+#include "link/column_layout.h"
 
 #include <QImage>
 #include <QLocale>
@@ -19,20 +20,13 @@
 
 #include <optional>
 
-// The table's columns besides the resistance, which is always shown: as the window's "Date and
-// Time", "Electrification Period" and "Test Voltage" switches leave them.
-struct ReportColumns {
-    bool date_time = true;
-    bool period = true;
-    bool voltage = true;
-};
-
 struct ReportContents {
     QString title;
     QString program;  // "Tesmar Connect 2.0.10"
     std::optional<QString> meter_model;
     std::optional<QString> meter_version;
-    ReportColumns columns;
+    // The table's columns besides the resistance; the fill plays no part.
+    ColumnLayout columns;
     // Paper size, and the plot's labels.
     QLocale locale;
     // What the measurements are judged by, with where the limits come from, or the classes they

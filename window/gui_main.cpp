@@ -228,9 +228,8 @@ void guiMain::build_menus()
     QMenuBar* bar = master->menuBar();
     // Each menu has its Alt letter; the texts show as they stand.
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    reviews_ = std::make_unique<ReviewWindows>(master,
-        main_window_review_seams(seams_, link_state_, {checkboxTimestampVal, checkboxEpVal, checkboxVoltagesVal}),
-        backup_->name());
+    reviews_ = std::make_unique<ReviewWindows>(
+        master, main_window_review_seams(seams_, link_state_, [this] { return export_layout(); }), backup_->name());
     reviews_->add_file_entries(file);
     exitEntry = file->addAction(QStringLiteral("Exit"), this, &guiMain::close);
     reviews_->add_view_entries(bar->addMenu(QStringLiteral("&View")));

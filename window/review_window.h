@@ -33,7 +33,7 @@ struct ReviewSeams {
     // The meter's model and version for the report, when known; empty when not set.
     std::function<MeterIdentity()> meter{};
     // The report's columns; every column when not set.
-    std::function<ReportColumns()> report_columns{};
+    std::function<ColumnLayout()> report_columns{};
     // An INI file that keeps the test objects' limits; empty for the user's own settings.
     QString limit_settings_file{};
 };

@@ -14,17 +14,14 @@ namespace {
 const QString BACKUP_FILTER = QStringLiteral("Backup files (*.csv)");
 }
 
-ReviewSeams main_window_review_seams(const WindowSeams& seams, const LinkState& link_state, ColumnSwitches switches)
+ReviewSeams main_window_review_seams(
+    const WindowSeams& seams, const LinkState& link_state, std::function<ColumnLayout()> switches)
 {
     const auto connected_meter = [&link_state] {
         const bool known = link_state.connection.load() && !link_state.kld540c_mismatch.load();
         return known ? link_state.identity() : MeterIdentity{};
     };
-    const auto switched_on_columns = [switches] {
-        return ReportColumns{
-            switches.date_time == SWITCH_ON, switches.period == SWITCH_ON, switches.voltage == SWITCH_ON};
-    };
-    return {seams.review_notices, seams.backup_folder, connected_meter, switched_on_columns};
+    return {seams.review_notices, seams.backup_folder, connected_meter, std::move(switches)};
 }
 
 ReviewWindows::ReviewWindows(QWidget* main_window, ReviewSeams seams, QString backup_file)

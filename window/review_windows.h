@@ -15,17 +15,11 @@
 class QMenu;
 struct WindowSeams;
 
-// The main window's column switches, read when a report is written.
-struct ColumnSwitches {
-    const QString& date_time;
-    const QString& period;
-    const QString& voltage;
-};
-
 // The review windows' seams from the main window's: its boxes and backup folder, the meter that
-// answers the link, and the columns the switches leave on. The link state and the switches
-// outlive the review windows.
-ReviewSeams main_window_review_seams(const WindowSeams& seams, const LinkState& link_state, ColumnSwitches switches);
+// answers the link, and the columns its switches leave on (`switches`, read when a report is
+// written). The link state outlives the review windows.
+ReviewSeams main_window_review_seams(
+    const WindowSeams& seams, const LinkState& link_state, std::function<ColumnLayout()> switches);
 
 class ReviewWindows final : public QObject {
     Q_OBJECT

@@ -181,14 +181,14 @@ TEST_F(Report, ShowsTheColumnsChosenAndAlwaysTheResistance)
 {
     SKIP_ON_WINDOWS(NEEDS_PDFTOTEXT);
     ReportContents contents = contents_with("Columns");
-    contents.columns = {true, false, false};
+    contents.columns = {.date_time = true, .period = false, .voltage = false};
     const QString text = pdf_text(write(made_up(3), contents));
     EXPECT_TRUE(text.contains("Date and Time"));
     EXPECT_TRUE(text.contains(TABLE_HEADING));
     EXPECT_FALSE(text.contains("Electrification Period"));
     EXPECT_FALSE(text.contains("Test Voltage"));
 
-    contents.columns = {false, false, true};
+    contents.columns = {.date_time = false, .period = false, .voltage = true};
     const QString other = pdf_text(write(made_up(3), contents));
     EXPECT_FALSE(other.contains("Date and Time"));
     EXPECT_TRUE(other.contains(TABLE_HEADING));
