@@ -2,6 +2,8 @@
 
 #include "tests/window/window_fixture.h"
 #include "backup/backup_file.h"
+#include "backup/backup_lines.h"
+#include "backup/backup_reading.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -26,6 +28,44 @@ QByteArray file_bytes(const QString& path)
 }
 
 QString recorded_on(const VirtualClock& clock) { return clock.local_now().toString("yyyy-MM-dd HH:mm:ss"); }
+
+// The bytes version 2.0.10 wrote for these blocks and lines, before the format moved into a module
+// of its own: files written since read the same, and the reader takes them back whole.
+TEST(BackupFile, WritesTheBytesEarlierVersionsWroteAndReadsThemBack)
+{
+    const QByteArray written_by_2_0_10 = "Bench 3 mat\n"
+                                         "Recorded on: 2026-12-18 09:08:30\n"
+                                         "\n"
+                                         "2026-12-18 09:08:06,1.23E+05,60,100,\n"
+                                         "2026-12-18 09:08:21,4.56E-01,15,0.0001,\n"
+                                         "\n"
+                                         "Recorded on: 2026-12-18 09:09:05\n"
+                                         "\n"
+                                         "2026-12-18 09:09:00,4.70E+11,600,10,\n"
+                                         "Motor 7 winding U-V, \"after\" rewind; 20 \u00b0C\n"
+                                         "Recorded on: 2026-12-18 09:10:00\n"
+                                         "\n";
+    QTemporaryDir folder;
+    BackupFile file(folder.path(), QDate(2026, 12, 18));
+    const Measurement a{DateTime{2026, 12, 18, 9, 8, 6}, 123000.0, 60, 7};
+    const Measurement b{DateTime{2026, 12, 18, 9, 8, 21}, 0.456, 15, 1};
+    const Measurement c{DateTime{2026, 12, 18, 9, 9, 0}, 4.7e11, 600, 6};
+    file.append(header_block("Bench 3 mat", "2026-12-18 09:08:30"));
+    file.append({QString::fromStdString(measurement_line(a)), QString::fromStdString(measurement_line(b))});
+    file.append(header_block(QString(), "2026-12-18 09:09:05"));
+    file.append({QString::fromStdString(measurement_line(c))});
+    file.append(header_block("Motor 7 winding U-V, \"after\" rewind; 20 \u00b0C", "2026-12-18 09:10:00"));
+    EXPECT_EQ(file_bytes(file.name()).toStdString(), written_by_2_0_10.toStdString());
+
+    ReviewData read;
+    read_backup_files({file.name()}, read);
+    ASSERT_EQ(read.measurements.size(), 3u);
+    EXPECT_EQ(measurement_line(read.measurements[2].measurement), "2026-12-18 09:09:00,4.70E+11,600,10,");
+    ASSERT_EQ(read.blocks.size(), 3u);
+    EXPECT_EQ(read.blocks[0].description.toStdString(), "Bench 3 mat");
+    EXPECT_EQ(read.blocks[2].recorded_on.toStdString(), "2026-12-18 09:10:00");
+    EXPECT_TRUE(read.skipped.empty());
+}
 
 TEST(BackupFile, IsNamedAfterTheStartDateAndMadeEmptyAtStart)
 {
