@@ -157,8 +157,6 @@ private:
 
     LinkState& state_;
     LinkDevices devices_;
-    StreamedRecordFilter streamed_{state_};
-    Handshake handshake_{streamed_};
     std::unique_ptr<SerialPort> ser;
     QString ser_name;
     // Raised once the start-streaming request of the current streaming period has been sent;
@@ -173,7 +171,11 @@ private:
     bool identity_doubtful_ = false;
     // For attempt_problem(): the first problem of the attempt.
     std::string attempt_problem_;
-    OtherDevices other_devices_;
     // The serial number of the adapter the meter last answered on; empty before it has.
     QString meter_serial_number_;
+
+    // ---- Its parts, each with state of its own.
+    StreamedRecordFilter streamed_{state_};
+    Handshake handshake_{streamed_};
+    OtherDevices other_devices_;
 };

@@ -231,14 +231,16 @@ private:
     WindowSeams seams_;
     // The 950 by 380 pixels under the menu bar that hold every control.
     QWidget* body_ = nullptr;
-    std::unique_ptr<BackupFile> backup_;
     QTimer intake_timer_;
-    std::unique_ptr<UpgradeFollower> upgrade_;
-    BoxQueue boxes_{*seams_.notices};
-    DownloadCount download_count_;
     // A request to the meter waits for its answer, or "Copy to Excel" for its export: either
     // keeps the busy pointer.
     bool awaiting_answer_ = false;
+
+    // ---- Its parts, each with state of its own.
+    std::unique_ptr<BackupFile> backup_;
+    std::unique_ptr<UpgradeFollower> upgrade_;
+    BoxQueue boxes_{*seams_.notices};
+    DownloadCount download_count_;
     SpreadsheetCatchUp catch_up_;
     // Used on the export thread only; outlives the queue.
     SheetConnection sheet_connection_;
