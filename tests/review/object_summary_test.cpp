@@ -2,6 +2,7 @@
 // operator's way of writing numbers, the settings' text of each kind, and the statistics lines of
 // the objects in view.
 
+#include "tests/review/limits_reading_text.h"
 #include "review/limit_setting.h"
 #include "review/object_summary.h"
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace {
-
-// "1.00E+04..open", or the reason the fields were refused.
-std::string reading_of(const LimitsReading& reading)
-{
-    if (!reading.limits)
-        return reading.problem.toStdString();
-    const auto side
-        = [](const std::optional<double>& limit) { return limit ? resistance_text(*limit) : std::string("open"); };
-    return side(reading.limits->lower) + ".." + side(reading.limits->upper);
-}
 
 TEST(TypedLimits, TakeTheLocalesNumbersAndRefuseWhatCannotBeALimitWithTheReason)
 {

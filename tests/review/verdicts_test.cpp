@@ -1,6 +1,7 @@
 // Limits as the operator types them, the verdict and the class of a measurement, and the
 // statistics of a test object.
 
+#include "tests/review/limits_reading_text.h"
 #include "review/limits.h"
 #include "review/object_statistics.h"
 #include "review/resistance_classes.h"
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-// "1.00E+04..1.00E+11", "open..1.00E+09", or the reason the text was refused.
-std::string reading_of(const LimitsReading& reading)
-{
-    if (!reading.limits)
-        return reading.problem.toStdString();
-    const auto side
-        = [](const std::optional<double>& limit) { return limit ? resistance_text(*limit) : std::string("open"); };
-    return side(reading.limits->lower) + ".." + side(reading.limits->upper);
-}
 
 TEST(Limits, ReadsLowDotDotHighAndRefusesWhatIsNoLimitWithTheReason)
 {
