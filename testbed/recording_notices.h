@@ -31,9 +31,15 @@ public:
 
     bool ask_yes_no(const QString& title, const QString& text, Answer default_answer) override
     {
+        const RecordedBox question{BoxKind::information, title.toStdString(), text.toStdString()};
+        {
+            std::lock_guard lock(mutex_);
+            questions_.push_back(question);
+            question_defaults_.push_back(default_answer);
+        }
+        if (while_asked)
+            while_asked(question);
         std::lock_guard lock(mutex_);
-        questions_.push_back({BoxKind::information, title.toStdString(), text.toStdString()});
-        question_defaults_.push_back(default_answer);
         return answer_;
     }
     // What each question answers on Return, in the order asked.
@@ -65,6 +71,8 @@ public:
     // Runs inside show_box, after the box is recorded, for as long as the box stands "open": a
     // test lets time pass or the event loop turn here, as while the operator reads a real box.
     std::function<void(const RecordedBox&)> while_open;
+    // The same for each question, before it is answered.
+    std::function<void(const RecordedBox&)> while_asked;
 
 private:
     mutable std::mutex mutex_;

@@ -62,9 +62,9 @@ void guiMain::clickCopy()
 // counted after it.
 int guiMain::first_row_to_copy()
 {
-    const int missed = catch_up_.missed();
-    if (missed > 0 && seams_.notices->ask_yes_no(COPY_QUESTION_TITLE, missed_question(missed), Answer::yes))
-        return datatreeRows->rowCount() - std::min(missed, datatreeRows->rowCount());
+    if (catch_up_.missed() > 0
+        && seams_.notices->ask_yes_no(COPY_QUESTION_TITLE, missed_question(catch_up_.missed()), Answer::yes))
+        return datatreeRows->rowCount() - std::min(catch_up_.missed(), datatreeRows->rowCount());
     const MeasurementTableModel& table = *datatreeRows;
     const int skip
         = link_state_.acquire_single_data_points_flag.load() ? leading_rows_to_skip(date_times_of(table)) : 0;

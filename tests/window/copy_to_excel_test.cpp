@@ -103,6 +103,25 @@ TEST(CopyToExcel, AfterAPauseItCopiesOnlyWhatTheSpreadsheetMissedUnlessToldOther
     }
 }
 
+// The question lets the intake run: a measurement refused while it stands is copied with the others.
+TEST(CopyToExcel, AMeasurementRefusedWhileTheQuestionStandsIsCopiedWithTheMissedOnes)
+{
+    WindowFixture f;
+    stream_until_paused(f);
+    guiMain& w = *f.window;
+    MemorySheet sheet;
+    ExportsTo exports(sheet);
+    f.copies_go_to(exports);
+    f.notices.answer_questions(true);
+    f.notices.while_asked = [&f](const RecordedBox&) {
+        f.meter.add_measurement(taken_at(5));
+        f.download();
+    };
+    f.control<QPushButton>("buttonCopy")->click();
+    w.wait_for_exports();
+    EXPECT_EQ(first_column(sheet), (QStringList{"2024-03-01 09:02:00", "2024-03-01 09:03:00", "2024-03-01 09:05:00"}));
+}
+
 // A measurement refused while the copy runs is not in it: it is streamed right after it.
 TEST(CopyToExcel, AMeasurementRefusedWhileTheCopyRunsFollowsTheCopy)
 {
