@@ -51,6 +51,33 @@ QString setting_source(const LimitSetting& setting)
     return {};
 }
 
+bool judges(const LimitSetting& setting)
+{
+    return setting.kind == LimitSetting::Kind::esd_classes || setting.limits.lower || setting.limits.upper;
+}
+
+QString setting_text(const LimitSetting& setting)
+{
+    if (setting.kind == LimitSetting::Kind::esd_classes)
+        return classes_text(esd_material_classes());
+    if (!judges(setting))
+        return {};
+    const QString source = setting_source(setting);
+    return source.isEmpty() ? limits_text(setting.limits)
+                            : QStringLiteral("%1 (%2)").arg(limits_text(setting.limits), source);
+}
+
+QString judgement_of(const LimitSetting& setting, double ohms)
+{
+    if (setting.kind == LimitSetting::Kind::esd_classes) {
+        const ClassPreset& esd = esd_material_classes();
+        return QLatin1String(esd.classes[class_of(esd, ohms)].name);
+    }
+    if (!judges(setting))
+        return {};
+    return verdict_text(verdict_of(setting.limits, ohms));
+}
+
 QString stored_setting(const LimitSetting& setting)
 {
     switch (setting.kind) {

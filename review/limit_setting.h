@@ -25,6 +25,18 @@ struct LimitSetting {
 // Where a preset comes from ("ANSI/ESD S541"); empty for limits typed in.
 QString setting_source(const LimitSetting& setting);
 
+// Whether the setting judges or classes measurements at all: limits with both ends open do not.
+bool judges(const LimitSetting& setting);
+
+// What a measurement is judged by, as a report or a workbook states it: "1.00E+04 to 1.00E+11 Ω",
+// "at least 1.00E+08 Ω (SOURCE)", "conductive below 1.00E+04 ohms, ... (ANSI/ESD S541)"; empty
+// for limits with both ends open.
+QString setting_text(const LimitSetting& setting);
+
+// A measurement's verdict ("within", "below", "above"), or its class ("dissipative") under the
+// classes; empty for a setting that judges nothing.
+QString judgement_of(const LimitSetting& setting, double ohms);
+
 // As the user's settings keep it, with a decimal point whatever the locale and every digit:
 // "limits 10000..100000000000", "limits none", "esd", "insulation 1e+20".
 QString stored_setting(const LimitSetting& setting);

@@ -16,6 +16,8 @@ demo_packages=(
   # The review's plot and its pictures. Qt Charts' CMake files need Qt OpenGL's, which its package
   # does not pull in.
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+  # The review's Excel workbooks.
+  libxlsxwriter-dev
   # qt6-qpa-plugins also brings Qt's VNC platform, for a machine without a display.
   qt6-qpa-plugins fonts-dejavu-core fontconfig
   # A metric twin of Helvetica, which the window asks for.
@@ -71,6 +73,8 @@ test_packages=(
   libreoffice-calc-nogui fonts-liberation2 fonts-crosextra-carlito
   # The check of the installed packages opens the spreadsheet it exports into through UNO.
   python3-uno
+  # The workbook's tests look into its sheets' XML.
+  unzip
 )
 
 # The tests check that numbers keep their point under a decimal-comma locale.
