@@ -9,10 +9,11 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
-
 #include <array>
-#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -29,12 +30,8 @@ struct SheetColumn {
 // The measurements' sheet, column by column.
 enum MeasurementColumn : lxw_col_t { DATE_TIME, RESISTANCE, PERIOD, VOLTAGE, OBJECT, JUDGEMENT };
 constexpr std::array<SheetColumn, 6> MEASUREMENT_COLUMNS{{
-    {"Date and Time", 19},
-    {"Resistance (\u03A9)", 14},
-    {"Electrification Period (s)", 24},
-    {"Test Voltage (V)", 16},
-    {"Object", 32},
-    {"Verdict", 12},  // or "Class", or "Verdict or Class", by what the objects are judged by
+    {"Date and Time", 19}, {"Resistance (\u03A9)", 14}, {"Electrification Period (s)", 24}, {"Test Voltage (V)", 16},
+    {"Object", 32}, {"Verdict", 12},  // or "Class", or "Verdict or Class", by what the objects are judged by
 }};
 
 // The statistics' sheet.
@@ -88,11 +85,7 @@ Formats add_formats(lxw_workbook* workbook)
 // Writes cells of one sheet and keeps the first of the library's errors, so each call stays one line.
 class SheetWriter {
 public:
-    SheetWriter(lxw_worksheet* sheet, const Formats& formats)
-        : sheet_(sheet)
-        , formats_(formats)
-    {
-    }
+    SheetWriter(lxw_worksheet* sheet, const Formats& formats) : sheet_(sheet), formats_(formats) {}
 
     template <std::size_t N>
     void headings(const std::array<SheetColumn, N>& columns)
@@ -229,7 +222,8 @@ lxw_error write_statistics(
         const LimitSetting setting = setting_of(object.description);
         const QString name = description_or_note(object.description);
         const ObjectStatistics statistics = object_statistics(data, object, setting.limits);
-        write_statistics_row(sheet, ++row, name, statistics.all, setting, classes_of_text(esd, data, object.measurements));
+        write_statistics_row(
+            sheet, ++row, name, statistics.all, setting, classes_of_text(esd, data, object.measurements));
         for (const VoltageStatistics& at : statistics.by_voltage) {
             write_statistics_row(sheet, ++row, name, at.statistics, setting,
                 classes_of_text(esd, data, measured_at(data, object, at.voltage_code)));
@@ -248,7 +242,19 @@ QString cannot_write(const QString& path, const QString& reason)
     return QStringLiteral("The workbook %1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-QString library_reason(lxw_error error) { return QString::fromUtf8(lxw_strerror(error)); }
+// The library's words for what failed ("Zip generic error ZIP_ERRNO while creating the xlsx
+// file."), and the system's, where a file operation failed ("File too large").
+QString library_reason(lxw_error error, int system_error)
+{
+    QString reason = QString::fromUtf8(lxw_strerror(error));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    const bool file_operation = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE
+        || error == LXW_ERROR_ZIP_FILE_OPERATION;
+    if (file_operation && system_error != 0)
+        reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(system_error));
+    return reason;
+}
 
 // The library takes its file by an 8-bit name: the system's code page on Windows.
 std::optional<QByteArray> library_name(const QString& path)
@@ -276,11 +282,13 @@ QString write_into(const QByteArray& file_name, const QByteArray& scratch_folder
         ? measurements.error()
         : write_statistics(statistics, data, objects, setting_of);
     // Closing writes the file, and frees the workbook whatever happened.
+    errno = 0;
     const lxw_error closed = workbook_close(workbook);
+    const int system_error = errno;
     if (laid_out != LXW_NO_ERROR)
-        return library_reason(laid_out);
+        return library_reason(laid_out, 0);
     if (closed != LXW_NO_ERROR)
-        return library_reason(closed) + QStringLiteral("; is the disk full?");
+        return library_reason(closed, system_error) + QStringLiteral(" (is the disk full?)");
     return {};
 }
 
@@ -291,7 +299,7 @@ QString copy_into_place(QFile& from, const QString& path)
         return planted;
     QSaveFile to(path);
     if (!to.open(QIODevice::WriteOnly))
-        return to.errorString() + QStringLiteral(" (is it open in a spreadsheet?)");
+        return to.errorString() + QStringLiteral(": choose a folder that is there and that you may write in");
     if (!from.open(QIODevice::ReadOnly))
         return from.errorString();
     while (!from.atEnd()) {
@@ -302,8 +310,9 @@ QString copy_into_place(QFile& from, const QString& path)
             return reason.isEmpty() ? QStringLiteral("the disk took only part of it; is it full?") : reason;
         }
     }
+    // Where a spreadsheet holds the earlier file open, it cannot be replaced.
     if (!to.commit())
-        return to.errorString();
+        return to.errorString() + QStringLiteral(" (is it open in a spreadsheet?)");
     return {};
 }
 
@@ -322,8 +331,9 @@ QString write_workbook(
                 .arg(count));
     QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("tesmar-workbook-XXXXXX.xlsx")));
     if (!scratch.open())
-        return cannot_write(path, QStringLiteral("no temporary file could be made in %1: %2")
-                                      .arg(QDir::toNativeSeparators(QDir::tempPath()), scratch.errorString()));
+        return cannot_write(path,
+            QStringLiteral("no temporary file could be made in %1: %2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), scratch.errorString()));
     scratch.close();
     const std::optional<QByteArray> scratch_name = library_name(scratch.fileName());
     const std::optional<QByteArray> scratch_folder = library_name(QDir::tempPath());

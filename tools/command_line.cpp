@@ -4,6 +4,7 @@
 #include "review/chart_picture.h"
 #include "review/resistance_classes.h"
 #include "review/test_report.h"
+#include "review/workbook.h"
 
 #include <QCommandLineParser>
 
@@ -25,6 +26,7 @@ const CommandWords COMMANDS[] = {
     {"report", Command::report},
     {"plot", Command::plot},
     {"summary", Command::summary},
+    {"export", Command::export_workbook},
 };
 
 QString words_of(Command command)
@@ -44,7 +46,13 @@ bool talks_to_meter(Command command)
 bool is_download(Command command) { return command == Command::download; }
 
 // The commands that judge test objects by limits or name their classes.
-bool judges(Command command) { return command == Command::summary || command == Command::report; }
+bool judges(Command command)
+{
+    return command == Command::summary || command == Command::report || command == Command::export_workbook;
+}
+
+// The commands that write --output.
+bool writes_output(Command command) { return draws(command) || command == Command::export_workbook; }
 
 Fill fill_from(const QString& value)
 {
@@ -127,22 +135,25 @@ const OptionRow OPTIONS[] = {
         "the terminal, and refuses (status 2) where standard input is none.",
         [](Command command) { return command == Command::upgrade; },
         [](Invocation& invocation, const QString&) { invocation.yes = true; }},
-    {"output", "FILE", "report, plot: the file to write: a PDF report, a .png or .svg picture.", draws,
-        [](Invocation& invocation, const QString& value) { invocation.output = value; }},
+    {"output", "FILE",
+        "report, plot, export: the file to write: a PDF report, a .png or\n"
+        ".svg picture, an .xlsx workbook.",
+        writes_output, [](Invocation& invocation, const QString& value) { invocation.output = value; }},
     {"title", "TEXT", "report: the report's title instead of \"Resistance Test Report\".",
         [](Command command) { return command == Command::report; },
         [](Invocation& invocation, const QString& value) { invocation.title = value; }},
     {"limits", "LOW..HIGH",
-        "summary, report: judge each test object by these limits in ohms,\n"
-        "either side open (1e4..1e11, ..1e9, 1e6..), numbers with a decimal\n"
-        "point whatever the locale. A measurement on a limit is within.",
+        "summary, report, export: judge each test object by these limits in\n"
+        "ohms, either side open (1e4..1e11, ..1e9, 1e6..), numbers with a\n"
+        "decimal point whatever the locale. A measurement on a limit is\n"
+        "within.",
         judges, [](Invocation& invocation, const QString& value) { invocation.limits = limits_from(value); }},
     {"class", "NAME",
-        "summary, report: name each test object's class instead; NAME esd:\n"
-        "the ESD material classes of ANSI/ESD S541, conductive below 1e4\n"
-        "ohms, dissipative from 1e4 to below 1e11 ohms, insulative from\n"
-        "1e11 ohms. A class is no verdict: summary's status stays 0;\n"
-        "--limits judges.",
+        "summary, report, export: name each test object's class instead;\n"
+        "NAME esd: the ESD material classes of ANSI/ESD S541, conductive\n"
+        "below 1e4 ohms, dissipative from 1e4 to below 1e11 ohms,\n"
+        "insulative from 1e11 ohms. A class is no verdict: summary's status\n"
+        "stays 0; --limits judges.",
         judges, [](Invocation& invocation, const QString& value) { invocation.classes = classes_from(value); }},
     {"verbose", "",
         "Write the trace lines of the link and the upgrade (bytes\n"
@@ -217,10 +228,10 @@ Command command_from(const QStringList& words, QStringList& files)
     usage_error(QStringLiteral("unknown command '%1'").arg(words.front()));
 }
 
-// What report and plot need besides their files.
+// What report, plot and export need besides their files.
 void check_output(const Invocation& invocation)
 {
-    if (!draws(invocation.command))
+    if (!writes_output(invocation.command))
         return;
     if (!invocation.output)
         usage_error(words_of(invocation.command) + QStringLiteral(" needs --output FILE"));
@@ -228,12 +239,18 @@ void check_output(const Invocation& invocation)
         usage_error(QStringLiteral("plot writes .png or .svg pictures, not '%1'").arg(*invocation.output));
     if (invocation.command == Command::report && !invocation.output->endsWith(REPORT_SUFFIX, Qt::CaseInsensitive))
         usage_error(QStringLiteral("report writes .pdf documents, not '%1'").arg(*invocation.output));
+    if (invocation.command == Command::export_workbook
+        && !invocation.output->endsWith(WORKBOOK_SUFFIX, Qt::CaseInsensitive))
+        usage_error(QStringLiteral("export writes .xlsx workbooks, not '%1'").arg(*invocation.output));
 }
 }
 
 bool draws(Command command) { return command == Command::report || command == Command::plot; }
 
-bool reads_backups(Command command) { return draws(command) || command == Command::summary; }
+bool reads_backups(Command command)
+{
+    return draws(command) || command == Command::summary || command == Command::export_workbook;
+}
 
 Invocation parse_command_line(const QStringList& arguments)
 {
@@ -288,6 +305,7 @@ std::chrono::seconds default_time_limit(Command command)
     case Command::report:
     case Command::plot:
     case Command::summary:
+    case Command::export_workbook:
         break;
     }
     return seconds(0);
@@ -299,6 +317,7 @@ const char* const USAGE_AND_COMMANDS = R"help(Usage: meterctl [--verbose] list
    or: meterctl report BACKUP.csv... --output FILE.pdf [--title TEXT] [--limits LOW..HIGH | --class esd]
    or: meterctl plot BACKUP.csv... --output FILE.png|FILE.svg
    or: meterctl summary BACKUP.csv... [--limits LOW..HIGH | --class esd]
+   or: meterctl export BACKUP.csv... --output FILE.xlsx [--limits LOW..HIGH | --class esd]
 
 Talks to a KLD-540C resistance meter on its USB serial adapter (VID:PID=0403:6015),
 with the same link code as Tesmar Connect 2.0.
@@ -370,11 +389,22 @@ Commands:
                         date and time, resistance, period and voltage, as "Acquire All
                         Data" writes the meter's memory again) is counted once; standard
                         error says how many did, and the lines left out, as report does.
+  export BACKUP.csv... --output FILE [--limits LOW..HIGH | --class esd]
+                        Write an Excel workbook (.xlsx) of the measurements in the backup
+                        files, as the review window's File > Save Workbook... does: a sheet
+                        "Measurements" (date and time as date-time cells, resistance,
+                        period and voltage as numbers, the test object, and with --limits
+                        each one's verdict or with --class its class) and a sheet
+                        "Statistics" with summary's figures for each object, and by
+                        voltage under an object measured at more than one. A measurement
+                        that stands twice is taken once, as summary does. FILE is
+                        replaced only once it is complete. The status is that of the
+                        workbook written: summary gates.
 
 )help";
 
 const char* const TRAILER = R"help(
-Every command but list, report, plot and summary first identifies the meter; download, stream and the clock
+Every command but list, report, plot, summary and export first identifies the meter; download, stream and the clock
 commands need a KLD-540C. What the program's window would show in a message box goes
 to standard error as "TITLE: TEXT", each further line of the text indented by two
 spaces. Control characters in what the meter sends (its
@@ -384,8 +414,8 @@ backslash.
 Exit status:
   0  the meter answered (records that failed their checks are reported on standard
      error; the good ones are still written); for upgrade, the upgrade completed and
-     the meter's application answered again; for report and plot, FILE was
-     written; for summary, every test object passed its --limits, or none
+     the meter's application answered again; for report, plot and export, FILE
+     was written; for summary, every test object passed its --limits, or none
      were given
   1  no meter adapter, the port could not be opened or was lost, the meter did not
      answer, it answered corrupted data to an identify or clock request, the device is
@@ -394,8 +424,8 @@ Exit status:
      lines were printed or written all the same;
      for upgrade also: the upgrade stopped early, the meter left blocks or commands
      unacknowledged, or its application did not answer again in time;
-     for report and plot: a backup file could not be read, no file held a measurement,
-     or FILE could not be written;
+     for report, plot and export: a backup file could not be read, no file held a
+     measurement, or FILE could not be written;
      for summary: a test object failed its --limits, a backup file could not be read,
      or no file held a measurement
   2  usage error

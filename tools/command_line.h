@@ -15,7 +15,7 @@
 // Exit statuses.
 inline constexpr int EXIT_DONE = 0;  // the meter answered (bad records are reported, good ones kept)
 // No adapter, port not opened, meter silent or its reply corrupted, file not written; for report,
-// plot and summary a backup file not read or no measurement in any; for summary also a test object
+// plot, summary and export a backup file not read or no measurement in any; for summary also a test object
 // with a measurement outside the limits, so that a script can gate on it.
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE_ERROR = 2;
@@ -34,7 +34,8 @@ enum class Command {
     upgrade,
     report,
     plot,
-    summary
+    summary,
+    export_workbook
 };
 
 struct Invocation {
@@ -55,20 +56,20 @@ struct Invocation {
     bool yes = false;
     // --timeout SECONDS; without it the command's default_time_limit.
     std::optional<std::chrono::seconds> time_limit;
-    // report and plot: the backup files named after the command, and --output FILE.
+    // report, plot and export: the backup files named after the command, and --output FILE.
     QStringList backup_files;
     std::optional<QString> output;
     // report --title TEXT; without it the report's default title.
     std::optional<QString> title;
-    // summary and report --limits LOW..HIGH, or --class NAME: what each test object is judged or
-    // classed by.
+    // summary, report and export --limits LOW..HIGH, or --class NAME: what each test object is
+    // judged or classed by.
     std::optional<Limits> limits;
     const ClassPreset* classes = nullptr;
 };
 
 // Whether the command draws (report and plot), so meterctl needs a QApplication for it.
 bool draws(Command command);
-// Whether the command reads backup files named after it (report, plot and summary).
+// Whether the command reads backup files named after it (report, plot, summary and export).
 bool reads_backups(Command command);
 
 // How long a command that talks to the meter may run before meterctl stops it with status 1.

@@ -12,6 +12,7 @@
 #include "tools/time_limit.h"
 #include "tools/upgrade_interrupt.h"
 #include "tools/upgrade_progress.h"
+#include "tools/workbook_output.h"
 #include "upgrade/upgrade_steps.h"
 #include "backup/backup_lines.h"
 #include "packaging/program_layout.h"
@@ -353,6 +354,7 @@ int run_on_meter(const Invocation& invocation, const std::string& name)
     case Command::report:
     case Command::plot:
     case Command::summary:
+    case Command::export_workbook:
         break;
     }
     return EXIT_USAGE_ERROR;
@@ -386,6 +388,8 @@ int run(const Invocation& invocation)
         return write_review_output(invocation, std::cerr);
     case Command::summary:
         return write_summary(invocation, std::cout, std::cerr);
+    case Command::export_workbook:
+        return write_workbook_output(invocation, std::cerr);
     }
     return EXIT_USAGE_ERROR;
 }

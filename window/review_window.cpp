@@ -11,6 +11,7 @@
 #include "review/resistance_classes.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
+#include "review/workbook.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -53,6 +55,10 @@ const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
 const QString REPORT_TITLE = QStringLiteral("Save Report");
 const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
 const QString REPORT_UNDER_WAY = QStringLiteral("A report is still being written. Save this one when it is done.");
+const QString WORKBOOK_TITLE = QStringLiteral("Save Workbook");
+const QString XLSX_FILTER = QStringLiteral("Excel workbook (*.xlsx)");
+const QString FIRST_WORKBOOK_NAME = QStringLiteral("Resistance measurements.xlsx");
+const QString WORKBOOK_UNDER_WAY = QStringLiteral("A workbook is still being written. Save this one when it is done.");
 const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
 // How long the status bar says where a file went.
 constexpr int SAVED_MESSAGE_MS = 10'000;
@@ -166,6 +172,7 @@ void ReviewWindow::build_menus()
     open->setShortcut(QKeySequence::Open);
     file->addAction(QStringLiteral("Save &Picture…"), this, &ReviewWindow::ask_where_to_save_picture);
     file->addAction(QStringLiteral("Save &Report…"), this, &ReviewWindow::ask_where_to_save_report);
+    file->addAction(QStringLiteral("Save &Workbook…"), this, &ReviewWindow::ask_where_to_save_workbook);
     file->addSeparator();
     QAction* close_entry = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
     close_entry->setShortcut(QKeySequence::Close);
@@ -299,7 +306,7 @@ bool ReviewWindow::save_picture(const QString& path)
 
 void ReviewWindow::ask_where_to_save_report()
 {
-    if (refused_while_writing())
+    if (refused_while_writing(writing_report_, REPORT_TITLE, REPORT_UNDER_WAY))
         return;
     bool asked = false;
     const QString title = QInputDialog::getText(
@@ -322,7 +329,7 @@ void ReviewWindow::ask_where_to_save_report()
 // a session's review may grow meanwhile.
 bool ReviewWindow::save_report(const QString& path, const QString& title)
 {
-    if (refused_while_writing())
+    if (refused_while_writing(writing_report_, REPORT_TITLE, REPORT_UNDER_WAY))
         return false;
     // What was read, as meterctl's report takes the same files.
     auto data = std::make_shared<const ReviewData>(rows_->review_data());
@@ -336,27 +343,74 @@ bool ReviewWindow::save_report(const QString& path, const QString& title)
         [this, path, problem] {
             writing_report_ = false;
             update_cursor();
-            show_report_outcome(path, *problem);
+            show_written(REPORT_TITLE, path, *problem);
+            emit reportFinished(problem->isEmpty());
         });
     return true;
 }
 
-// One report at a time: a second is refused with a word, not queued behind one the operator
-// cannot see.
-bool ReviewWindow::refused_while_writing()
+void ReviewWindow::ask_where_to_save_workbook()
 {
-    if (writing_report_)
-        seams_.notices->show_box(BoxKind::information, REPORT_TITLE, REPORT_UNDER_WAY);
-    return writing_report_;
+    if (refused_while_writing(writing_workbook_, WORKBOOK_TITLE, WORKBOOK_UNDER_WAY))
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path
+        = QFileDialog::getSaveFileName(this, WORKBOOK_TITLE, QDir(folder).filePath(FIRST_WORKBOOK_NAME), XLSX_FILTER);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(WORKBOOK_SUFFIX, Qt::CaseInsensitive))
+        path += WORKBOOK_SUFFIX;
+    save_workbook(path);
 }
 
-void ReviewWindow::show_report_outcome(const QString& path, const QString& problem)
+// Written from a copy of what was read, as the report is, since a session's review may grow
+// meanwhile.
+bool ReviewWindow::save_workbook(const QString& path)
+{
+    if (refused_while_writing(writing_workbook_, WORKBOOK_TITLE, WORKBOOK_UNDER_WAY))
+        return false;
+    auto data = std::make_shared<const ReviewData>(rows_->review_data());
+    const SettingOf setting_of = settings_by_object();
+    auto problem = std::make_shared<QString>();
+    writing_workbook_ = true;
+    update_cursor();
+    run_in_background(
+        this,
+        [data, setting_of, path, problem] { *problem = write_workbook(*data, test_objects(*data), setting_of, path); },
+        [this, path, problem] {
+            writing_workbook_ = false;
+            update_cursor();
+            show_written(WORKBOOK_TITLE, path, *problem);
+            emit workbookFinished(problem->isEmpty());
+        });
+    return true;
+}
+
+SettingOf ReviewWindow::settings_by_object() const
+{
+    auto settings = std::make_shared<std::map<QString, LimitSetting>>();
+    for (const TestObject& object : rows_->objects().objects)
+        settings->emplace(object.description, limit_settings_->of(object.description));
+    const LimitSetting for_all = limit_settings_->for_all();
+    return [settings, for_all](const QString& description) {
+        const auto found = settings->find(description);
+        return found != settings->end() ? found->second : for_all;
+    };
+}
+
+bool ReviewWindow::refused_while_writing(bool writing, const QString& title, const QString& under_way)
+{
+    if (writing)
+        seams_.notices->show_box(BoxKind::information, title, under_way);
+    return writing;
+}
+
+void ReviewWindow::show_written(const QString& title, const QString& path, const QString& problem)
 {
     if (!problem.isEmpty())
-        seams_.notices->show_box(BoxKind::error, REPORT_TITLE, problem);
+        seams_.notices->show_box(BoxKind::error, title, problem);
     else
         say_saved(path);
-    emit reportFinished(problem.isEmpty());
 }
 
 ReportContents ReviewWindow::report_contents(const QString& title) const
@@ -488,7 +542,7 @@ void ReviewWindow::highlight_selected_rows()
 
 void ReviewWindow::update_cursor()
 {
-    if (reads_under_way_ > 0 || writing_report_)
+    if (reads_under_way_ > 0 || writing_report_ || writing_workbook_)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();

@@ -5,6 +5,7 @@
 // reading is done and says which lines were left out.
 
 #include "window/review_table_model.h"
+#include "review/object_summary.h"
 #include "review/test_report.h"
 #include "link/link_state.h"
 #include "link/notices.h"
@@ -71,12 +72,20 @@ public:
     // worker thread while the window goes on; reportFinished follows. False, after saying so, while
     // another report is being written.
     bool save_report(const QString& path, const QString& title);
+    // File > Save Workbook…: asks where the Excel workbook goes.
+    void ask_where_to_save_workbook();
+    // Starts the workbook of what the window shows, each test object judged by its own setting:
+    // written on a worker thread while the window goes on; workbookFinished follows. False, after
+    // saying so, while another workbook is being written.
+    bool save_workbook(const QString& path);
 
 signals:
     // The files of an open_files call are shown, with what was left out of them said.
     void filesShown();
     // A report that save_report started is written, or a box has said why not.
     void reportFinished(bool written);
+    // A workbook that save_workbook started is written, or a box has said why not.
+    void workbookFinished(bool written);
 
 private:
     void build_menus();
@@ -94,8 +103,13 @@ private:
     void highlight_selected_rows();
     void update_cursor();
     void say_saved(const QString& path);
-    bool refused_while_writing();
-    void show_report_outcome(const QString& path, const QString& problem);
+    // One report and one workbook at a time: another is refused with a word, not queued behind one
+    // the operator cannot see.
+    bool refused_while_writing(bool writing, const QString& title, const QString& under_way);
+    // Says why a file was not written, or that it was.
+    void show_written(const QString& title, const QString& path, const QString& problem);
+    // Each test object's setting as the window judges it, taken here for a worker thread.
+    SettingOf settings_by_object() const;
     ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
     void stop_readings();
@@ -121,4 +135,5 @@ private:
     // Raised by Esc for every reading under way; a reading started afterwards gets a new one.
     std::shared_ptr<StopReading> stop_reading_;
     bool writing_report_ = false;
+    bool writing_workbook_ = false;
 };

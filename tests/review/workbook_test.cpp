@@ -65,7 +65,10 @@ ReviewData bench_winding_and_unnamed()
 {
     ReviewData data;
     data.blocks = {{"Backup 2026-12-01.csv", "Bench 3 mat", "2026-12-01 10:20:00"},
-        {"Backup 2026-12-01.csv", QString::fromUtf8("Motor 7 winding U-V, 20 \xC2\xB0" "C"), "2026-12-01 10:30:00"},
+        {"Backup 2026-12-01.csv",
+            QString::fromUtf8("Motor 7 winding U-V, 20 \xC2\xB0"
+                              "C"),
+            "2026-12-01 10:30:00"},
         {"Backup 2026-12-02.csv", "Bench 3 mat", "2026-12-02 08:00:00"}};
     data.measurements = {at(ReviewMeasurement::NO_BLOCK, 1, 1.0e4, 2, 5), at(0, 14, 1.23e5, 10, 6),
         at(0, 15, 5.0e8, 15, 7), at(1, 25, 0, 60, 7), at(1, 26, 2.5e11, 60, 7), at(2, 14, 1.23e5, 10, 6)};
@@ -105,8 +108,10 @@ TEST_F(Workbook, HoldsEachMeasurementOnceObjectByObjectWithItsObjectsVerdictOrCl
         "2026-12-01 10:01:00,1.00E+04,2,1,(no description),",
         "2026-12-01 10:14:00,1.23E+05,10,10,Bench 3 mat,below",
         "2026-12-01 10:15:00,5.00E+08,15,100,Bench 3 mat,within",
-        QString::fromUtf8("2026-12-01 10:25:00,0.00E+00,60,100,\"Motor 7 winding U-V, 20 \xC2\xB0" "C\",conductive"),
-        QString::fromUtf8("2026-12-01 10:26:00,2.50E+11,60,100,\"Motor 7 winding U-V, 20 \xC2\xB0" "C\",insulative"),
+        QString::fromUtf8("2026-12-01 10:25:00,0.00E+00,60,100,\"Motor 7 winding U-V, 20 \xC2\xB0"
+                          "C\",conductive"),
+        QString::fromUtf8("2026-12-01 10:26:00,2.50E+11,60,100,\"Motor 7 winding U-V, 20 \xC2\xB0"
+                          "C\",insulative"),
     };
     EXPECT_EQ(sheet_lines(path_, MEASUREMENTS_SHEET, true), lines_of(shown));
 }
@@ -131,7 +136,8 @@ TEST_F(Workbook, HoldsDatesAndNumbersNotTheirTexts)
 
 TEST_F(Workbook, SumsEachObjectUpByVoltageWithWhatItWasJudgedBy)
 {
-    const QString winding = QString::fromUtf8("\"Motor 7 winding U-V, 20 \xC2\xB0" "C\"");
+    const QString winding = QString::fromUtf8("\"Motor 7 winding U-V, 20 \xC2\xB0"
+                                              "C\"");
     const QStringList shown{
         QString::fromUtf8("Object,Test Voltage (V),Count,Lowest (\xCE\xA9),Highest (\xCE\xA9),Geometric Mean "
                           "(\xCE\xA9),Spread of log10 R (decades),Within Limits,Verdict,Judged By"),
@@ -142,7 +148,8 @@ TEST_F(Workbook, SumsEachObjectUpByVoltageWithWhatItWasJudgedBy)
         winding + ",,2,0.00E+00,2.50E+11,includes a short,,,\"mixed (conductive 1, insulative 1)\",\""
             + classes_text(esd_material_classes()) + "\"",
         ",,,,,,,,,",
-        "\"1 measurement stood twice (the same date and time, resistance, period and voltage) and was taken once\",,,,,,,,,",
+        "\"1 measurement stood twice (the same date and time, resistance, period and voltage) and was taken "
+        "once\",,,,,,,,,",
         "\"2026-12-01 10:14:00,1.23E+05,10,10, again in Backup 2026-12-02.csv\",,,,,,,,,",
     };
     EXPECT_EQ(sheet_lines(path_, STATISTICS_SHEET, true), lines_of(shown));
@@ -156,7 +163,8 @@ TEST(WorkbookNotWritten, SaysWhyAndLeavesWhatWasThere)
 
     const QString missing_folder = folder.filePath("no such folder/Review.xlsx");
     const QString problem = write_workbook(data, objects, bench_limits_winding_classes(), missing_folder);
-    EXPECT_TRUE(problem.startsWith("The workbook " + QDir::toNativeSeparators(missing_folder) + " could not be written: "))
+    EXPECT_TRUE(
+        problem.startsWith("The workbook " + QDir::toNativeSeparators(missing_folder) + " could not be written: "))
         << problem.toStdString();
     EXPECT_FALSE(QFile::exists(missing_folder));
 

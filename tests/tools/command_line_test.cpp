@@ -106,6 +106,11 @@ TEST(CommandLine, reads_the_limits_or_the_class_of_a_summary_or_a_report)
             nullptr},
         {{"report", "a.csv", "--limits=1e6..", "--output", "r.pdf"}, Command::report, Limits{1e6, {}}, nullptr},
         {{"report", "a.csv", "--output", "r.pdf", "--class", "esd"}, Command::report, {}, &esd_material_classes()},
+        {{"export", "a.csv", "--output", "w.xlsx"}, Command::export_workbook, {}, nullptr},
+        {{"export", "a.csv", "--output", "w.XLSX", "--limits", "..1e9"}, Command::export_workbook, Limits{{}, 1e9},
+            nullptr},
+        {{"export", "a.csv", "--class=esd", "--output", "w.xlsx"}, Command::export_workbook, {},
+            &esd_material_classes()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -166,6 +171,12 @@ TEST(CommandLine, rejects_what_it_cannot_run_and_says_why)
         {{"plot", "a.csv"}, "plot needs --output FILE"},
         {{"plot", "a.csv", "--output", "trend.jpg"}, "plot writes .png or .svg pictures, not 'trend.jpg'"},
         {{"report", "a.csv", "--output", "report.txt"}, "report writes .pdf documents, not 'report.txt'"},
+        {{"export", "--output", "w.xlsx"}, "export needs one or more backup files"},
+        {{"export", "a.csv"}, "export needs --output FILE"},
+        {{"export", "a.csv", "--output", "w.csv"}, "export writes .xlsx workbooks, not 'w.csv'"},
+        {{"export", "a.csv", "--output", "w.xlsx", "--title", "x"}, "export takes no --title"},
+        {{"export", "a.csv", "--output", "w.xlsx", "--port", "COM3"}, "export takes no --port"},
+        {{"export", "a.csv", "--output", "w.xlsx", "--limits", "1e9..1e4"}, "--limits: "},
         {{"plot", "a.csv", "--output", "trend.png", "--title", "x"}, "plot takes no --title"},
         {{"report", "a.csv", "--output", "r.pdf", "--port", "ttyUSB0"}, "report takes no --port"},
         {{"report", "a.csv", "--output", "r.pdf", "--timeout", "5"}, "report takes no --timeout"},

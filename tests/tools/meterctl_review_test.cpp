@@ -1,8 +1,9 @@
-// meterctl report and plot run as the operator runs them: on backup files, with no meter and no
+// meterctl report, plot, summary and export run as the operator runs them: on backup files, with no meter and no
 // display.
 
 #include "testbed/meterctl_run.h"
 #include "testbed/windows_skip.h"
+#include "testbed/workbook_rows.h"
 #ifndef Q_OS_WIN
 #include "testbed/planted_link.h"
 #endif
@@ -29,6 +30,14 @@ const QByteArray SECOND_DAY = "Bay 7\r\n"
                               "Recorded on: 2026-12-02 09:00:00\r\n"
                               "\r\n"
                               "2026-12-02 08:59:00,1.00E-03,600,0.0001,\r\n";
+
+// The command that writes such a file.
+QString command_writing(const QString& output)
+{
+    if (output.endsWith(".pdf"))
+        return "report";
+    return output.endsWith(".xlsx") ? "export" : "plot";
+}
 
 QString pdf_text(const QString& path)
 {
@@ -157,11 +166,11 @@ TEST_F(MeterctlReview, FailsWithAMessageAndLeavesAnEarlierOutputAsItWas)
 TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
 {
     SKIP_ON_WINDOWS("the full disk is played by the shell's file size limit, which Windows has not");
-    const QString limited_run = QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"");
-    for (const char* output : {"report.pdf", "trend.png", "trend.svg"}) {
+    const QString limited_run = QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"");
+    for (const char* output : {"report.pdf", "trend.png", "trend.svg", "workbook.xlsx"}) {
         SCOPED_TRACE(output);
         write(output, "earlier output");
-        const QString command = QString(output).endsWith(".pdf") ? "report" : "plot";
+        const QString command = command_writing(output);
         QProcess process;
         process.setProcessEnvironment(headless());
         process.start("sh",
@@ -175,7 +184,8 @@ TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
         EXPECT_EQ(earlier.readAll(), "earlier output");
     }
     EXPECT_EQ(folder_entries(),
-        (QStringList{"Backup 2026-12-01.csv", "Backup 2026-12-02.csv", "report.pdf", "trend.png", "trend.svg"}));
+        (QStringList{"Backup 2026-12-01.csv", "Backup 2026-12-02.csv", "report.pdf", "trend.png", "trend.svg",
+            "workbook.xlsx"}));
 }
 
 #ifndef Q_OS_WIN
@@ -184,11 +194,11 @@ TEST_F(MeterctlReview, AFullDiskLeavesTheEarlierOutputAndSaysSo)
 TEST_F(MeterctlReview, AnOutputThroughAnotherUsersLinkIsRefused)
 {
     write("theirs.txt", "their file");
-    for (const char* output : {"report.pdf", "trend.png"}) {
+    for (const char* output : {"report.pdf", "trend.png", "workbook.xlsx"}) {
         SCOPED_TRACE(output);
         if (!plant_others_link(path("theirs.txt"), path(output)))
             GTEST_SKIP() << "only root can give a link to another user";
-        const QString command = QString(output).endsWith(".pdf") ? "report" : "plot";
+        const QString command = command_writing(output);
 
         const Finished run
             = run_meterctl(QStringList{command} + files() + QStringList{"--output", path(output)}, headless());
@@ -372,6 +382,42 @@ TEST_F(MeterctlReview, SummarySaysWhatItCouldNotRead)
     }
 }
 
+// The workbook's sheets themselves are the review's tests'; here, that export finds the objects and
+// judges them as summary does, and says what it took once.
+TEST_F(MeterctlReview, ExportWritesTheWorkbookJudgedByTheLimitsOrClassed)
+{
+    SKIP_ON_WINDOWS("the workbook is read back with unzip, a Linux program");
+    write("Backup 2026-12-01.csv", STREAMED_DAY);
+    write("Backup 2026-12-02.csv", ACQUIRED_AGAIN);
+    struct Case {
+        QStringList options;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{},
+            {"Date and Time | Resistance (\u03A9) | Electrification Period (s) | Test Voltage (V) | Object | Verdict",
+                "Bench 3 mat", "Bench 3 mat", "Bench 3 mat", "Motor 7 winding U-V", "Motor 7 winding U-V",
+                "Floor tile 4", "Floor tile 4", "Cable\t12"}},
+        {{"--limits", "1e4..1e11"},
+            {"Date and Time | Resistance (\u03A9) | Electrification Period (s) | Test Voltage (V) | Object | Verdict",
+                "Bench 3 mat | within", "Bench 3 mat | above", "Bench 3 mat | within", "Motor 7 winding U-V | within",
+                "Motor 7 winding U-V | below", "Floor tile 4 | within", "Floor tile 4 | within", "Cable\t12 | below"}},
+        {{"--class", "esd"},
+            {"Date and Time | Resistance (\u03A9) | Electrification Period (s) | Test Voltage (V) | Object | Class",
+                "Bench 3 mat | dissipative", "Bench 3 mat | insulative", "Bench 3 mat | dissipative",
+                "Motor 7 winding U-V | dissipative", "Motor 7 winding U-V | conductive", "Floor tile 4 | dissipative",
+                "Floor tile 4 | dissipative", "Cable\t12 | conductive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const Finished run = run_meterctl(
+            QStringList{"export"} + files() + QStringList{"--output", path("Review.xlsx")} + c.options, german());
+        EXPECT_EQ(run.exit_code, 0) << report_of(run);
+        EXPECT_TRUE(run.err.startsWith("meterctl: 2 measurements stood twice")) << report_of(run);
+        EXPECT_EQ(sheet_texts(path("Review.xlsx"), 1), c.texts);
+    }
+}
+
 TEST(MeterctlHelp, NamesReportPlotAndSummary)
 {
     const Finished help = run_meterctl({"--help"});
@@ -383,6 +429,7 @@ TEST(MeterctlHelp, NamesReportPlotAndSummary)
     EXPECT_TRUE(help.out.contains("\n  summary BACKUP.csv... [--limits LOW..HIGH | --class esd]\n"));
     EXPECT_TRUE(help.out.contains("\n  --limits LOW..HIGH"));
     EXPECT_TRUE(help.out.contains("\n  --class NAME"));
+    EXPECT_TRUE(help.out.contains("\n  export BACKUP.csv... --output FILE [--limits LOW..HIGH | --class esd]\n"));
 }
 
 }

@@ -4,6 +4,8 @@
 
 #include "tests/window/window_fixture.h"
 #include "testbed/recording_notices.h"
+#include "testbed/windows_skip.h"
+#include "testbed/workbook_rows.h"
 #include "window/limits_editor.h"
 #include "window/review_window.h"
 #include "window/review_windows.h"
@@ -476,6 +478,56 @@ TEST(ReviewWindow, TheStatisticsFollowTheZoomAndTheLimitsTheTablesCurrentRow)
 
 // Each control beside the table is reached from the keyboard: by its Alt letter, and by Tab in the
 // order they stand.
+// Saves a workbook and waits for the outcome: true when it was written.
+bool workbook_written(ReviewWindow& window, const QString& path)
+{
+    QSignalSpy finished(&window, &ReviewWindow::workbookFinished);
+    if (!window.save_workbook(path) || !finished.wait(REPORT_BOUND_MS))
+        return false;
+    return finished.front().front().toBool();
+}
+
+// Each object as the operator set it in the window, on a worker thread that reads no settings.
+TEST(ReviewWindow, AWorkbookJudgesEachObjectByTheSettingTheWindowShows)
+{
+    ReviewFixture f;
+    f.open({f.backups.write(QDate(2026, 11, 2),
+        {{"Bench 3 mat", {taken_on(2, 8, 1e5), taken_on(2, 9, 1e7)}}, {"Motor 7", {taken_on(2, 11, 5e9)}},
+            {"Floor", {taken_on(2, 12, 2e3)}}})});
+    set_limits(*f.window.limits_editor(), "All objects", "Limits in ohms", "1e6", "");
+    set_limits(*f.window.limits_editor(), "Motor 7", "ESD material classes", "", "");
+    const QString path = f.backups.dir.filePath("Review.xlsx");
+
+    ASSERT_TRUE(workbook_written(f.window, path));
+
+    EXPECT_TRUE(f.notices.boxes().empty());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(4), QByteArray("PK\x03\x04", 4));
+    SKIP_ON_WINDOWS("the workbook is read back with unzip, a Linux program");
+    EXPECT_EQ(sheet_texts(path, 1),
+        (std::vector<std::string>{
+            "Date and Time | Resistance (\u03A9) | Electrification Period (s) | Test Voltage (V) | Object | Verdict "
+            "or Class",
+            "Bench 3 mat | below", "Bench 3 mat | within", "Motor 7 | dissipative", "Floor | below"}));
+}
+
+TEST(ReviewWindow, AWorkbookThatCannotBeWrittenSaysWhy)
+{
+    ReviewFixture f;
+    f.open_hourly(3);
+    const QString path = f.backups.dir.filePath("no such folder/Review.xlsx");
+
+    EXPECT_FALSE(workbook_written(f.window, path));
+
+    const std::vector<RecordedBox> boxes = f.notices.boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].kind, BoxKind::error);
+    EXPECT_EQ(boxes[0].title, "Save Workbook");
+    EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(f.window.cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST(ReviewWindow, TheLimitsAreReachedByTheirAltLettersAndByTab)
 {
     ReviewFixture f;
