@@ -88,12 +88,16 @@ SettingOf bench_limits_winding_classes()
 
 class Workbook : public ::testing::Test {
 protected:
+    // Written on Windows too, where only the reading back is left out.
     void SetUp() override
     {
-        SKIP_ON_WINDOWS("the workbook is read back with LibreOffice, here a Linux program");
         path_ = folder_.filePath("Review.xlsx");
         const ReviewData data = bench_winding_and_unnamed();
-        ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), path_), QString());
+        ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), path_).toStdString(), "");
+        QFile written(path_);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        ASSERT_EQ(written.read(4), QByteArray("PK\x03\x04", 4));
+        SKIP_ON_WINDOWS("the workbook is read back with LibreOffice and unzip, Linux programs");
     }
 
     QTemporaryDir folder_;

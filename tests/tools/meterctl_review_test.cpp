@@ -386,7 +386,6 @@ TEST_F(MeterctlReview, SummarySaysWhatItCouldNotRead)
 // judges them as summary does, and says what it took once.
 TEST_F(MeterctlReview, ExportWritesTheWorkbookJudgedByTheLimitsOrClassed)
 {
-    SKIP_ON_WINDOWS("the workbook is read back with unzip, a Linux program");
     write("Backup 2026-12-01.csv", STREAMED_DAY);
     write("Backup 2026-12-02.csv", ACQUIRED_AGAIN);
     struct Case {
@@ -414,7 +413,13 @@ TEST_F(MeterctlReview, ExportWritesTheWorkbookJudgedByTheLimitsOrClassed)
             QStringList{"export"} + files() + QStringList{"--output", path("Review.xlsx")} + c.options, german());
         EXPECT_EQ(run.exit_code, 0) << report_of(run);
         EXPECT_TRUE(run.err.startsWith("meterctl: 2 measurements stood twice")) << report_of(run);
+        QFile written(path("Review.xlsx"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.read(4), QByteArray("PK\x03\x04", 4));
+#ifndef Q_OS_WIN
+        // Read back with unzip, a Linux program.
         EXPECT_EQ(sheet_texts(path("Review.xlsx"), 1), c.texts);
+#endif
     }
 }
 
