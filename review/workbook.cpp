@@ -305,9 +305,12 @@ QString copy_into_place(QFile& from, const QString& path)
     while (!from.atEnd()) {
         const QByteArray chunk = from.read(COPY_CHUNK);
         if (chunk.isEmpty() || to.write(chunk) != chunk.size()) {
-            const QString reason = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+            // A short write sets no error of its own: the disk took what it had room for.
+            const QString reason = to.error() != QFileDevice::NoError ? to.errorString()
+                : from.error() != QFileDevice::NoError                ? from.errorString()
+                                                                      : QStringLiteral("the disk took only part of it");
             to.cancelWriting();
-            return reason.isEmpty() ? QStringLiteral("the disk took only part of it; is it full?") : reason;
+            return reason + QStringLiteral(" (is the disk full?)");
         }
     }
     // Where a spreadsheet holds the earlier file open, it cannot be replaced.
