@@ -1,5 +1,6 @@
 #include "review/workbook.h"
 
+#include "review/classic_numbers.h"
 #include "review/object_statistics.h"
 #include "review/resistance_classes.h"
 #include "review/whole_file.h"
@@ -269,6 +270,8 @@ std::optional<QByteArray> library_name(const QString& path)
 QString write_into(const QByteArray& file_name, const QByteArray& scratch_folder, const ReviewData& data,
     const TestObjects& objects, const SettingOf& setting_of)
 {
+    // The library writes every number, dates and column widths among them, with printf.
+    const ClassicNumbersOnThisThread classic_numbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(scratch_folder.constData());

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 // LibreOffice's CSV filter: comma, double quotes, UTF-8, from line 1, cells as shown or as held,
@@ -86,14 +89,42 @@ SettingOf bench_limits_winding_classes()
     };
 }
 
+// The C library's numbers as a German desktop writes them, with a decimal comma: the program takes
+// the desktop's locale, and printf then writes 46357.43 as "46357,43".
+class GermanCNumbers {
+public:
+    GermanCNumbers() : before_(std::setlocale(LC_NUMERIC, nullptr))
+    {
+#ifdef Q_OS_WIN
+        taken_ = std::setlocale(LC_NUMERIC, "German_Germany.1252") != nullptr;
+#else
+        taken_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+#endif
+    }
+    ~GermanCNumbers() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+    bool taken() const { return taken_; }
+
+private:
+    std::string before_;
+    bool taken_ = false;
+};
+
 class Workbook : public ::testing::Test {
 protected:
-    // Written on Windows too, where only the reading back is left out.
+    // Written on Windows too, where only the reading back is left out; under a locale of decimal
+    // commas, which the workbook's numbers must not take.
     void SetUp() override
     {
         path_ = folder_.filePath("Review.xlsx");
         const ReviewData data = bench_winding_and_unnamed();
+        const GermanCNumbers german;
+#ifndef Q_OS_WIN
+        ASSERT_TRUE(german.taken()) << "the locale de_DE.UTF-8 is missing (scripts/install_dependencies.sh makes it)";
+#endif
         ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), path_).toStdString(), "");
+        // The thread's own numbers as they were.
+        if (german.taken())
+            EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
         QFile written(path_);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         ASSERT_EQ(written.read(4), QByteArray("PK\x03\x04", 4));
