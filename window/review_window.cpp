@@ -4,6 +4,7 @@
 #include "window/gui_notices.h"
 #include "window/limit_settings.h"
 #include "window/limits_editor.h"
+#include "window/save_dialog.h"
 #include "window/statistics_table.h"
 #include "window/trend_chart_view.h"
 #include "review/chart_picture.h"
@@ -281,15 +282,11 @@ void ReviewWindow::ask_for_files()
 
 void ReviewWindow::ask_where_to_save_picture()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString filter = PNG_FILTER;
-    QString path = QFileDialog::getSaveFileName(
-        this, PICTURE_TITLE, QDir(folder).filePath(FIRST_PICTURE_NAME), PNG_FILTER + ";;" + SVG_FILTER, &filter);
-    if (path.isEmpty())
-        return;
-    if (!is_picture_name(path))
-        path += filter == SVG_FILTER ? QStringLiteral(".svg") : QStringLiteral(".png");
-    save_picture(path);
+    const QString path
+        = ask_where_to_save(this, PICTURE_TITLE, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+            FIRST_PICTURE_NAME, {{PNG_FILTER, QStringLiteral("png")}, {SVG_FILTER, QStringLiteral("svg")}});
+    if (!path.isEmpty())
+        save_picture(path);
 }
 
 // As large as the plot shows on the screen.
@@ -313,15 +310,12 @@ void ReviewWindow::ask_where_to_save_report()
         this, REPORT_TITLE, QStringLiteral("Title of the report:"), QLineEdit::Normal, default_report_title(), &asked);
     if (!asked)
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(this, REPORT_TITLE,
-        QDir(folder).filePath((title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + REPORT_SUFFIX),
-        PDF_FILTER);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(REPORT_SUFFIX, Qt::CaseInsensitive))
-        path += REPORT_SUFFIX;
-    save_report(path, title);
+    const QString path
+        = ask_where_to_save(this, REPORT_TITLE, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            (title.trimmed().isEmpty() ? default_report_title() : title.trimmed()) + REPORT_SUFFIX,
+            {{PDF_FILTER, REPORT_SUFFIX.mid(1)}});
+    if (!path.isEmpty())
+        save_report(path, title);
 }
 
 // Only the plot is drawn on the window's thread, as a chart must be; the table's pages, the most of
@@ -353,14 +347,11 @@ void ReviewWindow::ask_where_to_save_workbook()
 {
     if (refused_while_writing(writing_workbook_, WORKBOOK_TITLE, WORKBOOK_UNDER_WAY))
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path
-        = QFileDialog::getSaveFileName(this, WORKBOOK_TITLE, QDir(folder).filePath(FIRST_WORKBOOK_NAME), XLSX_FILTER);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(WORKBOOK_SUFFIX, Qt::CaseInsensitive))
-        path += WORKBOOK_SUFFIX;
-    save_workbook(path);
+    const QString path
+        = ask_where_to_save(this, WORKBOOK_TITLE, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            FIRST_WORKBOOK_NAME, {{XLSX_FILTER, WORKBOOK_SUFFIX.mid(1)}});
+    if (!path.isEmpty())
+        save_workbook(path);
 }
 
 // Written from a copy of what was read, as the report is, since a session's review may grow

@@ -17,18 +17,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -510,6 +513,44 @@ TEST(ReviewWindow, AWorkbookJudgesEachObjectByTheSettingTheWindowShows)
             "Date and Time | Resistance (\u03A9) | Electrification Period (s) | Test Voltage (V) | Object | Verdict "
             "or Class",
             "Bench 3 mat | below", "Bench 3 mat | within", "Motor 7 | dissipative", "Floor | below"}));
+}
+
+// A name typed without its ending gets it in the dialog, which then asks before it replaces the
+// file of that name: the ending added after the dialog replaced "Review.xlsx" unasked.
+TEST(ReviewWindow, SavingUnderTheNameOfAFileThatIsThereAsksFirst)
+{
+    ReviewFixture f;
+    f.open_hourly(3);
+    const QString earlier = f.backups.write_bytes("Review.xlsx", "an earlier workbook");
+    QString question;
+    // The dialog and its question are modal: answered from the event loop they run.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog";
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(f.backups.dir.filePath("Review"));
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->done(QMessageBox::No);
+            }
+            QTimer::singleShot(0, [] {
+                if (auto* still_open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    still_open->reject();
+            });
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+
+    f.window.ask_where_to_save_workbook();
+
+    EXPECT_TRUE(question.contains("Review.xlsx already exists")) << question.toStdString();
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "an earlier workbook");
 }
 
 TEST(ReviewWindow, AWorkbookThatCannotBeWrittenSaysWhy)
