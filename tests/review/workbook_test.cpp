@@ -123,8 +123,9 @@ protected:
 #endif
         ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), path_).toStdString(), "");
         // The thread's own numbers as they were.
-        if (german.taken())
+        if (german.taken()) {
             EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
+        }
         QFile written(path_);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         ASSERT_EQ(written.read(4), QByteArray("PK\x03\x04", 4));
