@@ -51,6 +51,22 @@ QString setting_source(const LimitSetting& setting)
     return {};
 }
 
+bool gives_verdicts(const LimitSetting& setting)
+{
+    return setting.kind != LimitSetting::Kind::esd_classes && (setting.limits.lower || setting.limits.upper);
+}
+
+const ClassPreset* classes_named(const LimitSetting& setting)
+{
+    return setting.kind == LimitSetting::Kind::esd_classes ? &esd_material_classes() : nullptr;
+}
+
+LimitSetting ObjectSettings::of(const QString& description) const
+{
+    const auto found = by_description.find(description);
+    return found == by_description.end() ? others : found->second;
+}
+
 QString stored_setting(const LimitSetting& setting)
 {
     switch (setting.kind) {

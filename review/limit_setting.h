@@ -10,7 +10,10 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+
+struct ClassPreset;
 
 struct LimitSetting {
     enum class Kind : std::uint8_t { limits, esd_classes, insulation };
@@ -24,6 +27,21 @@ struct LimitSetting {
 
 // Where a preset comes from ("ANSI/ESD S541"); empty for limits typed in.
 QString setting_source(const LimitSetting& setting);
+
+// Whether the setting gives each measurement a verdict: limits with a side set, or a least
+// insulation resistance. Open limits judge nothing, and the classes name a class instead.
+bool gives_verdicts(const LimitSetting& setting);
+// The classes the setting names each measurement by; none but for the ESD classes.
+const ClassPreset* classes_named(const LimitSetting& setting);
+
+// Each test object's setting as a plain value, for work on a thread that must not read the user's
+// settings: by description, and one for any object not among them.
+struct ObjectSettings {
+    std::map<QString, LimitSetting> by_description;
+    LimitSetting others;
+
+    LimitSetting of(const QString& description) const;
+};
 
 // As the user's settings keep it, with a decimal point whatever the locale and every digit:
 // "limits 10000..100000000000", "limits none", "esd", "insulation 1e+20".

@@ -18,9 +18,12 @@ QString write_report(const Invocation& invocation, const ReviewData& data)
     contents.title = invocation.title.value_or(default_report_title());
     contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
     contents.locale = QLocale();
+    // The limits or the classes given judge every object alike; esd is the one class preset.
     if (invocation.limits)
-        contents.limits = LimitPreset{*invocation.limits, limits_text(*invocation.limits), LIMITS_SOURCE};
-    contents.classes = invocation.classes;
+        contents.settings.others = LimitSetting{LimitSetting::Kind::limits, *invocation.limits};
+    else if (invocation.classes)
+        contents.settings.others = LimitSetting{LimitSetting::Kind::esd_classes, {}};
+    contents.limits_source = LIMITS_SOURCE;
     return write_test_report(data, contents, *invocation.output);
 }
 
