@@ -156,8 +156,9 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
 }
 
 // A reader or a report's writer still running goes on alone: what it read goes nowhere, and the
-// report is still written.
-ReviewWindow::~ReviewWindow() = default;
+// report is still written. Hidden while its members live: a window destroyed with a limit's field
+// in focus takes what was typed there, as on closing, into settings that are still there.
+ReviewWindow::~ReviewWindow() { hide(); }
 
 void ReviewWindow::build_menus()
 {

@@ -701,6 +701,25 @@ TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
     EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
 }
 
+// A window that goes with a limit typed and not yet taken takes it as its field loses the focus,
+// while the settings it is kept in are still there.
+TEST(ReviewWindow, AWindowDestroyedWithALimitTypedKeepsIt)
+{
+    BackupFolder backups;
+    const QString limits_file = backups.dir.filePath("limits.ini");
+    RecordingNotices notices;
+    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices, .limit_settings_file = limits_file});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* lower = window->limits_editor()->lower_field();
+    lower->setFocus();
+    QTest::keyClicks(lower, "1e6");
+    window.reset();
+    EXPECT_EQ(
+        QSettings(limits_file, QSettings::IniFormat).value("Review limits/all objects").toString(), "limits 1000000..");
+}
+
 // The report's pages are written on a thread of their own: the window's timers go on firing
 // meanwhile, under the busy pointer, and a second report is refused until the first is done.
 TEST(ReviewWindow, WritingAReportLeavesTheWindowRunningAndRefusesASecondMeanwhile)
