@@ -52,6 +52,8 @@ const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
 const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
 const QString REPORT_TITLE = QStringLiteral("Save Report");
 const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
+// Where the report says limits typed in come from.
+const QString LIMITS_SOURCE = QStringLiteral("set in the review window");
 const QString REPORT_UNDER_WAY = QStringLiteral("A report is still being written. Save this one when it is done.");
 const QString PROGRAM = QStringLiteral("Tesmar Connect " TESMAR_VERSION);
 // How long the status bar says where a file went.
@@ -88,6 +90,14 @@ std::vector<LimitLine> limit_lines(const LimitSetting& setting)
         lines.push_back(
             {*setting.limits.upper, QStringLiteral("upper limit %1 \u03A9").arg(ohms_text(*setting.limits.upper))});
     return lines;
+}
+
+QStringList descriptions_of(const TestObjects& objects)
+{
+    QStringList descriptions;
+    for (const TestObject& object : objects.objects)
+        descriptions << object.description;
+    return descriptions;
 }
 
 // A file that cannot be read is said as such; the other files are still read.
@@ -244,10 +254,7 @@ void ReviewWindow::show_verdicts()
     const ReviewData& shown = rows_->shown_data();
     const TestObjects& objects = rows_->objects();
     const SettingOf setting_of = [this](const QString& description) { return limit_settings_->of(description); };
-    QStringList descriptions;
-    for (const TestObject& object : objects.objects)
-        descriptions << object.description;
-    limits_editor_->set_objects(descriptions);
+    limits_editor_->set_objects(descriptions_of(objects));
     std::vector<LimitLine> lines = limit_lines(limits_editor_->chosen_setting());
     std::vector<std::size_t> outside = outside_limits(shown, objects, setting_of);
     if (chart_->widens_axes(lines))
@@ -372,6 +379,10 @@ ReportContents ReviewWindow::report_contents(const QString& title) const
     }
     if (seams_.report_columns)
         contents.columns = seams_.report_columns();
+    // As the statistics and the plot judge them; the settings are read here, not where the pages
+    // are written.
+    contents.settings = limit_settings_->of_each(descriptions_of(rows_->objects()));
+    contents.limits_source = LIMITS_SOURCE;
     return contents;
 }
 
