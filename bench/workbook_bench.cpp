@@ -43,13 +43,15 @@ ReviewData measurements(int count)
     return data;
 }
 
-SettingOf limits_or_classes()
+// Even objects under limits, odd ones under the classes.
+ObjectSettings limits_or_classes()
 {
-    return [](const QString& description) {
-        if (description.back().digitValue() % 2 == 0)
-            return LimitSetting{LimitSetting::Kind::limits, {1e4, 1e11}};
-        return LimitSetting{LimitSetting::Kind::esd_classes, {}};
-    };
+    ObjectSettings settings;
+    for (int object = 0; object < OBJECTS; ++object)
+        settings.by_description.emplace(QStringLiteral("Bench %1 mat").arg(object),
+            object % 2 == 0 ? LimitSetting{LimitSetting::Kind::limits, {1e4, 1e11}}
+                            : LimitSetting{LimitSetting::Kind::esd_classes, {}});
+    return settings;
 }
 
 // The highest resident memory since the last reset, in KiB; -1 where /proc does not say.
@@ -74,6 +76,7 @@ void reset_peak_resident()
 int main()
 {
     QTemporaryDir folder;
+    const ObjectSettings settings = limits_or_classes();
     std::printf("%12s %12s %12s %20s\n", "measurements", "write (ms)", "size (KiB)", "memory rise (KiB)");
     for (const int count : SIZES) {
         const ReviewData data = measurements(count);
@@ -85,7 +88,7 @@ int main()
             reset_peak_resident();
             const long before = resident_kib();
             const auto start = SteadyClock::now();
-            const QString problem = write_workbook(data, objects, limits_or_classes(), path);
+            const QString problem = write_workbook(data, objects, settings, {}, path);
             times.push_back(milliseconds_since(start));
             rise = std::max(rise, peak_resident_kib() - before);
             if (!problem.isEmpty()) {

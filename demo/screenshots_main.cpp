@@ -2,8 +2,8 @@
 // meter, with the upgrade-only meter, with the KLD-540C and a table of measurements, with two
 // columns hidden, the clock question box, the firmware upgrade's question and its progress dialog over the
 // window while it waits for the meter, part-way and done; then the review window over backup files
-// of some months of made-up tests, and their report as a PDF file. The meter is the emulated one,
-// in virtual time.
+// of some months of made-up tests, without limits and with a least insulation resistance, and
+// their report judged by it as a PDF file. The meter is the emulated one, in virtual time.
 
 #include "testbed/emulated_link.h"
 #include "testbed/named_control.h"
@@ -248,7 +248,9 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     // The chart lays its legend and series out on posted events.
     QApplication::processEvents();
     RenderingNotices::save(window.grab(), out.filePath("10-review-window.png"));
-    // scripts/screenshots.sh turns its first page into a picture.
+    save_verdicts(window, out);
+    // Judged by that least insulation resistance; scripts/screenshots.sh turns its first page into
+    // a picture.
     const QString report = out.filePath("11-report.pdf");
     bool written = false;
     QEventLoop finished;
@@ -261,7 +263,6 @@ void save_review_window(const QDir& out, RenderingNotices& notices)
     if (!written)
         throw std::runtime_error("cannot write " + report.toStdString());
     std::cout << report.toStdString() << '\n';
-    save_verdicts(window, out);
 }
 
 }

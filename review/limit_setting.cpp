@@ -51,31 +51,39 @@ QString setting_source(const LimitSetting& setting)
     return {};
 }
 
-bool judges(const LimitSetting& setting)
+bool gives_verdicts(const LimitSetting& setting)
 {
-    return setting.kind == LimitSetting::Kind::esd_classes || setting.limits.lower || setting.limits.upper;
+    return setting.kind != LimitSetting::Kind::esd_classes && (setting.limits.lower || setting.limits.upper);
 }
 
-QString setting_text(const LimitSetting& setting)
+const ClassPreset* classes_named(const LimitSetting& setting)
 {
-    if (setting.kind == LimitSetting::Kind::esd_classes)
-        return classes_text(esd_material_classes());
-    if (!judges(setting))
-        return {};
-    const QString source = setting_source(setting);
-    return source.isEmpty() ? limits_text(setting.limits)
-                            : QStringLiteral("%1 (%2)").arg(limits_text(setting.limits), source);
+    return setting.kind == LimitSetting::Kind::esd_classes ? &esd_material_classes() : nullptr;
 }
 
-QString judgement_of(const LimitSetting& setting, double ohms)
+LimitSetting ObjectSettings::of(const QString& description) const
 {
-    if (setting.kind == LimitSetting::Kind::esd_classes) {
-        const ClassPreset& esd = esd_material_classes();
-        return QLatin1String(esd.classes[class_of(esd, ohms)].name);
-    }
-    if (!judges(setting))
+    const auto found = by_description.find(description);
+    return found == by_description.end() ? others : found->second;
+}
+
+QString setting_text(const LimitSetting& setting, const QString& typed_source)
+{
+    if (const ClassPreset* preset = classes_named(setting))
+        return classes_text(*preset);
+    if (!gives_verdicts(setting))
         return {};
-    return verdict_text(verdict_of(setting.limits, ohms));
+    const QString preset_source = setting_source(setting);
+    const QString source = preset_source.isEmpty() ? typed_source : preset_source;
+    const QString limits = limits_text(setting.limits);
+    return source.isEmpty() ? limits : QStringLiteral("%1 (%2)").arg(limits, source);
+}
+
+QString measurement_judgement(const LimitSetting& setting, double ohms)
+{
+    if (const ClassPreset* preset = classes_named(setting))
+        return QLatin1String(preset->classes[class_of(*preset, ohms)].name);
+    return gives_verdicts(setting) ? verdict_text(verdict_of(setting.limits, ohms)) : QString();
 }
 
 QString stored_setting(const LimitSetting& setting)

@@ -10,7 +10,10 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+
+struct ClassPreset;
 
 struct LimitSetting {
     enum class Kind : std::uint8_t { limits, esd_classes, insulation };
@@ -25,17 +28,29 @@ struct LimitSetting {
 // Where a preset comes from ("ANSI/ESD S541"); empty for limits typed in.
 QString setting_source(const LimitSetting& setting);
 
-// Whether the setting judges or classes measurements at all: limits with both ends open do not.
-bool judges(const LimitSetting& setting);
+// Whether the setting gives each measurement a verdict: limits with a side set, or a least
+// insulation resistance. Open limits judge nothing, and the classes name a class instead.
+bool gives_verdicts(const LimitSetting& setting);
+// The classes the setting names each measurement by; none but for the ESD classes.
+const ClassPreset* classes_named(const LimitSetting& setting);
 
-// What a measurement is judged by, as a report or a workbook states it: "1.00E+04 to 1.00E+11 Ω",
-// "at least 1.00E+08 Ω (SOURCE)", "conductive below 1.00E+04 ohms, ... (ANSI/ESD S541)"; empty
-// for limits with both ends open.
-QString setting_text(const LimitSetting& setting);
+// Each test object's setting as a plain value, for work on a thread that must not read the user's
+// settings: by description, and one for any object not among them.
+struct ObjectSettings {
+    std::map<QString, LimitSetting> by_description;
+    LimitSetting others;
+
+    LimitSetting of(const QString& description) const;
+};
+
+// What a measurement is judged by, as a report or a workbook states it: "1.00E+04 to 1.00E+11 Ω
+// (SOURCE)", the source a preset's own or else `typed_source`, where the limits were typed; the
+// classes with their bounds and source; empty for a setting that judges nothing.
+QString setting_text(const LimitSetting& setting, const QString& typed_source = {});
 
 // A measurement's verdict ("within", "below", "above"), or its class ("dissipative") under the
 // classes; empty for a setting that judges nothing.
-QString judgement_of(const LimitSetting& setting, double ohms);
+QString measurement_judgement(const LimitSetting& setting, double ohms);
 
 // As the user's settings keep it, with a decimal point whatever the locale and every digit:
 // "limits 10000..100000000000", "limits none", "esd", "insulation 1e+20".

@@ -2,6 +2,7 @@
 
 #include "review/chart_picture.h"
 #include "review/object_statistics.h"
+#include "review/resistance_classes.h"
 #include "review/test_objects.h"
 #include "review/trend_chart.h"
 #include "review/whole_file.h"
@@ -42,6 +43,10 @@ const QColor GROUP_BACKGROUND(235, 235, 235);
 
 const QString VERDICT = QStringLiteral("Verdict");
 const QString CLASS = QStringLiteral("Class");
+const QString VERDICT_OR_CLASS = QStringLiteral("Verdict or Class");
+const QString EACH_OWN_SETTING
+    = QStringLiteral("Limits and classes: each test object's own, stated under it in the table of test objects.");
+const QString NO_LIMITS = QStringLiteral("No limits");
 
 double dots(double mm) { return mm / MM_PER_INCH * DOTS_PER_INCH; }
 
@@ -59,88 +64,141 @@ QFont font_of(double points, bool bold = false)
 }
 
 // A column of a table: its heading, how much of the width it takes, and whether its texts may be
-// too long for one line of it (a description), to be wrapped onto more.
+// too long for one line of it (a description, "includes a short" beside many columns), to be
+// wrapped onto more.
 struct TableColumn {
     QString heading;
     double share;
     bool wraps = false;
 };
 
-// A column of the measurements' table, and its text of a measurement.
-struct MeasurementColumn {
-    TableColumn column;
-    std::function<QString(const Measurement&, const MeasurementTexts&)> text;
+// What the report's test objects are judged by, each by its own setting.
+struct Judgement {
+    std::vector<LimitSetting> settings;  // in the order of the objects
+    bool same_for_all = true;
+    bool verdicts = false;  // some object is judged by limits
+    bool classes = false;   // some object's measurements are named by classes
 };
 
-std::vector<MeasurementColumn> measurement_columns(const ReportContents& contents)
+Judgement judgement_of(const TestObjects& objects, const ReportContents& contents)
+{
+    Judgement judgement;
+    for (const TestObject& object : objects.objects) {
+        const LimitSetting setting = contents.settings.of(object.description);
+        judgement.same_for_all
+            = judgement.same_for_all && (judgement.settings.empty() || setting == judgement.settings.front());
+        judgement.verdicts = judgement.verdicts || gives_verdicts(setting);
+        judgement.classes = judgement.classes || classes_named(setting) != nullptr;
+        judgement.settings.push_back(setting);
+    }
+    return judgement;
+}
+
+// The heading of the column of verdicts or classes.
+QString judgement_heading(const Judgement& judgement)
+{
+    if (judgement.verdicts && judgement.classes)
+        return VERDICT_OR_CLASS;
+    return judgement.classes ? CLASS : VERDICT;
+}
+
+// A column of the measurements' table, and its text of a measurement judged by its object's setting.
+struct MeasurementColumn {
+    TableColumn column;
+    std::function<QString(const Measurement&, const MeasurementTexts&, const LimitSetting&)> text;
+};
+
+std::vector<MeasurementColumn> measurement_columns(const ReportContents& contents, const Judgement& judgement)
 {
     const ColumnLayout& chosen = contents.columns;
     std::vector<MeasurementColumn> columns;
     if (chosen.date_time)
         columns.push_back({{QStringLiteral("Date and Time"), 3},
-            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.date_time); }});
+            [](const Measurement&, const MeasurementTexts& t, const LimitSetting&) {
+                return QString::fromStdString(t.date_time);
+            }});
     columns.push_back({{QStringLiteral("Resistance (\u03A9)"), 2},
-        [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.resistance); }});
+        [](const Measurement&, const MeasurementTexts& t, const LimitSetting&) {
+            return QString::fromStdString(t.resistance);
+        }});
     if (chosen.period)
         columns.push_back({{QStringLiteral("Electrification Period (s)"), 3},
-            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.period); }});
+            [](const Measurement&, const MeasurementTexts& t, const LimitSetting&) {
+                return QString::fromStdString(t.period);
+            }});
     if (chosen.voltage)
         columns.push_back({{QStringLiteral("Test Voltage (V)"), 2},
-            [](const Measurement&, const MeasurementTexts& t) { return QString::fromStdString(t.voltage); }});
-    if (contents.limits)
-        columns.push_back(
-            {{VERDICT, 2}, [limits = contents.limits->limits](const Measurement& m, const MeasurementTexts&) {
-                 return verdict_text(verdict_of(limits, m.resistance));
-             }});
-    else if (const ClassPreset* preset = contents.classes)
-        columns.push_back({{CLASS, 2}, [preset](const Measurement& m, const MeasurementTexts&) {
-                               return QLatin1String(preset->classes[class_of(*preset, m.resistance)].name);
-                           }});
+            [](const Measurement&, const MeasurementTexts& t, const LimitSetting&) {
+                return QString::fromStdString(t.voltage);
+            }});
+    if (judgement.verdicts || judgement.classes)
+        columns.push_back({{judgement_heading(judgement), 2},
+            [](const Measurement& m, const MeasurementTexts&, const LimitSetting& setting) {
+                return measurement_judgement(setting, m.resistance);
+            }});
     return columns;
 }
 
-// A column of the test objects' summary, and its text of an object.
+// A column of the test objects' summary, and its text of an object judged by its setting.
 struct SummaryColumn {
     TableColumn column;
-    std::function<QString(const TestObject&, const ResistanceStatistics&)> text;
+    std::function<QString(const TestObject&, const ResistanceStatistics&, const LimitSetting&)> text;
 };
 
-std::vector<SummaryColumn> summary_columns(const ReviewData& data, const ReportContents& contents)
+std::vector<SummaryColumn> summary_columns(const ReviewData& data, const Judgement& judgement)
 {
     std::vector<SummaryColumn> columns{
         {{QStringLiteral("Object"), 3.4, true},
-            [](const TestObject& o, const ResistanceStatistics&) { return description_or_note(o.description); }},
+            [](const TestObject& o, const ResistanceStatistics&, const LimitSetting&) {
+                return description_or_note(o.description);
+            }},
         {{QStringLiteral("Count"), 1.5},
-            [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.count); }},
+            [](const TestObject&, const ResistanceStatistics& s, const LimitSetting&) {
+                return QString::number(s.count);
+            }},
         {{QStringLiteral("Lowest (\u03A9)"), 2},
-            [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.lowest); }},
+            [](const TestObject&, const ResistanceStatistics& s, const LimitSetting&) { return ohms_text(s.lowest); }},
         {{QStringLiteral("Highest (\u03A9)"), 2},
-            [](const TestObject&, const ResistanceStatistics& s) { return ohms_text(s.highest); }},
-        {{QStringLiteral("Geometric Mean (\u03A9)"), 2.6},
-            [](const TestObject&, const ResistanceStatistics& s) { return geometric_mean_text(s); }},
+            [](const TestObject&, const ResistanceStatistics& s, const LimitSetting&) { return ohms_text(s.highest); }},
+        {{QStringLiteral("Geometric Mean (\u03A9)"), 2.6, true},
+            [](const TestObject&, const ResistanceStatistics& s, const LimitSetting&) {
+                return geometric_mean_text(s);
+            }},
     };
-    if (contents.limits) {
+    if (judgement.verdicts)
         columns.push_back({{QStringLiteral("Within Limits"), 1.8},
-            [](const TestObject&, const ResistanceStatistics& s) { return QString::number(s.within); }});
-        columns.push_back(
-            {{VERDICT, 1.6}, [](const TestObject&, const ResistanceStatistics& s) { return pass_or_fail(s); }});
-    } else if (const ClassPreset* preset = contents.classes) {
-        columns.push_back({{CLASS, 4.6, true}, [&data, preset](const TestObject& o, const ResistanceStatistics&) {
-                               return classes_of_text(*preset, data, o.measurements);
-                           }});
-    }
+            [](const TestObject&, const ResistanceStatistics& s, const LimitSetting& setting) {
+                return gives_verdicts(setting) ? QString::number(s.within) : QString();
+            }});
+    // A class may name the count in each class present, wrapped in a wide column; beside the counts
+    // within limits a narrower one, so that the statistics keep their room.
+    const double judgement_share = !judgement.classes ? 1.6 : judgement.verdicts ? 2.8 : 4.6;
+    if (judgement.verdicts || judgement.classes)
+        columns.push_back({{judgement_heading(judgement), judgement_share, judgement.classes},
+            [&data](const TestObject& o, const ResistanceStatistics& s, const LimitSetting& setting) {
+                if (const ClassPreset* preset = classes_named(setting))
+                    return classes_of_text(*preset, data, o.measurements);
+                return gives_verdicts(setting) ? pass_or_fail(s) : QString();
+            }});
     return columns;
 }
 
 // "Limits: 1.00E+04 to 1.00E+11 Ω (SOURCE)", "Classes: conductive below ... (ANSI/ESD S541)", or
-// empty when neither is given.
-QString judged_by(const ReportContents& contents)
+// empty for open limits.
+QString judged_by(const LimitSetting& setting, const ReportContents& contents)
 {
-    if (contents.limits)
-        return QStringLiteral("Limits: %1 (%2)").arg(contents.limits->name, contents.limits->source);
-    if (contents.classes)
-        return QStringLiteral("Classes: ") + classes_text(*contents.classes);
-    return {};
+    const QString text = setting_text(setting, contents.limits_source);
+    if (text.isEmpty())
+        return {};
+    return (classes_named(setting) ? QStringLiteral("Classes: ") : QStringLiteral("Limits: ")) + text;
+}
+
+// What the first page says the objects are judged by.
+QString judged_by(const Judgement& judgement, const ReportContents& contents)
+{
+    if (!judgement.same_for_all)
+        return EACH_OWN_SETTING;
+    return judged_by(judgement.settings.empty() ? contents.settings.others : judgement.settings.front(), contents);
 }
 
 template <typename Column>
@@ -275,12 +333,25 @@ public:
         y_ += row_height_;
     }
 
-    void row(const QStringList& texts)
+    // A row of cells, and under them a note across the table when there is one.
+    void row(const QStringList& texts, const QString& note = {})
     {
         const QFont font = font_of(BODY_POINTS);
         const double height = cells_height(texts, font, false);
-        make_room(height);
+        const QRectF note_area(0, 0, area_.width() - 2 * dots(CELL_PADDING_MM), 0);
+        const double note_height = note.isEmpty()
+            ? 0
+            : QFontMetricsF(font, &writer_).boundingRect(note_area, Qt::TextWordWrap, note).height()
+                + dots(CELL_PADDING_MM);
+        make_room(height + note_height);
         cells(texts, font, height);
+        if (!note.isEmpty()) {
+            if (painter_)
+                painter_->drawText(
+                    note_area.translated(area_.left() + dots(CELL_PADDING_MM), y_).adjusted(0, 0, 0, note_height),
+                    Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, note);
+            y_ += note_height;
+        }
         if (painter_) {
             painter_->setPen(QPen(RULE_COLOR, dots(0.1)));
             painter_->drawLine(QPointF(area_.left(), y_), QPointF(area_.right(), y_));
@@ -383,36 +454,45 @@ private:
     std::vector<TableColumn> columns_;
 };
 
-void summary_table(
-    ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
+// Where the objects' settings differ, each object's stands under its row.
+void summary_table(ReportLayout& layout, const ReviewData& data, const TestObjects& objects,
+    const ReportContents& contents, const Judgement& judgement)
 {
-    const std::vector<SummaryColumn> columns = summary_columns(data, contents);
-    const Limits limits = contents.limits ? contents.limits->limits : Limits{};
+    const std::vector<SummaryColumn> columns = summary_columns(data, judgement);
     layout.begin_table(QStringLiteral("Test Objects"), table_columns(columns));
-    for (const TestObject& object : objects.objects) {
-        const ResistanceStatistics statistics = resistance_statistics(data, object.measurements, limits);
+    for (std::size_t i = 0; i < objects.objects.size(); ++i) {
+        const TestObject& object = objects.objects[i];
+        const LimitSetting& setting = judgement.settings[i];
+        const ResistanceStatistics statistics = resistance_statistics(data, object.measurements, setting.limits);
         QStringList texts;
         for (const SummaryColumn& column : columns)
-            texts << column.text(object, statistics);
-        layout.row(texts);
+            texts << column.text(object, statistics, setting);
+        QString note;
+        if (!judgement.same_for_all) {
+            note = judged_by(setting, contents);
+            if (note.isEmpty())
+                note = NO_LIMITS;
+        }
+        layout.row(texts, note);
     }
     layout.end_table();
 }
 
-// Object by object, each under its title.
-void measurement_table(
-    ReportLayout& layout, const ReviewData& data, const TestObjects& objects, const ReportContents& contents)
+// Object by object, each under its title, each measurement judged by its object's setting.
+void measurement_table(ReportLayout& layout, const ReviewData& data, const TestObjects& objects,
+    const ReportContents& contents, const Judgement& judgement)
 {
-    const std::vector<MeasurementColumn> columns = measurement_columns(contents);
+    const std::vector<MeasurementColumn> columns = measurement_columns(contents, judgement);
     layout.begin_table(QStringLiteral("Measurements"), table_columns(columns));
-    for (const TestObject& object : objects.objects) {
+    for (std::size_t i = 0; i < objects.objects.size(); ++i) {
+        const TestObject& object = objects.objects[i];
         layout.group_row(object_title(data, object));
         for (const std::size_t index : object.measurements) {
             const Measurement& m = data.measurements[index].measurement;
             const MeasurementTexts texts = measurement_texts(m);
             QStringList row;
             for (const MeasurementColumn& column : columns)
-                row << column.text(m, texts);
+                row << column.text(m, texts, judgement.settings[i]);
             layout.row(row);
         }
     }
@@ -443,16 +523,17 @@ void lay_out(ReportLayout& layout, const ReviewData& data, const TestObjects& ob
             doubles.isEmpty() ? SECTION_GAP_MM : PARAGRAPH_GAP_MM);
     if (!doubles.isEmpty())
         layout.paragraph(doubles.front() + QLatin1Char('.'), body, SECTION_GAP_MM);
-    if (const QString judgement = judged_by(contents); !judgement.isEmpty())
-        layout.paragraph(judgement, body, SECTION_GAP_MM);
+    const Judgement judgement = judgement_of(objects, contents);
+    if (const QString said = judged_by(judgement, contents); !said.isEmpty())
+        layout.paragraph(said, body, SECTION_GAP_MM);
 
     // The plot before the objects, which may run to pages: the first page always shows it.
     layout.paragraph(QStringLiteral("Resistance over Time"), heading);
     layout.image(plot, PLOT_HEIGHT_MM);
     if (count == 0)
         return;
-    summary_table(layout, data, objects, contents);
-    measurement_table(layout, data, objects, contents);
+    summary_table(layout, data, objects, contents, judgement);
+    measurement_table(layout, data, objects, contents, judgement);
 }
 
 void set_up(QPdfWriter& writer, const ReportContents& contents)

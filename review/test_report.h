@@ -3,13 +3,13 @@
 // version, the meter's model and version when known, the count of measurements and their date
 // range, how many stood twice and were taken once, the limits or classes judged by with their
 // source, the trend plot (on the first page, however many objects follow), a table of the test
-// objects with their statistics (and the count within the limits and the verdict, or the class),
-// and the measurements object by object as a table with the columns chosen (and each one's verdict
-// or class), its heading repeated on every page, and "Page 2 of 5" at the foot of each. A4, or Letter where the locale
-// measures in US units. The file is written whole under a temporary name and then put in place, so a full disk leaves
-// no half report and an earlier file as it was.
+// objects with their statistics (and the count within the limits and the verdict, or the class,
+// each by the object's own setting), and the measurements object by object as a table with the
+// columns chosen (and each one's verdict or class), its heading repeated on every page, and "Page 2 of 5" at the foot
+// of each. A4, or Letter where the locale measures in US units. The file is written whole under a temporary name and
+// then put in place, so a full disk leaves no half report and an earlier file as it was.
 
-#include "review/resistance_classes.h"
+#include "review/limit_setting.h"
 #include "review/test_objects.h"
 #include "backup/backup_reading.h"
 #include "link/column_layout.h"
@@ -29,10 +29,12 @@ struct ReportContents {
     ColumnLayout columns;
     // Paper size, and the plot's labels.
     QLocale locale;
-    // What the measurements are judged by, with where the limits come from, or the classes they
-    // are named by; neither, or one of them.
-    std::optional<LimitPreset> limits{};
-    const ClassPreset* classes = nullptr;
+    // What each test object is judged by: limits, the classes its measurements are named by, or
+    // neither. One setting for every object is stated once; settings that differ, each under its
+    // object in the objects' table.
+    ObjectSettings settings{};
+    // Where limits typed in come from ("given on meterctl's command line"); a preset names its own.
+    QString limits_source{};
 };
 
 // The default title.

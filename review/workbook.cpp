@@ -140,16 +140,14 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-QString judgement_heading(const TestObjects& objects, const SettingOf& setting_of)
+QString judgement_heading(const TestObjects& objects, const ObjectSettings& settings)
 {
     bool classed = false;
     bool judged = false;
     for (const TestObject& object : objects.objects) {
-        const LimitSetting setting = setting_of(object.description);
-        if (setting.kind == LimitSetting::Kind::esd_classes)
-            classed = true;
-        else if (judges(setting))
-            judged = true;
+        const LimitSetting setting = settings.of(object.description);
+        classed = classed || classes_named(setting) != nullptr;
+        judged = judged || gives_verdicts(setting);
     }
     if (classed && judged)
         return QStringLiteral("Verdict or Class");
@@ -157,13 +155,13 @@ QString judgement_heading(const TestObjects& objects, const SettingOf& setting_o
 }
 
 lxw_error write_measurements(
-    SheetWriter& sheet, const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of)
+    SheetWriter& sheet, const ReviewData& data, const TestObjects& objects, const ObjectSettings& settings)
 {
     sheet.headings(MEASUREMENT_COLUMNS);
-    sheet.text(0, JUDGEMENT, judgement_heading(objects, setting_of), sheet.formats().heading);
+    sheet.text(0, JUDGEMENT, judgement_heading(objects, settings), sheet.formats().heading);
     lxw_row_t row = 0;
     for (const TestObject& object : objects.objects) {
-        const LimitSetting setting = setting_of(object.description);
+        const LimitSetting setting = settings.of(object.description);
         const QString name = description_or_note(object.description);
         for (const std::size_t index : object.measurements) {
             const Measurement& m = data.measurements[index].measurement;
@@ -173,17 +171,25 @@ lxw_error write_measurements(
             sheet.number(row, PERIOD, m.period);
             sheet.number(row, VOLTAGE, m.voltage().volts);
             sheet.text(row, OBJECT, name);
-            sheet.text(row, JUDGEMENT, judgement_of(setting, m.resistance));
+            sheet.text(row, JUDGEMENT, measurement_judgement(setting, m.resistance));
         }
     }
     sheet.filter(row, JUDGEMENT);
     return sheet.error();
 }
 
+// What a line of the statistics is of, and how it is judged.
+struct StatisticsLine {
+    const ReviewData& data;
+    const LimitSetting& setting;
+    const QString& typed_source;
+};
+
 // One line of the statistics: of a whole object, or of its measurements at one voltage.
 void write_statistics_row(SheetWriter& sheet, lxw_row_t row, const QString& name, const ResistanceStatistics& s,
-    const LimitSetting& setting, const QString& classes)
+    const StatisticsLine& line, const std::vector<std::size_t>& measurements)
 {
+    const LimitSetting& setting = line.setting;
     const Formats& f = sheet.formats();
     sheet.text(row, S_OBJECT, name);
     sheet.number(row, S_COUNT, double(s.count));
@@ -195,13 +201,13 @@ void write_statistics_row(SheetWriter& sheet, lxw_row_t row, const QString& name
         sheet.text(row, S_GEOMETRIC_MEAN, geometric_mean_text(s));
     if (s.log_spread)
         sheet.number(row, S_SPREAD, *s.log_spread, f.decades);
-    if (setting.kind == LimitSetting::Kind::esd_classes) {
-        sheet.text(row, S_VERDICT, classes);
-    } else if (judges(setting)) {
+    if (const ClassPreset* preset = classes_named(setting)) {
+        sheet.text(row, S_VERDICT, classes_of_text(*preset, line.data, measurements));
+    } else if (gives_verdicts(setting)) {
         sheet.number(row, S_WITHIN, double(s.within));
         sheet.text(row, S_VERDICT, pass_or_fail(s));
     }
-    sheet.text(row, S_JUDGED_BY, setting_text(setting));
+    sheet.text(row, S_JUDGED_BY, setting_text(setting, line.typed_source));
 }
 
 std::vector<std::size_t> measured_at(const ReviewData& data, const TestObject& object, std::uint8_t voltage_code)
@@ -213,21 +219,19 @@ std::vector<std::size_t> measured_at(const ReviewData& data, const TestObject& o
     return at;
 }
 
-lxw_error write_statistics(
-    SheetWriter& sheet, const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of)
+lxw_error write_statistics(SheetWriter& sheet, const ReviewData& data, const TestObjects& objects,
+    const ObjectSettings& settings, const QString& typed_source)
 {
     sheet.headings(STATISTICS_COLUMNS);
-    const ClassPreset& esd = esd_material_classes();
     lxw_row_t row = 0;
     for (const TestObject& object : objects.objects) {
-        const LimitSetting setting = setting_of(object.description);
+        const LimitSetting setting = settings.of(object.description);
+        const StatisticsLine line{data, setting, typed_source};
         const QString name = description_or_note(object.description);
         const ObjectStatistics statistics = object_statistics(data, object, setting.limits);
-        write_statistics_row(
-            sheet, ++row, name, statistics.all, setting, classes_of_text(esd, data, object.measurements));
+        write_statistics_row(sheet, ++row, name, statistics.all, line, object.measurements);
         for (const VoltageStatistics& at : statistics.by_voltage) {
-            write_statistics_row(sheet, ++row, name, at.statistics, setting,
-                classes_of_text(esd, data, measured_at(data, object, at.voltage_code)));
+            write_statistics_row(sheet, ++row, name, at.statistics, line, measured_at(data, object, at.voltage_code));
             sheet.number(row, S_VOLTAGE, voltages[at.voltage_code].volts);
         }
     }
@@ -268,7 +272,7 @@ std::optional<QByteArray> library_name(const QString& path)
 
 // Lays the workbook out in a temporary file of the library's writing: empty when it is whole.
 QString write_into(const QByteArray& file_name, const QByteArray& scratch_folder, const ReviewData& data,
-    const TestObjects& objects, const SettingOf& setting_of)
+    const TestObjects& objects, const ObjectSettings& settings, const QString& typed_source)
 {
     // The library writes every number, dates and column widths among them, with printf.
     const ClassicNumbersOnThisThread classic_numbers;
@@ -281,9 +285,9 @@ QString write_into(const QByteArray& file_name, const QByteArray& scratch_folder
     const Formats formats = add_formats(workbook);
     SheetWriter measurements(workbook_add_worksheet(workbook, MEASUREMENTS_SHEET.toUtf8().constData()), formats);
     SheetWriter statistics(workbook_add_worksheet(workbook, STATISTICS_SHEET.toUtf8().constData()), formats);
-    const lxw_error laid_out = write_measurements(measurements, data, objects, setting_of) != LXW_NO_ERROR
+    const lxw_error laid_out = write_measurements(measurements, data, objects, settings) != LXW_NO_ERROR
         ? measurements.error()
-        : write_statistics(statistics, data, objects, setting_of);
+        : write_statistics(statistics, data, objects, settings, typed_source);
     // Closing writes the file, and frees the workbook whatever happened.
     errno = 0;
     const lxw_error closed = workbook_close(workbook);
@@ -324,8 +328,8 @@ QString copy_into_place(QFile& from, const QString& path)
 
 }
 
-QString write_workbook(
-    const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of, const QString& path)
+QString write_workbook(const ReviewData& data, const TestObjects& objects, const ObjectSettings& settings,
+    const QString& typed_source, const QString& path)
 {
     std::size_t count = 0;
     for (const TestObject& object : objects.objects)
@@ -347,7 +351,7 @@ QString write_workbook(
         return cannot_write(path,
             QStringLiteral("the temporary folder %1 has a name the system's code page cannot write")
                 .arg(QDir::toNativeSeparators(QDir::tempPath())));
-    if (const QString problem = write_into(*scratch_name, *scratch_folder, data, objects, setting_of);
+    if (const QString problem = write_into(*scratch_name, *scratch_folder, data, objects, settings, typed_source);
         !problem.isEmpty())
         return cannot_write(path, problem);
     if (const QString problem = copy_into_place(scratch, path); !problem.isEmpty())

@@ -7,16 +7,17 @@
 // temporary files, so the memory it takes stays the same however many measurements there are; the
 // workbook replaces an earlier file of its name only when it is whole.
 
-#include "review/object_summary.h"
+#include "review/limit_setting.h"
 #include "review/test_objects.h"
 #include "backup/backup_reading.h"
 
 #include <QString>
 
 // Empty when written; otherwise what went wrong and what to do, and a file at `path` is as it was.
-// Needs no GUI, so it may run on a thread of its own; `setting_of` is called on that thread.
-QString write_workbook(
-    const ReviewData& data, const TestObjects& objects, const SettingOf& setting_of, const QString& path);
+// Needs no GUI, so it may run on a thread of its own. Limits typed in are stated with `typed_source`
+// ("set in the review window"), a preset's with its own.
+QString write_workbook(const ReviewData& data, const TestObjects& objects, const ObjectSettings& settings,
+    const QString& typed_source, const QString& path);
 
 inline const QString WORKBOOK_SUFFIX = QStringLiteral(".xlsx");
 inline const QString MEASUREMENTS_SHEET = QStringLiteral("Measurements");

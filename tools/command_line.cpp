@@ -245,6 +245,16 @@ void check_output(const Invocation& invocation)
 }
 }
 
+ObjectSettings settings_given(const Invocation& invocation)
+{
+    ObjectSettings settings;
+    if (invocation.limits)
+        settings.others = LimitSetting{LimitSetting::Kind::limits, *invocation.limits};
+    else if (invocation.classes)
+        settings.others = LimitSetting{LimitSetting::Kind::esd_classes, {}};
+    return settings;
+}
+
 bool draws(Command command) { return command == Command::report || command == Command::plot; }
 
 bool reads_backups(Command command)

@@ -2,6 +2,7 @@
 // meterctl's command line: what the operator asked for, or a usage error.
 
 #include "tools/sheet_export.h"
+#include "review/limit_setting.h"
 #include "review/limits.h"
 
 #include <QString>
@@ -66,6 +67,12 @@ struct Invocation {
     std::optional<Limits> limits;
     const ClassPreset* classes = nullptr;
 };
+
+// Where limits given with --limits come from, as a report or a workbook states them.
+inline const QString GIVEN_LIMITS_SOURCE = QStringLiteral("given on meterctl's command line");
+
+// --limits or --class as the setting of every test object alike; esd is the one class preset.
+ObjectSettings settings_given(const Invocation& invocation);
 
 // Whether the command draws (report and plot), so meterctl needs a QApplication for it.
 bool draws(Command command);

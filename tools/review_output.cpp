@@ -10,7 +10,6 @@
 namespace {
 
 const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
-const QString LIMITS_SOURCE = QStringLiteral("given on meterctl's command line");
 
 QString write_report(const Invocation& invocation, const ReviewData& data)
 {
@@ -18,9 +17,8 @@ QString write_report(const Invocation& invocation, const ReviewData& data)
     contents.title = invocation.title.value_or(default_report_title());
     contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
     contents.locale = QLocale();
-    if (invocation.limits)
-        contents.limits = LimitPreset{*invocation.limits, limits_text(*invocation.limits), LIMITS_SOURCE};
-    contents.classes = invocation.classes;
+    contents.settings = settings_given(invocation);
+    contents.limits_source = GIVEN_LIMITS_SOURCE;
     return write_test_report(data, contents, *invocation.output);
 }
 

@@ -8,14 +8,6 @@ namespace {
 
 const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
 
-// The command line's limits or class, the same for every test object.
-LimitSetting setting_of(const Invocation& invocation)
-{
-    if (invocation.classes)
-        return {LimitSetting::Kind::esd_classes, {}};
-    return {LimitSetting::Kind::limits, invocation.limits.value_or(Limits{})};
-}
-
 }
 
 int write_workbook_output(const Invocation& invocation, std::ostream& errors)
@@ -26,9 +18,8 @@ int write_workbook_output(const Invocation& invocation, std::ostream& errors)
     const TestObjects objects = test_objects(data);
     for (const QString& line : doubles_report(data, objects))
         say(errors, line);
-    const LimitSetting setting = setting_of(invocation);
-    const QString problem = write_workbook(
-        data, objects, [&setting](const QString&) { return setting; }, *invocation.output);
+    const QString problem
+        = write_workbook(data, objects, settings_given(invocation), GIVEN_LIMITS_SOURCE, *invocation.output);
     if (problem.isEmpty())
         return EXIT_DONE;
     say(errors, problem);

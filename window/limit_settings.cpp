@@ -49,3 +49,11 @@ void LimitSettings::set_own(const QString& description, const std::optional<Limi
     else
         settings_->remove(key_of(description));
 }
+
+ObjectSettings LimitSettings::of_each(const QStringList& descriptions) const
+{
+    ObjectSettings settings{{}, for_all()};
+    for (const QString& description : descriptions)
+        settings.by_description.emplace(description, of(description));
+    return settings;
+}

@@ -6,6 +6,7 @@
 #include "review/limit_setting.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ public:
     // None: the object takes the one for all objects again.
     void set_own(const QString& description, const std::optional<LimitSetting>& setting);
     LimitSetting of(const QString& description) const { return own(description).value_or(for_all()); }
+    // What these objects are judged by, read now, for a thread that must not read the settings.
+    ObjectSettings of_each(const QStringList& descriptions) const;
 
 private:
     std::optional<LimitSetting> read(const QString& key) const;

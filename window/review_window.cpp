@@ -36,7 +36,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -55,6 +54,8 @@ const QString SVG_FILTER = QStringLiteral("SVG image (*.svg)");
 const QString FIRST_PICTURE_NAME = QStringLiteral("Resistance over time.png");
 const QString REPORT_TITLE = QStringLiteral("Save Report");
 const QString PDF_FILTER = QStringLiteral("PDF document (*.pdf)");
+// Where the report says limits typed in come from.
+const QString LIMITS_SOURCE = QStringLiteral("set in the review window");
 const QString REPORT_UNDER_WAY = QStringLiteral("A report is still being written. Save this one when it is done.");
 const QString WORKBOOK_TITLE = QStringLiteral("Save Workbook");
 const QString XLSX_FILTER = QStringLiteral("Excel workbook (*.xlsx)");
@@ -95,6 +96,14 @@ std::vector<LimitLine> limit_lines(const LimitSetting& setting)
         lines.push_back(
             {*setting.limits.upper, QStringLiteral("upper limit %1 \u03A9").arg(ohms_text(*setting.limits.upper))});
     return lines;
+}
+
+QStringList descriptions_of(const TestObjects& objects)
+{
+    QStringList descriptions;
+    for (const TestObject& object : objects.objects)
+        descriptions << object.description;
+    return descriptions;
 }
 
 // A file that cannot be read is said as such; the other files are still read.
@@ -163,8 +172,9 @@ ReviewWindow::ReviewWindow(ReviewSeams seams, QWidget* parent)
 }
 
 // A reader or a report's writer still running goes on alone: what it read goes nowhere, and the
-// report is still written.
-ReviewWindow::~ReviewWindow() = default;
+// report is still written. Hidden while its members live: a window destroyed with a limit's field
+// in focus takes what was typed there, as on closing, into settings that are still there.
+ReviewWindow::~ReviewWindow() { hide(); }
 
 void ReviewWindow::build_menus()
 {
@@ -251,10 +261,7 @@ void ReviewWindow::show_verdicts()
     const ReviewData& shown = rows_->shown_data();
     const TestObjects& objects = rows_->objects();
     const SettingOf setting_of = [this](const QString& description) { return limit_settings_->of(description); };
-    QStringList descriptions;
-    for (const TestObject& object : objects.objects)
-        descriptions << object.description;
-    limits_editor_->set_objects(descriptions);
+    limits_editor_->set_objects(descriptions_of(objects));
     std::vector<LimitLine> lines = limit_lines(limits_editor_->chosen_setting());
     std::vector<std::size_t> outside = outside_limits(shown, objects, setting_of);
     if (chart_->widens_axes(lines))
@@ -361,13 +368,16 @@ bool ReviewWindow::save_workbook(const QString& path)
     if (refused_while_writing(writing_workbook_, WORKBOOK_TITLE, WORKBOOK_UNDER_WAY))
         return false;
     auto data = std::make_shared<const ReviewData>(rows_->review_data());
-    const SettingOf setting_of = settings_by_object();
+    // Read here, not where the workbook is written: the user's settings are this thread's.
+    const ObjectSettings settings = limit_settings_->of_each(descriptions_of(rows_->objects()));
     auto problem = std::make_shared<QString>();
     writing_workbook_ = true;
     update_cursor();
     run_in_background(
         this,
-        [data, setting_of, path, problem] { *problem = write_workbook(*data, test_objects(*data), setting_of, path); },
+        [data, settings, path, problem] {
+            *problem = write_workbook(*data, test_objects(*data), settings, LIMITS_SOURCE, path);
+        },
         [this, path, problem] {
             writing_workbook_ = false;
             update_cursor();
@@ -375,18 +385,6 @@ bool ReviewWindow::save_workbook(const QString& path)
             emit workbookFinished(problem->isEmpty());
         });
     return true;
-}
-
-SettingOf ReviewWindow::settings_by_object() const
-{
-    auto settings = std::make_shared<std::map<QString, LimitSetting>>();
-    for (const TestObject& object : rows_->objects().objects)
-        settings->emplace(object.description, limit_settings_->of(object.description));
-    const LimitSetting for_all = limit_settings_->for_all();
-    return [settings, for_all](const QString& description) {
-        const auto found = settings->find(description);
-        return found != settings->end() ? found->second : for_all;
-    };
 }
 
 bool ReviewWindow::refused_while_writing(bool writing, const QString& title, const QString& under_way)
@@ -416,6 +414,10 @@ ReportContents ReviewWindow::report_contents(const QString& title) const
     }
     if (seams_.report_columns)
         contents.columns = seams_.report_columns();
+    // As the statistics and the plot judge them; the settings are read here, not where the pages
+    // are written.
+    contents.settings = limit_settings_->of_each(descriptions_of(rows_->objects()));
+    contents.limits_source = LIMITS_SOURCE;
     return contents;
 }
 

@@ -5,7 +5,6 @@
 // reading is done and says which lines were left out.
 
 #include "window/review_table_model.h"
-#include "review/object_summary.h"
 #include "review/test_report.h"
 #include "link/link_state.h"
 #include "link/notices.h"
@@ -108,8 +107,6 @@ private:
     bool refused_while_writing(bool writing, const QString& title, const QString& under_way);
     // Says why a file was not written, or that it was.
     void show_written(const QString& title, const QString& path, const QString& problem);
-    // Each test object's setting as the window judges it, taken here for a worker thread.
-    SettingOf settings_by_object() const;
     ReportContents report_contents(const QString& title) const;
     void update_zoom_entries();
     void stop_readings();

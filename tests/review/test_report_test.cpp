@@ -283,60 +283,90 @@ TEST_F(Report, JudgesEachObjectAndMeasurementByTheLimitsOrNamesItsClass)
 
     struct Case {
         const char* name;
-        std::optional<LimitPreset> limits;
-        const ClassPreset* classes;
+        // By description, and the setting of any other object.
+        std::vector<std::pair<QString, LimitSetting>> own;
+        LimitSetting others;
         // Said once, on the first page, whatever lines it takes; none without limits or classes.
         const char* judged_by;
         // Whole lines of the pages: the objects' rows, then the measurements' rows.
         std::vector<const char*> lines;
-        // Where a cell wraps, the text of the cell.
-        std::vector<const char*> texts;
+        // Texts as read whatever lines they take (a cell that wraps, a setting stated under its
+        // object), and how often each stands.
+        std::vector<std::pair<const char*, qsizetype>> texts;
     };
-    const Limits dissipative{1e4, 1e11};
+    using Kind = LimitSetting::Kind;
+    const LimitSetting dissipative{Kind::limits, {1e4, 1e11}};
+    const LimitSetting insulation{Kind::insulation, {1e8, {}}};
+    const LimitSetting esd{Kind::esd_classes, {}};
+    const char* const dissipative_said = "Limits: 1.00E+04 to 1.00E+11 \u03A9 (the customer's drawing 4711)";
+    const char* const insulation_said = "Limits: at least 1.00E+08 \u03A9 (the least insulation resistance the "
+                                        "equipment's standard or maker sets)";
+    const char* const esd_said = "Classes: conductive below 1.00E+04 ohms, dissipative from 1.00E+04 to below "
+                                 "1.00E+11 ohms, insulative from 1.00E+11 ohms (ANSI/ESD S541)";
+    const char* const each_own
+        = "Limits and classes: each test object's own, stated under it in the table of test objects.";
     const Case cases[] = {
-        {"no limits", {}, nullptr, nullptr,
+        {"no limits", {}, {}, nullptr,
             {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05", "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short",
                 "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11", "Bench 3 mat \u2014 recorded on 2026-12-01 10:15:00",
                 "2026-12-01 10:14:00 1.23E+05 10 100", "2026-12-01 10:19:30 0.00E+00 60 10",
                 "2026-12-01 10:29:00 2.50E+11 10 100"},
             {}},
-        {"limits typed", LimitPreset{dissipative, limits_text(dissipative), "the customer's drawing 4711"}, nullptr,
-            "Limits: 1.00E+04 to 1.00E+11 \u03A9 (the customer's drawing 4711)",
+        {"limits typed", {}, dissipative, dissipative_said,
             {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass",
                 "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
                 "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 0 fail", "2026-12-01 10:14:00 1.23E+05 10 100 within",
                 "2026-12-01 10:16:00 3.00E+05 10 100 within", "2026-12-01 10:19:00 4.70E+09 60 100 within",
                 "2026-12-01 10:19:30 0.00E+00 60 10 below", "2026-12-01 10:29:00 2.50E+11 10 100 above"},
             {}},
-        {"a least insulation resistance", insulation_at_least(1e8), nullptr,
-            "Limits: at least 1.00E+08 \u03A9 (the least insulation resistance the equipment's standard or maker "
-            "sets)",
+        // Every object set alike, each on its own, is stated once as for all.
+        {"the same limits set for each object",
+            {{"Bench 3 mat", dissipative}, {"Motor 7 winding U-V", dissipative}, {"Floor tile 4", dissipative}}, {},
+            dissipative_said,
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass", "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 0 fail",
+                "2026-12-01 10:29:00 2.50E+11 10 100 above"},
+            {}},
+        {"a least insulation resistance", {}, insulation, insulation_said,
             {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 0 fail",
                 "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
                 "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 1 pass", "2026-12-01 10:14:00 1.23E+05 10 100 below",
                 "2026-12-01 10:19:00 4.70E+09 60 100 within", "2026-12-01 10:29:00 2.50E+11 10 100 within"},
             {}},
-        {"the ESD classes", {}, &esd_material_classes(),
-            "Classes: conductive below 1.00E+04 ohms, dissipative from 1.00E+04 to below 1.00E+11 ohms, insulative "
-            "from 1.00E+11 ohms (ANSI/ESD S541)",
+        {"the ESD classes", {}, esd, esd_said,
             {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 dissipative",
                 "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 insulative",
                 "2026-12-01 10:14:00 1.23E+05 10 100 dissipative", "2026-12-01 10:19:30 0.00E+00 60 10 conductive",
                 "2026-12-01 10:29:00 2.50E+11 10 100 insulative"},
-            {"mixed (conductive 1, dissipative 1)"}},
+            {{"mixed (conductive 1, dissipative 1)", 1}}},
+        // Each object by its own limits, stated under it; one without any has no verdict.
+        {"limits of each object's own", {{"Bench 3 mat", dissipative}, {"Motor 7 winding U-V", insulation}}, {},
+            each_own,
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass",
+                "Motor 7 winding U-V 2 0.00E+00 4.70E+09 includes a short 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11", "No limits", "2026-12-01 10:14:00 1.23E+05 10 100 within",
+                "2026-12-01 10:19:00 4.70E+09 60 100 within", "2026-12-01 10:19:30 0.00E+00 60 10 below",
+                "2026-12-01 10:29:00 2.50E+11 10 100"},
+            {{dissipative_said, 1}, {insulation_said, 1}}},
+        // Limits for all objects, and the classes for one: its rows name classes, the others' verdicts.
+        // Beside both columns "includes a short" takes two lines.
+        {"limits for all and the classes for one", {{"Floor tile 4", esd}}, dissipative, each_own,
+            {"Bench 3 mat 2 1.23E+05 3.00E+05 1.92E+05 2 pass", "Motor 7 winding U-V 2 0.00E+00 4.70E+09 1 fail",
+                "Floor tile 4 1 2.50E+11 2.50E+11 2.50E+11 insulative", "2026-12-01 10:19:30 0.00E+00 60 10 below",
+                "2026-12-01 10:29:00 2.50E+11 10 100 insulative"},
+            {{dissipative_said, 2}, {esd_said, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReportContents contents = contents_with("Bench tests");
-        contents.limits = c.limits;
-        contents.classes = c.classes;
+        contents.settings = {{c.own.begin(), c.own.end()}, c.others};
+        contents.limits_source = QStringLiteral("the customer's drawing 4711");
         const QString path = write(data, contents);
         const QStringList lines = laid_out_lines(path);
         const QString text = pdf_text(path).simplified();
         for (const char* line : c.lines)
             EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\nin\n" << lines.join('\n').toStdString();
-        for (const char* expected : c.texts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+        for (const auto& [expected, times] : c.texts)
+            EXPECT_EQ(text.count(QString::fromUtf8(expected)), times) << expected << "\nin\n" << text.toStdString();
         if (c.judged_by)
             EXPECT_EQ(text.count(QString::fromUtf8(c.judged_by)), 1) << c.judged_by << "\nin\n" << text.toStdString();
         else

@@ -78,15 +78,13 @@ ReviewData bench_winding_and_unnamed()
     return data;
 }
 
-SettingOf bench_limits_winding_classes()
+ObjectSettings bench_limits_winding_classes()
 {
-    return [](const QString& description) {
-        if (description == "Bench 3 mat")
-            return LimitSetting{LimitSetting::Kind::limits, {1e6, 1e9}};
-        if (description.startsWith("Motor 7"))
-            return LimitSetting{LimitSetting::Kind::esd_classes, {}};
-        return LimitSetting{};
-    };
+    return {{{"Bench 3 mat", {LimitSetting::Kind::limits, {1e6, 1e9}}},
+                {QString::fromUtf8("Motor 7 winding U-V, 20 \xC2\xB0"
+                                   "C"),
+                    {LimitSetting::Kind::esd_classes, {}}}},
+        {}};
 }
 
 // The C library's numbers as a German desktop writes them, with a decimal comma: the program takes
@@ -121,7 +119,9 @@ protected:
 #ifndef Q_OS_WIN
         ASSERT_TRUE(german.taken()) << "the locale de_DE.UTF-8 is missing (scripts/install_dependencies.sh makes it)";
 #endif
-        ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), path_).toStdString(), "");
+        ASSERT_EQ(write_workbook(data, test_objects(data), bench_limits_winding_classes(), "typed in the test", path_)
+                      .toStdString(),
+            "");
         // The thread's own numbers as they were.
         if (german.taken()) {
             EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
@@ -178,9 +178,12 @@ TEST_F(Workbook, SumsEachObjectUpByVoltageWithWhatItWasJudgedBy)
         QString::fromUtf8("Object,Test Voltage (V),Count,Lowest (\xCE\xA9),Highest (\xCE\xA9),Geometric Mean "
                           "(\xCE\xA9),Spread of log10 R (decades),Within Limits,Verdict,Judged By"),
         "(no description),,1,1.00E+04,1.00E+04,1.00E+04,,,,",
-        QString::fromUtf8("Bench 3 mat,,2,1.23E+05,5.00E+08,7.84E+06,2.55,1,fail,1.00E+06 to 1.00E+09 \xCE\xA9"),
-        QString::fromUtf8("Bench 3 mat,10,1,1.23E+05,1.23E+05,1.23E+05,,0,fail,1.00E+06 to 1.00E+09 \xCE\xA9"),
-        QString::fromUtf8("Bench 3 mat,100,1,5.00E+08,5.00E+08,5.00E+08,,1,pass,1.00E+06 to 1.00E+09 \xCE\xA9"),
+        QString::fromUtf8(
+            "Bench 3 mat,,2,1.23E+05,5.00E+08,7.84E+06,2.55,1,fail,1.00E+06 to 1.00E+09 \xCE\xA9 (typed in the test)"),
+        QString::fromUtf8(
+            "Bench 3 mat,10,1,1.23E+05,1.23E+05,1.23E+05,,0,fail,1.00E+06 to 1.00E+09 \xCE\xA9 (typed in the test)"),
+        QString::fromUtf8(
+            "Bench 3 mat,100,1,5.00E+08,5.00E+08,5.00E+08,,1,pass,1.00E+06 to 1.00E+09 \xCE\xA9 (typed in the test)"),
         winding + ",,2,0.00E+00,2.50E+11,includes a short,,,\"mixed (conductive 1, insulative 1)\",\""
             + classes_text(esd_material_classes()) + "\"",
         ",,,,,,,,,",
@@ -198,7 +201,7 @@ TEST(WorkbookNotWritten, SaysWhyAndLeavesWhatWasThere)
     const TestObjects objects = test_objects(data);
 
     const QString missing_folder = folder.filePath("no such folder/Review.xlsx");
-    const QString problem = write_workbook(data, objects, bench_limits_winding_classes(), missing_folder);
+    const QString problem = write_workbook(data, objects, bench_limits_winding_classes(), {}, missing_folder);
     EXPECT_TRUE(
         problem.startsWith("The workbook " + QDir::toNativeSeparators(missing_folder) + " could not be written: "))
         << problem.toStdString();
@@ -212,7 +215,7 @@ TEST(WorkbookNotWritten, SaysWhyAndLeavesWhatWasThere)
     file.close();
     TestObjects too_many;
     too_many.objects.push_back({"Bench 3 mat", std::vector<std::size_t>(1'048'576, 0)});
-    EXPECT_EQ(write_workbook(data, too_many, bench_limits_winding_classes(), earlier).toStdString(),
+    EXPECT_EQ(write_workbook(data, too_many, bench_limits_winding_classes(), {}, earlier).toStdString(),
         ("The workbook " + QDir::toNativeSeparators(earlier)
             + " could not be written: a sheet holds at most 1048575 measurements and these are 1048576; open fewer "
               "backup files")

@@ -794,6 +794,67 @@ TEST(ReviewWindow, ReportsNameTheMeterAndTheColumnsThatApply)
     EXPECT_EQ(session->cursor().shape(), Qt::ArrowCursor);
 }
 
+// A report judges each object as the statistics beside the table do, by the limits set for it in
+// the window, stated with their source; an object left without any has no verdict.
+TEST(ReviewWindow, AReportJudgesEachObjectByTheLimitsSetForItInTheWindow)
+{
+    ReviewFixture f;
+    f.open({f.backups.write(QDate(2026, 11, 2),
+        {{"Bench 3 mat", {taken_on(2, 8, 1e5), taken_on(2, 9, 1e7), taken_on(2, 10, 2e12)}},
+            {"Motor 7", {taken_on(2, 11, 5e9), taken_on(2, 12, 4e8)}}})});
+    LimitsEditor& editor = *f.window.limits_editor();
+    const QString path = QDir(f.backups.dir.path()).filePath("bench.pdf");
+    struct Step {
+        const char* object;
+        const char* kind;
+        const char* lower;
+        const char* upper;
+        std::vector<std::pair<const char*, qsizetype>> texts;
+    };
+    const Step steps[] = {
+        // Bench 3 mat's measurements below, within and above its limits, and its verdict.
+        {"Bench 3 mat", "Limits in ohms", "1e6", "1e10",
+            {{"Limits: 1.00E+06 to 1.00E+10 \u03A9 (set in the review window)", 1}, {"No limits", 1}, {"below", 1},
+                {"within", 1}, {"above", 1}, {"fail", 1}, {"pass", 0}}},
+        // For all objects alike: stated once, judging both.
+        {"Bench 3 mat", "As for all objects", "", "", {}},
+        {"All objects", "Insulation: at least", "1e9", "",
+            {{"Limits: at least 1.00E+09 \u03A9 (the least insulation resistance the equipment's standard or maker "
+              "sets)",
+                 1},
+                {"No limits", 0}, {"below", 3}, {"within", 2}, {"fail", 2}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.object) + ", " + step.kind);
+        set_limits(editor, step.object, step.kind, step.lower, step.upper);
+        if (step.texts.empty())
+            continue;
+        ASSERT_TRUE(report_written(f.window, path, "Bench 3 and Motor 7"));
+        const QString text = pdf_text(path).simplified();
+        for (const auto& [expected, times] : step.texts)
+            EXPECT_EQ(text.count(QString::fromUtf8(expected)), times) << expected << "\nin\n" << text.toStdString();
+    }
+}
+
+// A window that goes with a limit typed and not yet taken takes it as its field loses the focus,
+// while the settings it is kept in are still there.
+TEST(ReviewWindow, AWindowDestroyedWithALimitTypedKeepsIt)
+{
+    BackupFolder backups;
+    const QString limits_file = backups.dir.filePath("limits.ini");
+    RecordingNotices notices;
+    auto window = std::make_unique<ReviewWindow>(ReviewSeams{.notices = &notices, .limit_settings_file = limits_file});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* lower = window->limits_editor()->lower_field();
+    lower->setFocus();
+    QTest::keyClicks(lower, "1e6");
+    window.reset();
+    EXPECT_EQ(
+        QSettings(limits_file, QSettings::IniFormat).value("Review limits/all objects").toString(), "limits 1000000..");
+}
+
 // The report's pages are written on a thread of their own: the window's timers go on firing
 // meanwhile, under the busy pointer, and a second report is refused until the first is done.
 TEST(ReviewWindow, WritingAReportLeavesTheWindowRunningAndRefusesASecondMeanwhile)
