@@ -2,6 +2,7 @@
 
 #include "tools/backup_files_read.h"
 #include "review/chart_picture.h"
+#include "review/test_objects.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
 
@@ -11,8 +12,10 @@ namespace {
 
 const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
 
-QString write_report(const Invocation& invocation, const ReviewData& data)
+QString write_report(const Invocation& invocation, const ReviewData& data, std::ostream& errors)
 {
+    for (const QString& line : doubles_report(data, test_objects(data)))
+        say(errors, line);
     ReportContents contents;
     contents.title = invocation.title.value_or(default_report_title());
     contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
@@ -38,7 +41,7 @@ int write_review_output(const Invocation& invocation, std::ostream& errors)
     if (!read_backup_files_named(invocation.backup_files, data, errors, NOTHING_WRITTEN))
         return EXIT_FAILED;
     const QString problem
-        = invocation.command == Command::report ? write_report(invocation, data) : write_plot(invocation, data);
+        = invocation.command == Command::report ? write_report(invocation, data, errors) : write_plot(invocation, data);
     if (problem.isEmpty())
         return EXIT_DONE;
     say(errors, problem);

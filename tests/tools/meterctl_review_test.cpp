@@ -335,6 +335,12 @@ TEST_F(MeterctlReview, ReportJudgesByTheLimitsOrNamesTheClassesAsSummaryDoes)
         EXPECT_EQ(QFile::exists(path("report.pdf")), c.exit_code == 0);
         if (c.exit_code != 0)
             continue;
+        // As summary says it.
+        EXPECT_TRUE(run.err.contains(
+            "meterctl: 2 measurements stood twice (the same date and time, resistance, period and voltage) and "
+            "were taken once\n"
+            "meterctl:   2026-12-01 10:14:00,1.23E+05,10,100, again in Backup 2026-12-02.csv\n"))
+            << report_of(run);
         // Sentences and table rows as read, whatever lines or cells they were laid out in.
         QProcess process;
         process.start("pdftotext", {"-enc", "UTF-8", "-layout", path("report.pdf"), "-"});
