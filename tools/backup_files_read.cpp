@@ -21,3 +21,11 @@ bool read_backup_files_named(
     }
     return true;
 }
+
+TestObjects test_objects_said(const ReviewData& data, std::ostream& errors)
+{
+    TestObjects objects = test_objects(data);
+    for (const QString& line : doubles_report(data, objects))
+        say(errors, line);
+    return objects;
+}

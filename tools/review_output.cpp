@@ -2,7 +2,6 @@
 
 #include "tools/backup_files_read.h"
 #include "review/chart_picture.h"
-#include "review/test_objects.h"
 #include "review/test_report.h"
 #include "review/trend_chart.h"
 
@@ -14,15 +13,14 @@ const QString NOTHING_WRITTEN = QStringLiteral("nothing written");
 
 QString write_report(const Invocation& invocation, const ReviewData& data, std::ostream& errors)
 {
-    for (const QString& line : doubles_report(data, test_objects(data)))
-        say(errors, line);
+    const TestObjects objects = test_objects_said(data, errors);
     ReportContents contents;
     contents.title = invocation.title.value_or(default_report_title());
     contents.program = QStringLiteral("meterctl of Tesmar Connect " TESMAR_VERSION);
     contents.locale = QLocale();
     contents.settings = settings_given(invocation);
     contents.limits_source = GIVEN_LIMITS_SOURCE;
-    return write_test_report(data, contents, *invocation.output);
+    return write_report_file(data, objects, contents, draw_report_plot(data, contents.locale), *invocation.output);
 }
 
 QString write_plot(const Invocation& invocation, const ReviewData& data)

@@ -3,7 +3,6 @@
 #include "tools/backup_files_read.h"
 #include "review/object_statistics.h"
 #include "review/resistance_classes.h"
-#include "review/test_objects.h"
 #include "link/printable_text.h"
 
 namespace {
@@ -15,9 +14,7 @@ int write_summary(const Invocation& invocation, std::ostream& out, std::ostream&
     ReviewData data;
     if (!read_backup_files_named(invocation.backup_files, data, errors, NO_SUMMARY))
         return EXIT_FAILED;
-    const TestObjects objects = test_objects(data);
-    for (const QString& line : doubles_report(data, objects))
-        say(errors, line);
+    const TestObjects objects = test_objects_said(data, errors);
     if (invocation.classes)
         say(errors, QStringLiteral("classes: ") + classes_text(*invocation.classes));
 

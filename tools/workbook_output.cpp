@@ -1,7 +1,6 @@
 #include "tools/workbook_output.h"
 
 #include "tools/backup_files_read.h"
-#include "review/test_objects.h"
 #include "review/workbook.h"
 
 namespace {
@@ -15,9 +14,7 @@ int write_workbook_output(const Invocation& invocation, std::ostream& errors)
     ReviewData data;
     if (!read_backup_files_named(invocation.backup_files, data, errors, NOTHING_WRITTEN))
         return EXIT_FAILED;
-    const TestObjects objects = test_objects(data);
-    for (const QString& line : doubles_report(data, objects))
-        say(errors, line);
+    const TestObjects objects = test_objects_said(data, errors);
     const QString problem
         = write_workbook(data, objects, settings_given(invocation), GIVEN_LIMITS_SOURCE, *invocation.output);
     if (problem.isEmpty())
