@@ -99,11 +99,15 @@ cut -d, -f1 download.txt | diff - column.txt > /dev/null || fail "the spreadshee
 kill "$emulator_pid"
 emulator_pid=
 
-echo "meterctl report and plot of the user's backup, with no display"
+echo "meterctl report, plot and export of the user's backup, with no display"
 (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
   meterctl report "$backup" --output report.pdf --title "Installed check" > report.out 2> report.err \
     || fail "meterctl report failed: $(cat report.err)"
-  meterctl plot "$backup" --output trend.png > plot.out 2> plot.err || fail "meterctl plot failed: $(cat plot.err)")
+  meterctl plot "$backup" --output trend.png > plot.out 2> plot.err || fail "meterctl plot failed: $(cat plot.err)"
+  meterctl export "$backup" --output workbook.xlsx --limits 1e4.. > export.out 2> export.err \
+    || fail "meterctl export failed: $(cat export.err)")
+unzip -p workbook.xlsx xl/worksheets/sheet1.xml | grep -q "<t>within</t>" \
+  || fail "meterctl export wrote no workbook with the verdicts: $(file workbook.xlsx)"
 pdftotext report.pdf report.txt
 grep -q "Installed check" report.txt || fail "the report lacks its title"
 grep -q "2026-12-01 10:15:00" report.txt || fail "the report lacks the backup's measurement"
@@ -125,4 +129,4 @@ DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get purge -y -q tesmar-conne
   || { cat apt.log; fail "apt-get remove failed"; }
 [ ! -e /usr/bin/tesmar-connect ] || fail "tesmar-connect is still there after its removal"
 [ "$(sha256sum "$backup")" = "$backup_sum" ] || fail "the user's backup changed"
-echo "The installed packages passed: menu entry, AppStream data, manual page, meterctl with the emulated meter and the Calc export, meterctl's report and plot, the window's folders; the user's backup untouched."
+echo "The installed packages passed: menu entry, AppStream data, manual page, meterctl with the emulated meter and the Calc export, meterctl's report, plot and workbook, the window's folders; the user's backup untouched."
