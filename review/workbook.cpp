@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t SHEET_ROWS = 1'048'576;
 constexpr std::size_t MOST_MEASUREMENTS = SHEET_ROWS - 1;
 constexpr qint64 COPY_CHUNK = 1 << 16;
+// The characters a cell holds.
+constexpr qsizetype CELL_CHARACTERS = 32'767;
 
 struct SheetColumn {
     const char* heading;
@@ -98,10 +100,12 @@ public:
         worksheet_freeze_panes(sheet_, 1, 0);
     }
 
+    // A text longer than a cell holds (a description edited by hand) is cut there rather than
+    // failing the whole workbook.
     void text(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format = nullptr)
     {
         if (!text.isEmpty())
-            keep(worksheet_write_string(sheet_, row, column, text.toUtf8().constData(), format));
+            keep(worksheet_write_string(sheet_, row, column, text.left(CELL_CHARACTERS).toUtf8().constData(), format));
     }
 
     void number(lxw_row_t row, lxw_col_t column, double value, lxw_format* format = nullptr)

@@ -2,6 +2,7 @@
 // CSV, once as the cells show (the formats) and once as they hold (numbers and dates, not texts).
 
 #include "testbed/windows_skip.h"
+#include "testbed/workbook_rows.h"
 #include "review/resistance_classes.h"
 #include "review/workbook.h"
 
@@ -192,6 +193,22 @@ TEST_F(Workbook, SumsEachObjectUpByVoltageWithWhatItWasJudgedBy)
         "\"2026-12-01 10:14:00,1.23E+05,10,10, again in Backup 2026-12-02.csv\",,,,,,,,,",
     };
     EXPECT_EQ(sheet_lines(path_, STATISTICS_SHEET, true), lines_of(shown));
+}
+
+TEST(WorkbookTexts, ATextLongerThanACellHoldsIsCutThere)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Long.xlsx");
+    ReviewData data;
+    data.blocks = {{"Backup 2026-12-01.csv", QString(40'000, 'a'), "2026-12-01 10:20:00"}};
+    data.measurements = {at(0, 14, 1.23e5, 10, 6)};
+
+    ASSERT_EQ(write_workbook(data, test_objects(data), {}, {}, path).toStdString(), "");
+
+    SKIP_ON_WINDOWS("the workbook is read back with unzip, a Linux program");
+    const std::vector<std::string> rows = sheet_texts(path, 1);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[1], std::string(32'767, 'a'));
 }
 
 TEST(WorkbookNotWritten, SaysWhyAndLeavesWhatWasThere)
