@@ -79,6 +79,13 @@ QString setting_text(const LimitSetting& setting, const QString& typed_source)
     return source.isEmpty() ? limits : QStringLiteral("%1 (%2)").arg(limits, source);
 }
 
+QString judgement_heading(bool verdicts, bool classes)
+{
+    if (verdicts && classes)
+        return QStringLiteral("Verdict or Class");
+    return classes ? QStringLiteral("Class") : QStringLiteral("Verdict");
+}
+
 QString measurement_judgement(const LimitSetting& setting, double ohms)
 {
     if (const ClassPreset* preset = classes_named(setting))

@@ -48,6 +48,9 @@ struct ObjectSettings {
 // classes with their bounds and source; empty for a setting that judges nothing.
 QString setting_text(const LimitSetting& setting, const QString& typed_source = {});
 
+// The heading of a column of verdicts, of classes, or of both: "Verdict", "Class", "Verdict or Class".
+QString judgement_heading(bool verdicts, bool classes);
+
 // A measurement's verdict ("within", "below", "above"), or its class ("dissipative") under the
 // classes; empty for a setting that judges nothing.
 QString measurement_judgement(const LimitSetting& setting, double ohms);

@@ -59,8 +59,8 @@ ObjectStatistics object_statistics(const ReviewData& data, const TestObject& obj
     // The voltage table runs from the lowest voltage up.
     for (std::size_t code = 0; code < by_code.size(); ++code)
         if (!by_code[code].empty())
-            result.by_voltage.push_back(
-                {static_cast<std::uint8_t>(code), resistance_statistics(data, by_code[code], limits)});
+            result.by_voltage.push_back({static_cast<std::uint8_t>(code),
+                resistance_statistics(data, by_code[code], limits), std::move(by_code[code])});
     return result;
 }
 

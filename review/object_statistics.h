@@ -33,6 +33,7 @@ ResistanceStatistics resistance_statistics(
 struct VoltageStatistics {
     std::uint8_t voltage_code = 0;
     ResistanceStatistics statistics;
+    std::vector<std::size_t> measurements;  // the object's at this voltage, indexes into ReviewData::measurements
 };
 
 struct ObjectStatistics {

@@ -69,13 +69,8 @@ std::vector<SummaryLine> summary_lines(
         for (const VoltageStatistics& voltage : statistics.by_voltage) {
             SummaryLine at = line_of(voltage_name(voltage.voltage_code), voltage.statistics);
             at.description = object.description;
-            if (named_classes) {
-                std::vector<std::size_t> at_voltage;
-                for (const std::size_t index : shown.measurements)
-                    if (data.measurements[index].measurement.voltage_code == voltage.voltage_code)
-                        at_voltage.push_back(index);
-                at.within = class_counts_text(data, at_voltage);
-            }
+            if (named_classes)
+                at.within = class_counts_text(data, voltage.measurements);
             lines.push_back(at);
         }
     }

@@ -41,9 +41,6 @@ constexpr double CELL_PADDING_MM = 1;
 const QColor RULE_COLOR(160, 160, 160);
 const QColor GROUP_BACKGROUND(235, 235, 235);
 
-const QString VERDICT = QStringLiteral("Verdict");
-const QString CLASS = QStringLiteral("Class");
-const QString VERDICT_OR_CLASS = QStringLiteral("Verdict or Class");
 const QString EACH_OWN_SETTING
     = QStringLiteral("Limits and classes: each test object's own, stated under it in the table of test objects.");
 const QString NO_LIMITS = QStringLiteral("No limits");
@@ -94,14 +91,6 @@ Judgement judgement_of(const TestObjects& objects, const ReportContents& content
     return judgement;
 }
 
-// The heading of the column of verdicts or classes.
-QString judgement_heading(const Judgement& judgement)
-{
-    if (judgement.verdicts && judgement.classes)
-        return VERDICT_OR_CLASS;
-    return judgement.classes ? CLASS : VERDICT;
-}
-
 // A column of the measurements' table, and its text of a measurement judged by its object's setting.
 struct MeasurementColumn {
     TableColumn column;
@@ -132,7 +121,7 @@ std::vector<MeasurementColumn> measurement_columns(const ReportContents& content
                 return QString::fromStdString(t.voltage);
             }});
     if (judgement.verdicts || judgement.classes)
-        columns.push_back({{judgement_heading(judgement), 2},
+        columns.push_back({{judgement_heading(judgement.verdicts, judgement.classes), 2},
             [](const Measurement& m, const MeasurementTexts&, const LimitSetting& setting) {
                 return measurement_judgement(setting, m.resistance);
             }});
@@ -174,12 +163,13 @@ std::vector<SummaryColumn> summary_columns(const ReviewData& data, const Judgeme
     // within limits a narrower one, so that the statistics keep their room.
     const double judgement_share = !judgement.classes ? 1.6 : judgement.verdicts ? 2.8 : 4.6;
     if (judgement.verdicts || judgement.classes)
-        columns.push_back({{judgement_heading(judgement), judgement_share, judgement.classes},
-            [&data](const TestObject& o, const ResistanceStatistics& s, const LimitSetting& setting) {
-                if (const ClassPreset* preset = classes_named(setting))
-                    return classes_of_text(*preset, data, o.measurements);
-                return gives_verdicts(setting) ? pass_or_fail(s) : QString();
-            }});
+        columns.push_back(
+            {{judgement_heading(judgement.verdicts, judgement.classes), judgement_share, judgement.classes},
+                [&data](const TestObject& o, const ResistanceStatistics& s, const LimitSetting& setting) {
+                    if (const ClassPreset* preset = classes_named(setting))
+                        return classes_of_text(*preset, data, o.measurements);
+                    return gives_verdicts(setting) ? pass_or_fail(s) : QString();
+                }});
     return columns;
 }
 

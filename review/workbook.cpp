@@ -144,7 +144,8 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-QString judgement_heading(const TestObjects& objects, const ObjectSettings& settings)
+// The heading of the column of verdicts or classes, as the objects are judged.
+QString judgement_heading_of(const TestObjects& objects, const ObjectSettings& settings)
 {
     bool classed = false;
     bool judged = false;
@@ -153,16 +154,14 @@ QString judgement_heading(const TestObjects& objects, const ObjectSettings& sett
         classed = classed || classes_named(setting) != nullptr;
         judged = judged || gives_verdicts(setting);
     }
-    if (classed && judged)
-        return QStringLiteral("Verdict or Class");
-    return classed ? QStringLiteral("Class") : QStringLiteral("Verdict");
+    return judgement_heading(judged, classed);
 }
 
 lxw_error write_measurements(
     SheetWriter& sheet, const ReviewData& data, const TestObjects& objects, const ObjectSettings& settings)
 {
     sheet.headings(MEASUREMENT_COLUMNS);
-    sheet.text(0, JUDGEMENT, judgement_heading(objects, settings), sheet.formats().heading);
+    sheet.text(0, JUDGEMENT, judgement_heading_of(objects, settings), sheet.formats().heading);
     lxw_row_t row = 0;
     for (const TestObject& object : objects.objects) {
         const LimitSetting setting = settings.of(object.description);
@@ -214,15 +213,6 @@ void write_statistics_row(SheetWriter& sheet, lxw_row_t row, const QString& name
     sheet.text(row, S_JUDGED_BY, setting_text(setting, line.typed_source));
 }
 
-std::vector<std::size_t> measured_at(const ReviewData& data, const TestObject& object, std::uint8_t voltage_code)
-{
-    std::vector<std::size_t> at;
-    for (const std::size_t index : object.measurements)
-        if (data.measurements[index].measurement.voltage_code == voltage_code)
-            at.push_back(index);
-    return at;
-}
-
 lxw_error write_statistics(SheetWriter& sheet, const ReviewData& data, const TestObjects& objects,
     const ObjectSettings& settings, const QString& typed_source)
 {
@@ -235,7 +225,7 @@ lxw_error write_statistics(SheetWriter& sheet, const ReviewData& data, const Tes
         const ObjectStatistics statistics = object_statistics(data, object, setting.limits);
         write_statistics_row(sheet, ++row, name, statistics.all, line, object.measurements);
         for (const VoltageStatistics& at : statistics.by_voltage) {
-            write_statistics_row(sheet, ++row, name, at.statistics, line, measured_at(data, object, at.voltage_code));
+            write_statistics_row(sheet, ++row, name, at.statistics, line, at.measurements);
             sheet.number(row, S_VOLTAGE, voltages[at.voltage_code].volts);
         }
     }
